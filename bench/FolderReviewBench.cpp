@@ -35,6 +35,7 @@
 #include "KorvaneTransfer/hub/UploadHub.h"
 #include "KorvaneTransfer/hub/UploadPreferencesSource.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/ChildProcess.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
@@ -136,13 +137,15 @@ int runRound(const std::string& media, const std::string& scratch, int files, in
             co_return answer;
         },
         std::make_shared<ImageIOIdentityExtractor>(), sftpTransportFactory(), clockSleep(clock), nullptr,
-        UploadLedgerBinding{ledger, [] { return std::string("https://api.korvane.test"); }}, unconfirmed);
+        UploadLedgerBinding{ledger, [] { return std::string("https://api.korvane.test"); }}, unconfirmed,
+        uploadWording());
     auto photos = PhotoUploadManager::make(UploadStateStore(statePath), std::move(dependencies),
                                            PhotoUploadManager::Options::make(4, 4, std::nullopt, 16), logger,
                                            PhotoUploadManager::Environment{.clock = &clock});
     auto videos = std::make_shared<korvane::testing::FakeVideoHalf>();
 
     TransferHubOptions options;
+    options.words = uploadWording();
     options.preferences = std::make_shared<InMemoryUploadPreferences>(UploadPreferences(4, false, false));
     options.labels = std::make_shared<UploadLabelsStore>(
         root + "/upload-labels.json", 250ms, [](std::exception_ptr) {}, clock, loop);

@@ -20,6 +20,7 @@
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <atomic>
@@ -120,7 +121,8 @@ Figures runBatch(int photos) {
             return std::make_shared<InstantTransport>(uploads);
         },
         clockSleep(clock), nullptr,
-        UploadLedgerBinding{ledger, [] { return std::string("https://api.korvane.test"); }}, unconfirmed);
+        UploadLedgerBinding{ledger, [] { return std::string("https://api.korvane.test"); }}, unconfirmed,
+        uploadWording());
     auto manager =
         PhotoUploadManager::make(UploadStateStore(home + "/upload-state.json"), std::move(dependencies),
                                  PhotoUploadManager::Options::make(8, 4, std::nullopt, 16), logger,

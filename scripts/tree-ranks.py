@@ -61,8 +61,9 @@ MODULES = {
     "bench": (9, "bench", ["Concurrency", "ConcurrencyQt", "Defaults", "Imaging", "KorvaneApp", "KorvaneCCAPI", "KorvaneCore",
                            "KorvaneGraphQL", "KorvaneHome", "KorvaneClients",
                            "KorvaneSFTP",
-                           "KorvaneTransfer", "Networking", "Observation", "Text", "testing", "testingLocalService",
-                           "testingCameraEmulator", "testingClient", "testingQt", "testingTransfer"]),
+                           "KorvaneTransfer", "KorvaneUploadText", "Networking", "Observation", "Text", "testing",
+                           "testingLocalService", "testingCameraEmulator", "testingClient", "testingQt",
+                           "testingTransfer"]),
     # The camera emulator's own tests speak to it over loopback.
     "CameraEmulator": (5, "tests/CameraEmulator", ["Text", "testing", "testingCameraEmulator"]),
     # The local service's own tests speak to it over loopback.
@@ -81,8 +82,9 @@ MODULES = {
 TESTS = {
     # The enumerations' tests compare the generated names with Text's ASCII case rules.
     "KorvaneGraphQL": ["Text"],
-    # The video transfer's end-to-end tests drive the real video upload service of KorvaneClients.
-    "KorvaneTransfer": ["KorvaneClients"],
+    # The video transfer's end-to-end tests drive the real video upload service of KorvaneClients;
+    # the fixtures hand the halves and the hub the upload wording the application hands them.
+    "KorvaneTransfer": ["KorvaneClients", "KorvaneUploadText"],
     # The camera log's tests write photo sync lines beside camera lines into the one system log,
     # and the client is tried against the camera emulator.
     "KorvaneCCAPI": ["KorvaneSFTP", "testingCameraEmulator"],
@@ -134,12 +136,12 @@ SUBFOLDERS = {
         "persistence": (0, []),
         "progress": (1, ["model"]),
         "merge": (1, ["model"]),
-        "scanning": (2, ["progress", "support"]),
+        "scanning": (2, ["model", "progress", "support"]),
         "errors": (1, ["model"]),
         "connection": (2, ["model"]),
         "status": (2, ["errors", "model"]),
         "inputs": (3, ["scanning", "support"]),
-        "dependencies": (3, ["errors"]),
+        "dependencies": (3, ["errors", "model"]),
         "identity": (4, ["dependencies", "errors"]),
         "history": (4, ["dependencies", "errors", "model", "persistence", "support"]),
         "hub": (5, ["connection", "errors", "history", "inputs", "merge", "model", "progress", "status",

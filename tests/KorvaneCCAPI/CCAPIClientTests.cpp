@@ -251,8 +251,11 @@ TEST_F(CCAPIClientTest, AnAnswerOverTheSizeLimitOrAHugeNonceIsTooLargeNotUnreach
 }
 
 // Cancelling a request is its caller's doing, not a camera out of reach: the cancellation comes
-// back as it went in, whether the camera had still to answer or its refusal was being read.
+// back as it went in, whether the camera had still to answer or its refusal was being read, and
+// no failure is logged for it.
 TEST_F(CCAPIClientTest, ACancelledRequestEndsInItsCancellationNotInAnUnreachableCamera) {
+    CCAPILog::setLevel(CCAPILogLevel::error);
+    SystemLog::CapturingSink sink;
     server.route("/silent", ScriptedResponse{.behaviour = ScriptedResponse::Behaviour::neverAnswer});
     server.route("/refusing", ScriptedResponse{.status = 503,
                                                .stream = {testing::StreamStep{"the start of why"}},
@@ -288,6 +291,10 @@ TEST_F(CCAPIClientTest, ACancelledRequestEndsInItsCancellationNotInAnUnreachable
         }
         task.cancel();
         EXPECT_THROW(loop.run(task, 10s), CancellationError);
+    }
+    CCAPILog::setLevel(CCAPILogLevel::off);
+    for (const auto& entry : sink.entries()) {
+        ADD_FAILURE() << "logged for a cancelled request: " << entry.text;
     }
 }
 

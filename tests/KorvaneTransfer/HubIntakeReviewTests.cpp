@@ -3,6 +3,7 @@
 #include "Concurrency/TurnSignal.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/hub/HubIntakeReview.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/transfer/FakeTransferHalves.h"
@@ -90,6 +91,7 @@ struct Wired {
         context.removal = &removal;
         context.chain = &chain;
         context.preferences = std::make_shared<InMemoryUploadPreferences>();
+        context.words = uploadWording();
         context.owner = [] { return std::shared_ptr<void>(); };
         context.items = [this] {
             HubItemLists lists{photos->current(), videos->current(), {}, {}};

@@ -1,4 +1,7 @@
 #include "HubWiring.h"
+#include "KorvaneTransfer/errors/UploadFailureClassifier.h"
+#include "KorvaneTransfer/errors/UploadFailureText.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -34,9 +37,12 @@ TEST(HubItemActions, AnEntryWhoseFileIsGoneIsMarkedMissingAndTheCommandFailsWith
     w.photos->setPath("p-now", w.dir / "gone.jpg");
     w.photos->setPath("p-old", w.dir / "gone-too.jpg");
     w.photos->setPath("p-shown", w.dir / "also-gone.jpg");
-    EXPECT_EQ(w.run(w.actions.retry("p-now")), HubItemFiles::missingFileMessage("p-now.jpg"));
-    EXPECT_EQ(w.run(w.actions.retry("p-old")), HubItemFiles::missingFileMessage("p-old.jpg"));
-    EXPECT_EQ(w.run(w.actions.reveal("p-shown")), HubItemFiles::missingFileMessage("p-shown.jpg"));
+    EXPECT_EQ(w.run(w.actions.retry("p-now")),
+              uploadNoteText(UploadNote{.kind = UploadNoteKind::fileGone, .name = "p-now.jpg"}));
+    EXPECT_EQ(w.run(w.actions.retry("p-old")),
+              uploadNoteText(UploadNote{.kind = UploadNoteKind::fileGone, .name = "p-old.jpg"}));
+    EXPECT_EQ(w.run(w.actions.reveal("p-shown")),
+              uploadNoteText(UploadNote{.kind = UploadNoteKind::fileGone, .name = "p-shown.jpg"}));
     EXPECT_EQ(w.actions.missing(), (std::set<std::string>{"p-now", "p-old", "p-shown"}));
     EXPECT_EQ(w.photos->callsOf("retry"), 0);
     EXPECT_TRUE(w.log.empty()) << "nothing is shown";
@@ -45,6 +51,32 @@ TEST(HubItemActions, AnEntryWhoseFileIsGoneIsMarkedMissingAndTheCommandFailsWith
     const auto shown = w.fileOf("p-shown");
     EXPECT_EQ(w.run(w.actions.reveal("p-shown")), "");
     EXPECT_EQ(w.log, (std::vector<std::string>{"shown " + shown}));
+}
+
+// The words of a gone file name it; what the name says never becomes the failure's cause.
+TEST(HubItemActions, AGoneFilesFailureCarriesOneCauseWhateverItsNameSays) {
+    testing::HubWiring w;
+    w.photos->publish(halfState("b2", {hubItem("plain", "b2", UploadItemStatus::failed),
+                                       hubItem("ENOENT timed out", "b2", UploadItemStatus::failed)}));
+    w.photos->setPath("plain", w.dir / "gone.jpg");
+    w.photos->setPath("ENOENT timed out", w.dir / "gone-too.jpg");
+    auto causeOf = [&](const std::string& id) {
+        std::exception_ptr failure;
+        w.loop.run([&]() -> Async<void> {
+            try {
+                co_await w.actions.retry(id);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        return classifyFailure(failure);
+    };
+    const UploadFailureCause plain = causeOf("plain");
+    EXPECT_EQ(causeOf("ENOENT timed out"), plain);
+    EXPECT_NE(UploadFailureText::classify(uploadNoteText(
+                  UploadNote{.kind = UploadNoteKind::fileGone, .name = "ENOENT timed out.jpg"})),
+              plain)
+        << "the words alone would read another cause";
 }
 
 TEST(HubItemActions, EndedEntriesAddedAgainStartOnlyWhenNothingWaitsReadyAndTheirGoneFilesAreMarked) {

@@ -1,5 +1,6 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneTransfer/hub/HubReconnection.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/transfer/FakeTransferHalves.h"
 #include "testing/transfer/TransferStates.h"
 
@@ -107,7 +108,10 @@ struct Wired : HubReconnection::Owner {
     bool resumeFails = false;
     bool blocked = false;
     HubReconnection reconnection{
-        loop, HubReconnection::Context{.photos = photos, .videos = videos, .conditions = &conditions}, *this};
+        loop,
+        HubReconnection::Context{
+            .photos = photos, .videos = videos, .conditions = &conditions, .words = uploadWording()},
+        *this};
 
     std::shared_ptr<void> holder() override { return owner; }
     Session reconnectionSession() override { return session; }

@@ -2,6 +2,7 @@
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/hub/HubStartGuard.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/transfer/FakeTransferHalves.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ struct Wired {
                                                    log.push_back("review again");
                                                    co_return;
                                                },
-                                               [this] { return blocked; }}};
+                                               [this] { return blocked; }, uploadWording()}};
 
     // A start that the photo half refuses `refusals` times before it goes.
     HubStartGuard::Operation start(std::string name, int refusals) {
@@ -48,7 +49,7 @@ TEST(HubStartGuard, ARefusedStartIsRecheckedOnceThenTriedAgainUnlessABlockOrAPau
         std::vector<std::string> expected;
         const char* failure;
     };
-    const std::string storage = HubConditions::refusalText(UploadBlockReason::storage);
+    const std::string storage = HubConditions::refusalText(UploadBlockReason::storage, uploadWording());
     const Case cases[] = {
         {"no refusal", 0, {}, false, false, {"start"}, nullptr},
         {"refused, the recheck clears it",

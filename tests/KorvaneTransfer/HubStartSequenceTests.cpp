@@ -1,6 +1,7 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/hub/HubStartSequence.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/transfer/FakeTransferHalves.h"
 #include "testing/transfer/TransferStates.h"
 
@@ -42,10 +43,10 @@ struct Wired : HubStartSequence::Owner {
                                                     }}};
     HubStartGuard guard{HubStartGuard::Context{photos, &conditions, &chain,
                                                []() -> Async<void> { co_return; },
-                                               [this] { return blocked.has_value(); }}};
-    HubStartSequence sequence{
-        HubStartSequence::Context{photos, videos, &conditions, &interruption, &chain, &halfStarts, &guard},
-        *this};
+                                               [this] { return blocked.has_value(); }, uploadWording()}};
+    HubStartSequence sequence{HubStartSequence::Context{photos, videos, &conditions, &interruption, &chain,
+                                                        &halfStarts, &guard, uploadWording()},
+                              *this};
 
     std::shared_ptr<void> holder() override { return nullptr; }
     UploadQueueState mergedState() override {
@@ -175,7 +176,7 @@ TEST(HubStartSequence, AStartOrAResumeIsRefusedWithTheBlocksWordsWhileABlockStan
         w.conditions.pausedByUser = true;
         w.photos->publish(halfState("b1", {hubItem("p1", "b1", UploadItemStatus::ready)}));
         EXPECT_EQ(w.run([&]() -> Async<void> { co_await w.sequence.start(resume, false, false); }),
-                  HubConditions::refusalText(UploadBlockReason::storage))
+                  HubConditions::refusalText(UploadBlockReason::storage, uploadWording()))
             << resume;
         EXPECT_TRUE(w.conditions.pausedByUser) << "a refused start changes nothing";
         EXPECT_EQ(w.photos->callsOf("start"), 0) << resume;

@@ -6,6 +6,7 @@
 #include "KorvaneTransfer/hub/HubIntakeReview.h"
 #include "KorvaneTransfer/hub/HubItemActions.h"
 #include "KorvaneTransfer/hub/HubStartSequence.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/transfer/FakeTransferHalves.h"
@@ -44,7 +45,8 @@ struct HubWiring : HubAfterChange::Owner, HubItemActions::Owner {
                                                               co_await starts.handleFailure(failure);
                                                           }}};
     HubStartGuard guard{HubStartGuard::Context{photos, &conditions, &chain,
-                                               []() -> Async<void> { co_return; }, [] { return false; }}};
+                                               []() -> Async<void> { co_return; }, [] { return false; },
+                                               uploadWording()}};
     // What the sequence asks of its owner, as the wiring answers it.
     struct StartsOwner : HubStartSequence::Owner {
         explicit StartsOwner(HubWiring& wiring)
@@ -93,6 +95,7 @@ struct HubWiring : HubAfterChange::Owner, HubItemActions::Owner {
             .chain = &chain,
             .halfStarts = &halfStarts,
             .startGuard = &guard,
+            .words = uploadWording(),
         };
     }
     HubIntakeReview::Context intakeContext() {
@@ -106,6 +109,7 @@ struct HubWiring : HubAfterChange::Owner, HubItemActions::Owner {
         context.removal = &removal;
         context.chain = &chain;
         context.preferences = preferences;
+        context.words = uploadWording();
         context.owner = [] { return std::shared_ptr<void>(); };
         context.items = [this] { return sessionItems(); };
         context.hidden = [] { return std::vector<UploadItem>{}; };
@@ -139,6 +143,7 @@ struct HubWiring : HubAfterChange::Owner, HubItemActions::Owner {
             .startGuard = &guard,
             .starts = &starts,
             .intake = &intake,
+            .words = uploadWording(),
         };
     }
     HubItemLists items() override { return sessionItems(); }
@@ -158,6 +163,7 @@ struct HubWiring : HubAfterChange::Owner, HubItemActions::Owner {
             .actions = &actions,
             .halfStarts = &halfStarts,
             .starts = &starts,
+            .words = uploadWording(),
         };
     }
     std::shared_ptr<void> holder() override { return nullptr; }

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/errors/UploadFailureText.h"
 #include "KorvaneTransfer/merge/MergedTransfers.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +37,7 @@ MergedTransfers::Inputs run(std::set<std::string> batches) {
     MergedTransfers::Inputs inputs;
     inputs.runId = "run";
     inputs.runBatchIds = std::move(batches);
+    inputs.sentBeforeError = uploadNoteText(UploadNote{.kind = UploadNoteKind::photoSentFromHere});
     return inputs;
 }
 

@@ -3,6 +3,7 @@
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/photos/PhotoAddSequence.h"
 #include "KorvaneTransfer/progress/ReviewProgressReporter.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -103,7 +104,7 @@ protected:
                 }
                 co_return UploadPreflightResult{"42", quota, 0, {}, {}, {}, false};
             },
-            nullptr, nullptr, nullptr, nullptr, std::nullopt, nullptr);
+            nullptr, nullptr, nullptr, nullptr, std::nullopt, nullptr, uploadWording());
     }
     std::string photo(const std::string& name) {
         testing::writeText(folder / name, "jpeg");

@@ -1,6 +1,7 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/photos/PhotoCaptureTimes.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <algorithm>
 #include <functional>
@@ -64,7 +65,7 @@ protected:
     }
 
     // Begins the reads of the tasks `ids` names, lets `meanwhile` change the queue, then
-    // finishes them.
+    // finishes them; answers the note in the upload wording.
     std::optional<std::string> read(PhotoCaptureTimes& times, const std::vector<std::string>& ids,
                                     const std::function<void()>& meanwhile = {}) {
         std::vector<const StoredUploadTask*> asked;
@@ -76,13 +77,14 @@ protected:
         if (meanwhile) {
             meanwhile();
         }
-        return loop.run(times.finish(
+        const auto note = loop.run(times.finish(
             std::move(reading),
             [this](const std::string& id) -> StoredUploadTask* {
                 auto found = tasks.find(id);
                 return found == tasks.end() ? nullptr : &found->second;
             },
             reported));
+        return note ? std::optional(uploadNoteText(*note)) : std::nullopt;
     }
 };
 

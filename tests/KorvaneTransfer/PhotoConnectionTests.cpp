@@ -6,6 +6,7 @@
 #include "KorvaneTransfer/errors/UploadConnectionError.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/photos/PhotoConnection.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -108,6 +109,7 @@ PhotoConnection::Steps stepsFor(std::shared_ptr<Wire> wire, std::optional<std::s
                                        refused.hostFingerprint};
         };
     }
+    steps.words = uploadWording();
     steps.sleep = [wire](Clock::Duration duration) -> Async<void> {
         wire->sleeps.push_back(duration);
         co_return;
@@ -351,6 +353,9 @@ TEST_F(PhotoConnectionTest, AConnectUnderWayIsGivenUpWhenReleasedOrNoLongerWante
         const auto* interrupted = findError<UploadFailure>(failure);
         ASSERT_NE(interrupted, nullptr);
         EXPECT_EQ(interrupted->kind(), UploadFailure::Kind::interruptedConnection);
+        // What a row shows of it is a dropped connection, as its words have always been read.
+        EXPECT_EQ(interrupted->cause(), UploadFailureCause::network);
+        EXPECT_STREQ(interrupted->what(), "Upload connection was interrupted");
         EXPECT_FALSE(owner->connected(loop));
         EXPECT_EQ(rowWire->closesEnded, 1);
         loop.run(owner->shutdown());

@@ -1,4 +1,5 @@
 #include "KorvaneTransfer/photos/PhotoDuplicates.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -32,7 +33,7 @@ TEST(PhotoDuplicates, AFileTheAccountHasQueuedIsSkippedWhenAddedAgain) {
                                         entry("a3", "/p/cancelled"),     entry("a4", "/p/replaced"),
                                         entry("a5", "/p/twice"),         entry("a6", "/p/twice"),
                                         entry("a7", "/p/queued", failed)};
-    PhotoDuplicates::skipQueuedPaths(added, queue, "42", {"q4"}, now);
+    PhotoDuplicates::skipQueuedPaths(added, queue, "42", {"q4"}, now, uploadWording());
     // Queued twice, one file went twice; refused for another account's entry or for one the add
     // replaces, it never went at all.
     const std::vector<UploadItemStatus> expected{skipped, ready, ready, ready, ready, skipped, failed};
@@ -61,7 +62,7 @@ TEST(PhotoDuplicates, AmongManyFilesEachOneAddedTwiceIsSkippedOnce) {
             expected.push_back(i);
         }
     }
-    PhotoDuplicates::skipQueuedPaths(added, queue, "42", {}, now);
+    PhotoDuplicates::skipQueuedPaths(added, queue, "42", {}, now, uploadWording());
     std::vector<std::size_t> skippedAt;
     for (std::size_t i = 0; i < added.size(); ++i) {
         if (added[i].status() == skipped) {
@@ -87,7 +88,7 @@ TEST(PhotoDuplicates, ThePhotoOfTheSameNameAndCaptureTimeIsSentOnce) {
         captured("l", "IMG_1.jpg", "2025-06-01T10:00:00Z"), // a's key still held after b was skipped
     };
     PhotoDuplicates::skipSameCapture(
-        tasks, [](const StoredUploadTask& task) { return task.id() != "k"; }, {"g"}, now);
+        tasks, [](const StoredUploadTask& task) { return task.id() != "k"; }, {"g"}, now, uploadWording());
     std::vector<std::string> skippedIds;
     for (const auto& task : tasks) {
         if (task.status() == skipped && task.id() != "i") {

@@ -1,6 +1,7 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/photos/PhotoItemCommands.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <filesystem>
@@ -55,7 +56,9 @@ TEST(PhotoItemCommands, ARetryStartsOverCleanAResumeKeepsWhyItStopped) {
         {"retry", PhotoItemCommands::requeue, queued, std::nullopt, std::nullopt},
         {"resume", PhotoItemCommands::resume, queued, "Upload interrupted", std::nullopt},
         {"cancel",
-         [](StoredUploadTask& task) { PhotoItemCommands::cancel(task, "2026-01-02T00:00:00.000Z"); },
+         [](StoredUploadTask& task) {
+             PhotoItemCommands::cancel(task, "2026-01-02T00:00:00.000Z", uploadWording());
+         },
          cancelled, "Cancelled", "2026-01-02T00:00:00.000Z"},
         {"interrupt",
          [](StoredUploadTask& task) {
@@ -86,7 +89,7 @@ TEST(PhotoItemCommands, ARetryReadsTheFileAgainAndRefusesOneThatIsNoLongerAFile)
     // The file grew and moved behind a link since it was queued.
     StoredUploadTask task("a", "b1", "42", link, "/old/place.jpg", 1, "link.jpg", 3, failed, std::nullopt,
                           "2026-01-01T00:00:00.000Z", std::nullopt);
-    PhotoItemCommands::refreshFile(task);
+    PhotoItemCommands::refreshFile(task, uploadWording());
     EXPECT_EQ(task.canonicalPath(), std::filesystem::canonical(real).string());
     EXPECT_EQ(task.size(), 12);
     EXPECT_GT(task.mtimeMs(), 1);
@@ -94,15 +97,16 @@ TEST(PhotoItemCommands, ARetryReadsTheFileAgainAndRefusesOneThatIsNoLongerAFile)
     StoredUploadTask folder("f", "b1", "42", dir.path(), dir.path(), 1, "folder", 3, failed, std::nullopt,
                             "2026-01-01T00:00:00.000Z", std::nullopt);
     try {
-        PhotoItemCommands::refreshFile(folder);
+        PhotoItemCommands::refreshFile(folder, uploadWording());
         ADD_FAILURE() << "a folder was taken for a photo";
     } catch (const UploadFailure& failure) {
         EXPECT_STREQ(failure.what(), "The local path is no longer a file");
+        EXPECT_EQ(failure.cause(), UploadFailureCause::missing);
     }
     EXPECT_EQ(folder.size(), 3);
 
     std::filesystem::remove(real);
-    EXPECT_ANY_THROW(PhotoItemCommands::refreshFile(task));
+    EXPECT_ANY_THROW(PhotoItemCommands::refreshFile(task, uploadWording()));
 }
 
 TEST(PhotoItemCommands, ACommandFindsOnlyTheSignedInAccountsTask) {

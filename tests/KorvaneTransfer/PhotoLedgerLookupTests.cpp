@@ -2,6 +2,7 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneTransfer/photos/PhotoLedgerLookup.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ protected:
                                  auto found = tasks.find(id);
                                  return found == tasks.end() ? nullptr : &found->second;
                              },
-                             [] { return now; }};
+                             [] { return now; }, uploadWording()};
 
     void add(StoredUploadTask task) {
         std::string id = task.id();
@@ -114,12 +115,14 @@ TEST_F(PhotoLedgerLookupTest, EachFileOfALargeAskGetsItsOwnAnswer) {
     scanned = {photo("a", "/a/IMG.jpg", "IMG.jpg"), photo("b", "/b/IMG.jpg", "IMG.jpg", failed),
                photo("c", "/c/IMG.jpg", "IMG.jpg"), photo("d", "/d/IMG.jpg", "IMG.jpg"),
                photo("e", "/e/IMG.jpg", "IMG.jpg"), photo("f", "/f/IMG.jpg", "IMG.jpg")};
-    PhotoLedgerLookup withUnwritten{ledger, scope,
+    PhotoLedgerLookup withUnwritten{ledger,
+                                    scope,
                                     [this](const std::string& id) -> StoredUploadTask* {
                                         auto found = tasks.find(id);
                                         return found == tasks.end() ? nullptr : &found->second;
                                     },
                                     [] { return now; },
+                                    uploadWording(),
                                     [](const UploadLedgerFile& file) -> std::optional<UploadLedgerEntry> {
                                         if (file.canonicalPath != "/c/IMG.jpg") {
                                             return std::nullopt;
@@ -161,20 +164,23 @@ TEST_F(PhotoLedgerLookupTest, AnAskOfManyFilesAnswersEachInItsPlace) {
     for (int i = 0; i < count; ++i) {
         scanned.push_back(photo(std::to_string(i), pathOf(i), "IMG.jpg", i % 7 == 3 ? failed : ready));
     }
-    PhotoLedgerLookup withUnwritten{
-        ledger, scope, [](const std::string&) -> StoredUploadTask* { return nullptr; }, [] { return now; },
-        [&](const UploadLedgerFile& file) -> std::optional<UploadLedgerEntry> {
-            const int i = std::stoi(file.canonicalPath.substr(10));
-            if (i % 1499 != 0) {
-                return std::nullopt;
-            }
-            UploadLedgerEntry entry;
-            entry.scope = scope;
-            entry.path = file.canonicalPath;
-            entry.ack = UploadAcknowledgement::server;
-            entry.imageId = -i;
-            return entry;
-        }};
+    PhotoLedgerLookup withUnwritten{ledger,
+                                    scope,
+                                    [](const std::string&) -> StoredUploadTask* { return nullptr; },
+                                    [] { return now; },
+                                    uploadWording(),
+                                    [&](const UploadLedgerFile& file) -> std::optional<UploadLedgerEntry> {
+                                        const int i = std::stoi(file.canonicalPath.substr(10));
+                                        if (i % 1499 != 0) {
+                                            return std::nullopt;
+                                        }
+                                        UploadLedgerEntry entry;
+                                        entry.scope = scope;
+                                        entry.path = file.canonicalPath;
+                                        entry.ack = UploadAcknowledgement::server;
+                                        entry.imageId = -i;
+                                        return entry;
+                                    }};
 
     const auto byFile = loop.run(withUnwritten.ledgerLookup(scanned));
     int skippedCount = 0;

@@ -1,5 +1,6 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneTransfer/photos/PhotoPathScan.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -31,7 +32,7 @@ TEST(PhotoPathScan, TheTasksComeInTheOrderOfThePathsWhateverTheWidth) {
     const std::vector<std::string> given{folder / "first.jpg", folder / "trip", folder / "last.jpg"};
 
     TestLoop loop;
-    const auto one = loop.run(scanAddedPaths(given, "b1", "42", 1, {}));
+    const auto one = loop.run(scanAddedPaths(given, "b1", "42", 1, {}, uploadWording()));
     ASSERT_EQ(one.size(), 9u);
     EXPECT_EQ(one.front().path(), folder / "first.jpg");
     EXPECT_EQ(one.back().path(), folder / "last.jpg");
@@ -44,8 +45,8 @@ TEST(PhotoPathScan, TheTasksComeInTheOrderOfThePathsWhateverTheWidth) {
     for (const int width : {2, 4, 9, 16}) {
         SCOPED_TRACE(width);
         std::atomic<int> ticks = 0;
-        const auto wide =
-            loop.run(scanAddedPaths(given, "b1", "42", width, [&ticks](int count) { ticks += count; }));
+        const auto wide = loop.run(scanAddedPaths(
+            given, "b1", "42", width, [&ticks](int count) { ticks += count; }, uploadWording()));
         EXPECT_EQ(pathsOf(wide), pathsOf(one));
         EXPECT_EQ(ticks.load(), 9);
         // The upload list orders items by when they were added: stretches stamped with times of
@@ -55,7 +56,7 @@ TEST(PhotoPathScan, TheTasksComeInTheOrderOfThePathsWhateverTheWidth) {
         }
     }
     // A width of none still examines everything, one at a time.
-    EXPECT_EQ(pathsOf(loop.run(scanAddedPaths(given, "b1", "42", 0, {}))), pathsOf(one));
+    EXPECT_EQ(pathsOf(loop.run(scanAddedPaths(given, "b1", "42", 0, {}, uploadWording()))), pathsOf(one));
 }
 
 TEST(PhotoPathScan, HiddenPathsAreLeftOutAndWhatCannotBeSentSaysWhy) {
@@ -68,7 +69,7 @@ TEST(PhotoPathScan, HiddenPathsAreLeftOutAndWhatCannotBeSentSaysWhy) {
     TestLoop loop;
     const auto tasks = loop.run(scanAddedPaths(
         {folder / ".cache/thumb.jpg", folder / "gone.jpg", folder / "link.jpg", folder / "photo.jpg"}, "b1",
-        "42", 4, {}));
+        "42", 4, {}, uploadWording()));
     ASSERT_EQ(pathsOf(tasks),
               (std::vector<std::string>{folder / "gone.jpg", folder / "link.jpg", folder / "photo.jpg"}));
     EXPECT_EQ(tasks[0].error(), std::optional<std::string>("The selected path no longer exists"));

@@ -1,5 +1,6 @@
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/photos/PhotoPreflight.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -31,7 +32,8 @@ TEST(PhotoPreflight, WhatTheServiceHoldsIsSkippedAndTheSameFileIsRecordedAsDeliv
     answer.existingImageIds = {{"same", 9001}};
     answer.existingFilenames = {"named.jpg"};
     const std::vector<std::string> ids{"same", "named", "new", "gone"}; // gone: removed meanwhile
-    const auto held = PhotoPreflight::skipHeld(answer, ids, find, "2026-02-02T00:00:00.000Z");
+    const auto held =
+        PhotoPreflight::skipHeld(answer, ids, find, "2026-02-02T00:00:00.000Z", uploadWording());
 
     // Only the very same photo is the service's record of this file; one that merely shares a
     // name was not sent from here and must not be written to the ledger as delivered.
@@ -78,7 +80,7 @@ TEST(PhotoPreflight, TheBatchIsRefusedOnlyWhenWhatIsStillToSendExceedsTheSpaceLe
         UploadPreflightResult answer;
         answer.storageQuotaBytes = row.quota;
         answer.storageUsedBytes = row.used;
-        EXPECT_EQ(PhotoPreflight::storageNote(answer, refs, row.setAside), row.note);
+        EXPECT_EQ(PhotoPreflight::storageNote(answer, refs, row.setAside, uploadWording()), row.note);
     }
 }
 
@@ -117,13 +119,14 @@ TEST(PhotoPreflight, TheServiceIsAskedOfTheQueuedTasksAndItsAnswerMustBeTheAccou
 
     UploadPreflightResult answer;
     answer.accountId = "42";
-    EXPECT_NO_THROW(PhotoPreflight::requireAccount(answer, "42"));
+    EXPECT_NO_THROW(PhotoPreflight::requireAccount(answer, "42", uploadWording()));
     answer.accountId = "7";
     try {
-        PhotoPreflight::requireAccount(answer, "42");
+        PhotoPreflight::requireAccount(answer, "42", uploadWording());
         ADD_FAILURE() << "another account's answer was taken";
     } catch (const UploadFailure& failure) {
         EXPECT_STREQ(failure.what(), "The upload preflight did not return the signed-in account");
+        EXPECT_EQ(failure.cause(), UploadFailureCause::other);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Concurrency/TestLoop.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -87,7 +88,8 @@ TEST(PhotoQueueRestore, WaitingAndRunningFilesOfTheBatchStartAgainFromTheirFirst
             task.setTransferredBytes(4);
         }
         const int restarted = PhotoQueueRestore::restart(
-            tasks, [](const StoredUploadTask& task) { return task.batchId() == "b1"; }, c.paused);
+            tasks, [](const StoredUploadTask& task) { return task.batchId() == "b1"; }, c.paused,
+            uploadWording());
         EXPECT_EQ(restarted, 3);
         std::map<std::string, UploadItemStatus> statuses;
         for (const auto& task : tasks) {

@@ -1,4 +1,5 @@
 #include "KorvaneTransfer/photos/PhotoReplacement.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -85,7 +86,8 @@ TEST(PhotoReplacement, AnEntrySetAsideThatSentItsFileKeepsTheFileFromGoingAgain)
             c.leftToService ? std::set<std::string, std::less<>>{"again"}
                             : std::set<std::string, std::less<>>{};
 
-        PhotoReplacement::skipSent(added, tasks, aside, leftToService, "2026-06-01T00:00:00.000Z");
+        PhotoReplacement::skipSent(added, tasks, aside, leftToService, "2026-06-01T00:00:00.000Z",
+                                   uploadWording());
         EXPECT_EQ(added[0].status(), c.skipped ? skipped : ready);
         EXPECT_EQ(added[0].error(),
                   c.skipped ? std::optional<std::string>("This file is already in the upload queue.")

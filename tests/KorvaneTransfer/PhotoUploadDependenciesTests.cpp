@@ -4,6 +4,8 @@
 #include "KorvaneSFTP/connection/SFTPConnection.h"
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadFailureText.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +23,14 @@ TEST(PhotoUploadDependencies, TheCredentialNeedsASignedInAccount) {
         [&](UploadAccount account) -> Async<UploadCredential> {
             askedFor.push_back(account.id);
             co_return UploadCredential{"sftp://upload.example:2222", "u", "p", std::nullopt};
-        });
+        },
+        uploadWording());
     try {
         loop.run([&]() -> Async<UploadCredential> { co_return co_await credential(); });
         ADD_FAILURE() << "a credential without an account";
     } catch (const UploadFailure& e) {
         EXPECT_EQ(std::string(e.what()), "Sign in before starting an upload");
+        EXPECT_EQ(e.cause(), UploadFailureCause::other);
     }
     EXPECT_TRUE(askedFor.empty());
     signedIn = UploadAccount{"42", "ada"};
@@ -74,6 +78,32 @@ TEST(PhotoUploadDependencies, ValuesCompareFieldByFieldAndListsInOrder) {
     EXPECT_NE(a, b);
     EXPECT_NE((UploadCredential{"e", "u", "p", std::nullopt}), (UploadCredential{"e", "u", "p", "SHA256:x"}));
     EXPECT_EQ((UploadIdentityExtraction{}), (UploadIdentityExtraction{{}, {}}));
+}
+
+// The photo half raises these failures with their cause; the command-line tool reads the same
+// words back from the queue file by the text rules, and must come to the same cause.
+TEST(PhotoUploadDependencies, ARaisedCauseIsTheOneItsStoredWordsReadAs) {
+    using K = UploadNoteKind;
+    using C = UploadFailureCause;
+    const std::pair<UploadNote, UploadFailureCause> raised[] = {
+        {{.kind = K::signInToUpload}, C::other},
+        {{.kind = K::signInToManage}, C::other},
+        {{.kind = K::itemNotFound}, C::other},
+        {{.kind = K::finishCurrentBatch}, C::other},
+        {{.kind = K::cancelFirst}, C::other},
+        {{.kind = K::preflightWrongAccount}, C::other},
+        {{.kind = K::notAFile}, C::missing},
+        {{.kind = K::invalidEndpoint, .name = "sftp://upload.example:99999"}, C::other},
+        {{.kind = K::connectionInterrupted}, C::network},
+        {{.kind = K::connectionDropped}, C::network},
+        {{.kind = K::uploadInterrupted}, C::closed},
+        {{.kind = K::restartsFile}, C::closed},
+        {{.kind = K::signedOut}, C::signout},
+    };
+    for (const auto& [note, cause] : raised) {
+        const std::string words = uploadNoteText(note);
+        EXPECT_EQ(UploadFailureText::classify(words), cause) << words;
+    }
 }
 
 TEST(Locked, RunsTheClosureWithTheValueAndAnswersItsResult) {

@@ -10,6 +10,7 @@
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/history/UnconfirmedPhotosStore.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -243,7 +244,7 @@ public:
                 sleeps.push_back(duration);
                 co_return;
             },
-            confirmStep, binding, unconfirmed);
+            confirmStep, binding, unconfirmed, uploadWording());
     }
 
     std::shared_ptr<PhotoUploadManager> makeManager(int concurrency = 1,

@@ -4,6 +4,7 @@
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/errors/UploadStopClassifier.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -127,6 +128,27 @@ TEST(UploadStopClassifier, ReadsTheStopReasonOffTheWholeChain) {
     }
 }
 
+// A state read back keeps only its words: they call for the stop a failure of those words
+// would have.
+TEST(UploadStopClassifier, TheWordsOfAStateCallForTheStopOfAFailureWithThem) {
+    for (const std::string text : {
+             "Another app holds the upload lease",
+             "connect ETIMEDOUT 10.0.0.1:22",
+             "Couldn't write to /a.jpg: the server left SFTP requests unanswered for 120 seconds",
+             "The host key mismatch on h:22",
+             "Shared config sftp.username is missing",
+             "Part 3 failed with status 404",
+             "",
+         }) {
+        EXPECT_EQ(stopReasonOfText(text), classifyStopReason(thrown(UploadFailure(text)))) << text;
+    }
+    EXPECT_EQ(
+        stopReasonOfText("Couldn't write to /a.jpg: the server sent an SFTP packet of 4294967295 bytes"),
+        UploadStopReason::server);
+    EXPECT_EQ(stopReasonOfText("Unable to connect to the SFTP server"), UploadStopReason::network);
+    EXPECT_EQ(stopReasonOfText("The file is too large"), std::nullopt);
+}
+
 TEST(UploadStopClassifier, ACaughtFailureCarriesItsTypedCauseAndStop) {
     struct Case {
         const char* what;
@@ -209,9 +231,9 @@ TEST(UploadStopClassifier, ReadsOneCausePerLink) {
 }
 
 TEST(UploadStopClassifier, FirstMessageFallsBackWhenEmpty) {
-    EXPECT_EQ(firstChainMessage(thrown(UploadFailure(""))), "The upload stopped.");
-    EXPECT_EQ(firstChainMessage(nullptr), "The upload stopped.");
-    EXPECT_EQ(firstChainMessage(thrown(UploadConnectionError("Connection dropped", "x"))),
+    EXPECT_EQ(firstChainMessage(thrown(UploadFailure("")), uploadWording()), "The upload stopped.");
+    EXPECT_EQ(firstChainMessage(nullptr, uploadWording()), "The upload stopped.");
+    EXPECT_EQ(firstChainMessage(thrown(UploadConnectionError("Connection dropped", "x")), uploadWording()),
               "Connection dropped");
 }
 

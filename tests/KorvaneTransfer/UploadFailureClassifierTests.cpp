@@ -8,6 +8,7 @@
 #include "KorvaneTransfer/errors/UploadFailureCauses.h"
 #include "KorvaneTransfer/errors/UploadFailureClassifier.h"
 #include "KorvaneTransfer/errors/UploadFailureText.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "Networking/URLError.h"
 
 #include <cerrno>
@@ -178,7 +179,7 @@ TEST(UploadFailureClassifier, FallsBackToTheTextRulesWhereTheTypeTellsNothing) {
         {"the service's size answer", thrown(UploadFailure("File exceeds size limit")), C::size},
         {"a session change worded only", thrown(std::runtime_error("the session or environment changed")),
          C::switched},
-        {"an interrupted opening", thrown(UploadFailure::interruptedConnection()), C::network},
+        {"an interrupted opening", thrown(UploadFailure::interruptedConnection(uploadWording())), C::network},
         {"a refused login the engine words",
          thrown(UploadConnectionError("Sign-in refused", UploadConnectionError::rejectedCredentials)),
          C::other},

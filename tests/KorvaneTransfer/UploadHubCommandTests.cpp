@@ -1,4 +1,5 @@
 #include "Concurrency/TurnSignal.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "UploadHubFixture.h"
 
 #include <algorithm>
@@ -194,6 +195,7 @@ TEST(UploadHubThreads, CallbacksFromOtherThreadsReachTheMirrorSafely) {
     auto photos = std::make_shared<FakePhotoHalf>();
     auto videos = std::make_shared<FakeVideoHalf>();
     TransferHubOptions options;
+    options.words = uploadWording();
     options.clock = &clock;
     options.intervalTimer = [](Clock::Duration, std::function<void()>) {
         return std::function<void()>([] {});

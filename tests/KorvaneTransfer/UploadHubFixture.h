@@ -7,6 +7,7 @@
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 #include "KorvaneTransfer/hub/UploadHub.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/FileContents.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/transfer/FakeTransferHalves.h"
@@ -73,6 +74,7 @@ protected:
             }
             reported.push_back(context + ": " + message);
         };
+        options.words = uploadWording();
         options.preferences = preferences;
         options.labels = labels;
         options.account = [this] { return account; };

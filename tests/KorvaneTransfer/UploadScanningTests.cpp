@@ -5,6 +5,7 @@
 #include "KorvaneTransfer/scanning/FolderScan.h"
 #include "KorvaneTransfer/scanning/ScannedTask.h"
 #include "KorvaneTransfer/scanning/SortLocalized.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "Text/ASCIICase.h"
 #include "Text/Collator.h"
 #include "testing/FileContents.h"
@@ -39,7 +40,7 @@ protected:
     }
     std::vector<ScanEntry> scan(const std::string& folder) {
         std::vector<ScanEntry> entries;
-        collectFolderEntries(folder, entries);
+        collectFolderEntries(folder, entries, uploadWording());
         return entries;
     }
     TemporaryDirectory root;
@@ -76,7 +77,7 @@ TEST_F(ScanFolder, FoldersAreWalkedDepthFirstInTheLocalesNameOrder) {
 std::vector<ScanEntry> scanAsAnotherUser(const std::string& folder) {
     if (::geteuid() != 0) {
         std::vector<ScanEntry> entries;
-        collectFolderEntries(folder, entries);
+        collectFolderEntries(folder, entries, uploadWording());
         return entries;
     }
     int pipe[2];
@@ -90,7 +91,7 @@ std::vector<ScanEntry> scanAsAnotherUser(const std::string& folder) {
             ::_exit(2);
         }
         std::vector<ScanEntry> entries;
-        collectFolderEntries(folder, entries);
+        collectFolderEntries(folder, entries, uploadWording());
         std::string out;
         for (auto& e : entries) {
             out += e.path + "\t" + e.problem.value_or("") + "\n";
@@ -181,8 +182,9 @@ class ScannedTasks : public ScanFolder {
 protected:
     StoredUploadTask classify(ScanEntry entry) {
         int ticks = 0;
-        auto task = run(
-            loop, makeScannedTask(std::move(entry), "batch-1", "acct-9", [&](int count) { ticks += count; }));
+        auto task = run(loop, makeScannedTask(
+                                  std::move(entry), "batch-1", "acct-9", [&](int count) { ticks += count; },
+                                  uploadWording()));
         EXPECT_EQ(ticks, 1);
         return task;
     }
@@ -264,9 +266,10 @@ TEST_F(ScannedTasks, EveryClassificationAdvancesTheSharedCounterOnce) {
     });
     auto counter = std::make_shared<ScanCounter>();
     auto tick = scanTick(counter, reporter);
-    run(loop, makeScannedTask({file("one.jpg"), std::nullopt}, "b", "a", tick));
-    run(loop, makeScannedTask({root / "two.jpg", "The selected path no longer exists"}, "b", "a", tick));
-    run(loop, makeScannedTask({file("three.txt"), std::nullopt}, "b", "a", tick));
+    run(loop, makeScannedTask({file("one.jpg"), std::nullopt}, "b", "a", tick, uploadWording()));
+    run(loop, makeScannedTask({root / "two.jpg", "The selected path no longer exists"}, "b", "a", tick,
+                              uploadWording()));
+    run(loop, makeScannedTask({file("three.txt"), std::nullopt}, "b", "a", tick, uploadWording()));
     EXPECT_EQ(counter->value(), 3);
     clock.advance(std::chrono::milliseconds(200));
     ASSERT_FALSE(reported.empty());
@@ -296,7 +299,7 @@ TEST_F(ScannedTasks, FilesOfOneResolvedFolderEachGetTheirOwnRealPath) {
         ASSERT_TRUE(::realpath(path.c_str(), resolved)) << relative;
         struct stat st {};
         ASSERT_EQ(::stat(path.c_str(), &st), 0) << relative;
-        const auto task = scannedTask({path, std::nullopt}, "b", "a", folders);
+        const auto task = scannedTask({path, std::nullopt}, "b", "a", folders, uploadWording());
         EXPECT_EQ(task.status(), UploadItemStatus::ready) << relative;
         EXPECT_EQ(task.path(), path) << relative;
         EXPECT_EQ(task.canonicalPath(), std::string(resolved)) << relative;
@@ -304,7 +307,7 @@ TEST_F(ScannedTasks, FilesOfOneResolvedFolderEachGetTheirOwnRealPath) {
     }
     // A file that went away after its folder was resolved cannot be read.
     ::unlink((root / "real/a.jpg").c_str());
-    EXPECT_EQ(scannedTask({root / "linked/a.jpg", std::nullopt}, "b", "a", folders).error(),
+    EXPECT_EQ(scannedTask({root / "linked/a.jpg", std::nullopt}, "b", "a", folders, uploadWording()).error(),
               "The file could not be read");
 }
 

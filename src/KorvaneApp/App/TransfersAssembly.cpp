@@ -32,6 +32,7 @@
 #include "KorvaneTransfer/video/DesktopVideoTransfer.h"
 #include "KorvaneTransfer/video/VideoQueue.h"
 #include "KorvaneTransfer/video/VideoQueueStore.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "Networking/OnlineStatus.h"
 
 #include <filesystem>
@@ -178,10 +179,12 @@ AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inp
     std::shared_ptr<NetworkService> network = inputs.network;
     PhotoUploadDependencies photoDependencies(
         account,
-        signedInCredential(account,
-                           [provisioner](UploadAccount signedIn) {
-                               return provisionedCredential(provisioner, std::move(signedIn));
-                           }),
+        signedInCredential(
+            account,
+            [provisioner](UploadAccount signedIn) {
+                return provisionedCredential(provisioner, std::move(signedIn));
+            },
+            uploadWording()),
         [network](UploadAccount, std::vector<UploadPreflightCandidate> candidates,
                   PhotoUploadDependencies::Progress progress) {
             return UploadServiceQueries::preflightPhotoUploads(std::move(candidates), std::move(progress),
@@ -191,11 +194,14 @@ AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inp
         [network](UploadAccount, std::vector<UploadConfirmCandidate> candidates) {
             return UploadServiceQueries::lookupExistingUploads(std::move(candidates), network);
         },
-        UploadLedgerBinding{ledger, [apiHost = configuration.apiHost] { return apiHost; }}, unconfirmed);
-    photoDependencies.renewCredential =
-        signedInRenewal(account, [provisioner](UploadAccount signedIn, UploadCredential refused) {
+        UploadLedgerBinding{ledger, [apiHost = configuration.apiHost] { return apiHost; }}, unconfirmed,
+        uploadWording());
+    photoDependencies.renewCredential = signedInRenewal(
+        account,
+        [provisioner](UploadAccount signedIn, UploadCredential refused) {
             return renewedCredential(provisioner, std::move(signedIn), std::move(refused));
-        });
+        },
+        uploadWording());
 
     // uploads.json only ever yields 1 to 16, but a source holding less must not stall the photo
     // half: it then uploads one file at a time.

@@ -25,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <cmath>
 #include <utility>
 
@@ -100,9 +99,7 @@ CameraThumbnailView::CameraThumbnailView(QWidget* parent)
                                     .label = [this] { return name; },
                                     .press =
                                         [this] {
-                                            if (onOpen) {
-                                                onOpen();
-                                            }
+                                            onOpen();
                                             return true;
                                         }});
 }
@@ -163,8 +160,7 @@ void CameraThumbnailView::mousePressEvent(QMouseEvent* event) {
 
 void CameraThumbnailView::mouseReleaseEvent(QMouseEvent* event) {
     const bool wasPressed = std::exchange(pressed_, false);
-    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-        onOpen) {
+    if (wasPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         onOpen();
     }
     event->accept();
@@ -218,12 +214,7 @@ CameraAlbumItem::CameraAlbumItem(QWidget* parent)
     white.setColor(QPalette::ButtonText, Qt::white);
     check_->setPalette(white);
     check_->setFont(Brand::font(10, FontWeight::medium()).qfont());
-    QPointer<CameraAlbumItem> weak(this);
-    QObject::connect(check_, &QCheckBox::clicked, this, [weak] {
-        if (weak && weak->onToggle) {
-            weak->onToggle();
-        }
-    });
+    QObject::connect(check_, &QCheckBox::clicked, this, [this] { onToggle(); });
     auto* holder = new TileChip(0.55, 5);
     holder->setParent(tile_);
     pinSubview(holder, check_, 2, 5, 2, 6);
@@ -244,11 +235,7 @@ CameraAlbumItem::CameraAlbumItem(QWidget* parent)
     badgeLayout->addWidget(badgeText_);
     badge_->hide();
 
-    thumbnail_->onOpen = [weak] {
-        if (weak && weak->onOpen) {
-            weak->onOpen();
-        }
-    };
+    thumbnail_->onOpen.subscribe(lifetime_, [this] { onOpen(); });
 
     // The check box's chip at the top left, no wider than the tile allows; the badge at the
     // bottom right.

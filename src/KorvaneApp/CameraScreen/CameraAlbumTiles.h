@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "Imaging/Bitmap.h"
@@ -38,7 +39,7 @@ class CameraThumbnailView : public QWidget {
 public:
     explicit CameraThumbnailView(QWidget* parent = nullptr);
 
-    std::function<void()> onOpen;
+    Event<> onOpen;
     std::string name;
 
     // Shows no picture: the film symbol for a movie, the broken-photo symbol for a failed photo,
@@ -89,8 +90,8 @@ public:
 
     explicit CameraAlbumItem(QWidget* parent = nullptr);
 
-    std::function<void()> onOpen;
-    std::function<void()> onToggle;
+    Event<> onOpen;
+    Event<> onToggle;
 
     // Shows `entry` selected or not; a new entry drops the load of the last one and starts its own.
     void configure(const CameraAlbumEntry& entry, bool selected, std::shared_ptr<CameraService> service);

@@ -96,26 +96,14 @@ CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraMo
     filter_->setAccessibleName("Show");
     filter_->setSelectedSegment(CameraAlbumRules::filterSegment(state_.search.filter));
 
-    folder_->onChoose = [self](const std::string& id) {
-        if (self) {
-            self->chooseFolder(id);
-        }
-    };
+    folder_->onChoose.subscribe(lifetime_, [this](const std::string& id) { chooseFolder(id); });
     deleteFolderButton_->setAccessibleName("Delete folder");
     deleteFolderButton_->setToolTip("Delete folder");
-    deleteFolderButton_->onPress = weakly(&CameraAlbumView::deleteFolder);
-    saveButton_->onPress = weakly(&CameraAlbumView::saveSelected);
-    deleteButton_->onPress = weakly(&CameraAlbumView::deleteSelected);
-    newer_->onPress = [self] {
-        if (self) {
-            self->navigate(self->state_.showingNewer());
-        }
-    };
-    older_->onPress = [self] {
-        if (self) {
-            self->navigate(self->state_.showingOlder());
-        }
-    };
+    deleteFolderButton_->onPress.subscribe(lifetime_, [this] { deleteFolder(); });
+    saveButton_->onPress.subscribe(lifetime_, [this] { saveSelected(); });
+    deleteButton_->onPress.subscribe(lifetime_, [this] { deleteSelected(); });
+    newer_->onPress.subscribe(lifetime_, [this] { navigate(state_.showingNewer()); });
+    older_->onPress.subscribe(lifetime_, [this] { navigate(state_.showingOlder()); });
 
     auto* folderCaption =
         makeCameraTextLabel("Folder", Brand::textStyleFont(TextStyle::body), SystemColor::label());
@@ -186,11 +174,8 @@ CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraMo
     root->addSpacing(8);
     root->addWidget(pager_);
 
-    events_ = model_->observeEvents([self](const CameraEventNotice& notice) {
-        if (self) {
-            self->handleCameraEvent(notice);
-        }
-    });
+    lifetime_.add([events = model_->observeEvents(
+                       [this](const CameraEventNotice& notice) { handleCameraEvent(notice); })] {});
     CommandRouting::attach(this, this);
     sync();
 }
@@ -402,20 +387,13 @@ void CameraAlbumView::renderGrid() {
     }
     items_.clear();
     std::vector<QWidget*> views;
-    QPointer<CameraAlbumView> self(this);
+    // The tiles of the last grid only: those of a grid replaced are told nothing more.
+    itemsLifetime_ = std::make_unique<Lifetime>();
     for (const CameraAlbumEntry& entry : entries) {
         auto* item = new CameraAlbumItem();
         item->configure(entry, state_.selected.contains(entry.contentId), model_->service());
-        item->onOpen = [self, entry] {
-            if (self) {
-                self->openEntry(entry);
-            }
-        };
-        item->onToggle = [self, entry] {
-            if (self) {
-                self->toggleEntry(entry);
-            }
-        };
+        item->onOpen.subscribe(*itemsLifetime_, [this, entry] { openEntry(entry); });
+        item->onToggle.subscribe(*itemsLifetime_, [this, entry] { toggleEntry(entry); });
         items_.push_back(item);
         views.push_back(item);
     }

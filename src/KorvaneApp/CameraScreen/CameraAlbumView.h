@@ -19,7 +19,6 @@ namespace korvane {
 
 class CameraAlbumItem;
 class CameraButton;
-class CameraEventObservation;
 class CameraFlowView;
 class CameraModel;
 class CameraNoticeView;
@@ -102,7 +101,6 @@ private:
     Confirm confirm_;
     CameraAlbumState state_;
     std::optional<std::vector<CameraAlbumEntry>> shownItems_;
-    std::shared_ptr<CameraEventObservation> events_;
     std::vector<CameraAlbumItem*> items_;
     int gridLoads_ = 0;
 
@@ -122,6 +120,7 @@ private:
     CameraButton* newer_;
     CameraButton* older_;
     Label* pageLabel_;
+    std::unique_ptr<Lifetime> itemsLifetime_;
     Lifetime lifetime_;
 };
 

@@ -132,8 +132,6 @@ CameraConnectPage::CameraConnectPage(ErrorReporter& errors, std::shared_ptr<Came
     , discoveredCard_(new CameraCardView({}, QMarginsF(14, 4, 14, 4)))
     , discoveryHint_(makeCameraFootnote(""))
     , savedCard_(new CameraCardView({}, QMarginsF(14, 4, 14, 4))) {
-    QPointer<CameraConnectPage> self(this);
-
     portField_->setText("8080");
     passwordField_->setEchoMode(QLineEdit::Password);
     for (QLineEdit* field : {hostField_, portField_, usernameField_, passwordField_}) {
@@ -142,21 +140,9 @@ CameraConnectPage::CameraConnectPage(ErrorReporter& errors, std::shared_ptr<Came
     }
     // Every change of the port's text, typed, pasted or set, keeps only its digits.
     connect(portField_, &QLineEdit::textChanged, this, &CameraConnectPage::filterPort);
-    tlsSwitch_->onChange = [self](bool on) {
-        if (self) {
-            self->tlsChanged(on);
-        }
-    };
-    connectButton_->onPress = [self] {
-        if (self) {
-            self->submit();
-        }
-    };
-    searchButton_->onPress = [self] {
-        if (self) {
-            self->toggleSearch();
-        }
-    };
+    tlsSwitch_->onChange.subscribe(lifetime_, [this](bool on) { tlsChanged(on); });
+    connectButton_->onPress.subscribe(lifetime_, [this] { submit(); });
+    searchButton_->onPress.subscribe(lifetime_, [this] { toggleSearch(); });
 
     QWidget* header = makeCameraPageHeader(
         "Camera", "Connect to a Canon camera over CCAPI to shoot, adjust settings, and browse the card.", {});
@@ -190,11 +176,7 @@ CameraConnectPage::CameraConnectPage(ErrorReporter& errors, std::shared_ptr<Came
 
     showContent({header, notice_, findSection_, addressSection_, savedSection_});
 
-    observing_ = std::make_unique<Observing>([self] {
-        if (self) {
-            self->render();
-        }
-    });
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
 }
 
 CameraConnectPage::~CameraConnectPage() = default;

@@ -73,7 +73,6 @@ private:
 
     ErrorReporter& errors_;
     std::shared_ptr<CameraModel> model_;
-    std::unique_ptr<Observing> observing_;
     bool busy_ = false;
     QLineEdit* hostField_;
     QLineEdit* portField_;

@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -134,22 +133,23 @@ double cameraMeterFraction(double fraction) {
 // ---- button ----
 
 CameraButton::CameraButton(const std::string& title, std::optional<std::string> symbol, Tone tone,
-                           std::function<void()> onPress, QWidget* parent)
+                           std::function<void()> action, QWidget* parent)
     : PillButton(title, std::move(symbol), tone, Size::regular, parent)
-    , onPress(std::move(onPress)) {
+    , action_(std::move(action)) {
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (this->onPress) {
-            this->onPress();
+        if (action_) {
+            action_();
         }
+        onPress();
     });
 }
 
 // ---- toggle ----
 
 CameraToggleButton::CameraToggleButton(const std::string& title, const std::optional<std::string>& symbol,
-                                       std::function<void(bool)> onChange, QWidget* parent)
+                                       std::function<void(bool)> action, QWidget* parent)
     : PillButton(title, symbol, Tone::secondary, Size::regular, parent)
-    , onChange(std::move(onChange)) {
+    , action_(std::move(action)) {
     setCheckable(true);
 }
 
@@ -164,9 +164,10 @@ void CameraToggleButton::setOn(bool on) {
 void CameraToggleButton::nextCheckState() {
     PillButton::nextCheckState();
     setOn(isChecked());
-    if (onChange) {
-        onChange(isChecked());
+    if (action_) {
+        action_(isChecked());
     }
+    onChange(isChecked());
 }
 
 // ---- hold button ----
@@ -189,19 +190,19 @@ void CameraHoldButton::releaseHold() {
 }
 
 void CameraHoldButton::end(CameraHold::Ending why) {
-    if (hold_.end(why) && onRelease) {
+    if (hold_.end(why)) {
         onRelease();
     }
 }
 
 void CameraHoldButton::clicked() {
-    if (hold_.clicks() && onClick) {
+    if (hold_.clicks()) {
         onClick();
     }
 }
 
 void CameraHoldButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && hold_.press(isEnabled()) && onPress) {
+    if (event->button() == Qt::LeftButton && hold_.press(isEnabled())) {
         onPress();
     }
     QPushButton::mousePressEvent(event);
@@ -216,7 +217,7 @@ void CameraHoldButton::mouseReleaseEvent(QMouseEvent* event) {
     } else {
         QPushButton::mouseReleaseEvent(event);
     }
-    if (tracked && hold_.mouseUp() && onRelease) {
+    if (tracked && hold_.mouseUp()) {
         onRelease();
     }
 }
@@ -275,9 +276,7 @@ void CameraPopUp::chose(int index) {
     if (index < 0 || data.typeId() != QMetaType::QString) {
         return;
     }
-    if (onChoose) {
-        onChoose(data.toString().toStdString());
-    }
+    onChoose(data.toString().toStdString());
 }
 
 // ---- switch row ----
@@ -287,11 +286,7 @@ CameraSwitchRow::CameraSwitchRow(const std::string& title, bool isOn, QWidget* p
     , toggle_(new SwitchButton(title, {}))
     , label_(makeCameraTextLabel(title, Brand::textStyleFont(TextStyle::body), SystemColor::label())) {
     toggle_->setOn(isOn);
-    toggle_->changed = [this](bool on) {
-        if (onChange) {
-            onChange(on);
-        }
-    };
+    toggle_->changed = [this](bool on) { onChange(on); };
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -309,12 +304,7 @@ CameraSettingPill::CameraSettingPill(const std::string& title, QWidget* parent)
     , readOnly_(makeCameraTextLabel({}, Brand::tabularFont(13, FontWeight::semibold()), SystemColor::label()))
     , title_(title) {
     popUp_->setControlSize(ControlSize::small);
-    QPointer<CameraSettingPill> weak(this);
-    popUp_->onChoose = [weak](const std::string& value) {
-        if (weak && weak->onChange) {
-            weak->onChange(value);
-        }
-    };
+    popUp_->onChoose.subscribe(lifetime_, [this](const std::string& value) { onChange(value); });
     auto* column = new QWidget();
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -380,17 +370,8 @@ CameraStepper::CameraStepper(const std::string& title, QWidget* parent)
     }
     minus_->setAccessibleName(QString::fromStdString("Decrease " + title));
     plus_->setAccessibleName(QString::fromStdString("Increase " + title));
-    QPointer<CameraStepper> weak(this);
-    minus_->onPress = [weak] {
-        if (weak) {
-            weak->request(cameraStepDown(weak->setting_, weak->defaultStep));
-        }
-    };
-    plus_->onPress = [weak] {
-        if (weak) {
-            weak->request(cameraStepUp(weak->setting_, weak->defaultStep));
-        }
-    };
+    minus_->onPress.subscribe(lifetime_, [this] { request(cameraStepDown(setting_, defaultStep)); });
+    plus_->onPress.subscribe(lifetime_, [this] { request(cameraStepUp(setting_, defaultStep)); });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -429,7 +410,7 @@ void CameraStepper::update() {
 }
 
 void CameraStepper::request(const std::optional<std::int64_t>& value) {
-    if (value && onChange) {
+    if (value) {
         onChange(*value);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
 #include "KorvaneApp/Widgets/ChipPopUpButton.h"
 #include "KorvaneApp/Widgets/PillButton.h"
@@ -76,15 +78,19 @@ std::optional<std::int64_t> cameraStepUp(const CameraRangeSetting& setting, std:
 // The share of a meter's bar that is filled: 0 below 0 and for not a number, 1 above 1.
 double cameraMeterFraction(double fraction);
 
-// The camera pages' push button: a regular capsule whose press runs `onPress`.
+// The camera pages' push button: a regular capsule whose press runs `action`, then tells
+// `onPress`.
 class CameraButton : public PillButton {
 public:
     CameraButton(const std::string& title, std::optional<std::string> symbol, Tone tone,
-                 std::function<void()> onPress = {}, QWidget* parent = nullptr);
+                 std::function<void()> action = {}, QWidget* parent = nullptr);
     // A destructive button's action cannot be undone.
     bool isDestructiveAction() const { return tone() == Tone::destructive; }
 
-    std::function<void()> onPress;
+    Event<> onPress;
+
+private:
+    std::function<void()> action_;
 };
 
 // An on/off pill among the page's buttons: the plain pill when off, the accent fill when on.
@@ -92,15 +98,19 @@ public:
 class CameraToggleButton : public PillButton {
 public:
     CameraToggleButton(const std::string& title, const std::optional<std::string>& symbol,
-                       std::function<void(bool)> onChange = {}, QWidget* parent = nullptr);
+                       std::function<void(bool)> action = {}, QWidget* parent = nullptr);
 
     bool isOn() const { return isChecked(); }
     void setOn(bool on);
 
-    std::function<void(bool)> onChange;
+    // The user turned it on or off (after `action`).
+    Event<bool> onChange;
 
 protected:
     void nextCheckState() override;
+
+private:
+    std::function<void(bool)> action_;
 };
 
 // A press-and-hold button (the live view's shutter and zoom): `onPress` when the mouse goes down,
@@ -119,9 +129,9 @@ public:
     // Ends a hold in progress.
     void releaseHold();
 
-    std::function<void()> onPress;
-    std::function<void()> onRelease;
-    std::function<void()> onClick;
+    Event<> onPress;
+    Event<> onRelease;
+    Event<> onClick;
 
 protected:
     bool event(QEvent* event) override;
@@ -147,7 +157,7 @@ public:
                 const std::function<std::string(const std::string&)>& titles = {});
     const std::vector<std::string>& values() const { return values_; }
 
-    std::function<void(const std::string&)> onChoose;
+    Event<const std::string&> onChoose;
 
 private:
     void chose(int index);
@@ -163,7 +173,7 @@ public:
     SwitchButton* toggle() const { return toggle_; }
     Label* label() const { return label_; }
 
-    std::function<void(bool)> onChange;
+    Event<bool> onChange;
 
 private:
     SwitchButton* toggle_;
@@ -184,7 +194,7 @@ public:
     Label* readOnly() const { return readOnly_; }
     const std::string& title() const { return title_; }
 
-    std::function<void(const std::string&)> onChange;
+    Event<const std::string&> onChange;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -195,6 +205,7 @@ private:
     CameraPopUp* popUp_;
     Label* readOnly_;
     std::string title_;
+    Lifetime lifetime_;
 };
 
 // A minus and plus stepper over a ranged setting; the buttons ask for a value and the owner sets
@@ -216,7 +227,7 @@ public:
     CameraButton* plus() const { return plus_; }
     Label* valueLabel() const { return valueLabel_; }
 
-    std::function<void(std::int64_t)> onChange;
+    Event<std::int64_t> onChange;
 
 private:
     void request(const std::optional<std::int64_t>& value);
@@ -229,6 +240,7 @@ private:
     CameraRangeSetting setting_;
     std::function<std::string(std::int64_t)> format_;
     bool busy_ = false;
+    Lifetime lifetime_;
 };
 
 // A thin capsule bar filled to a share in the accent colour.

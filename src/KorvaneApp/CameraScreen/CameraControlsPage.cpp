@@ -84,6 +84,8 @@ void CameraControlsPage::reload() {
 
 void CameraControlsPage::render() {
     QPointer<CameraControlsPage> self(this);
+    // The rows shown last only: those of a page replaced are told nothing more.
+    rowsLifetime_ = std::make_unique<Lifetime>();
     if (!data_) {
         if (!failure_) {
             return;
@@ -191,20 +193,14 @@ QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
         stepper->setSetting(row.range);
         stepper->setContentsMargins(0, 6, 0, 6);
         const std::string key = row.key;
-        stepper->onChange = [self, key](std::int64_t value) {
-            if (self) {
-                self->writeSetting(key, CameraSettingWrite::number(value));
-            }
-        };
+        stepper->onChange.subscribe(*rowsLifetime_, [this, key](std::int64_t value) {
+            writeSetting(key, CameraSettingWrite::number(value));
+        });
         return stepper;
     }
     case Kind::sensorCleaning: {
         auto* turnOff = new CameraSwitchRow("Turn off afterwards", powerOffAfterCleaning_);
-        turnOff->onChange = [self](bool on) {
-            if (self) {
-                self->powerOffAfterCleaning_ = on;
-            }
-        };
+        turnOff->onChange.subscribe(*rowsLifetime_, [this](bool on) { powerOffAfterCleaning_ = on; });
         auto* clean = new CameraButton("Clean now", std::nullopt, PillButton::Tone::secondary, [self] {
             if (self) {
                 self->cleanSensor();
@@ -234,15 +230,12 @@ QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
 }
 
 QWidget* CameraControlsPage::makeChoice(const CameraControlRow& row) {
-    QPointer<CameraControlsPage> self(this);
     auto* popUp = new CameraPopUp(row.title);
     popUp->update(row.values, row.text);
     const std::string key = row.key;
-    popUp->onChoose = [self, key](const std::string& value) {
-        if (self) {
-            self->writeSetting(key, CameraSettingWrite::string(value));
-        }
-    };
+    popUp->onChoose.subscribe(*rowsLifetime_, [this, key](const std::string& value) {
+        writeSetting(key, CameraSettingWrite::string(value));
+    });
     return makeCameraRow(row.title, {popUp});
 }
 

@@ -66,6 +66,7 @@ private:
     bool creating_ = false;
     std::optional<std::string> created_;
     bool powerOffAfterCleaning_ = false;
+    std::unique_ptr<Lifetime> rowsLifetime_;
     Lifetime lifetime_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/Camera/CameraModel.h"
 
 #include <QWidget>
@@ -52,7 +53,7 @@ public:
     QMenu* menu() const { return menu_; }
     CameraButton* disconnect() const { return disconnect_; }
 
-    std::function<void(const CameraRoute&)> onRoute;
+    Event<const CameraRoute&> onRoute;
 
 protected:
     bool event(QEvent* event) override;

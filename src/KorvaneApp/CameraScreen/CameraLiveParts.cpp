@@ -55,7 +55,7 @@ QMenu* openChoicesOf(Control* control, const std::optional<CameraSettingSnapshot
     }
     QPointer<Control> weak(control);
     return showCameraChoiceMenu(snapshot->value, *snapshot, anchor, [weak](const std::string& text) {
-        if (weak && weak->onChange) {
+        if (weak) {
             weak->onChange(text);
         }
     });
@@ -238,7 +238,6 @@ CameraChoiceStepper::CameraChoiceStepper(const std::string& title, QWidget* pare
     , box_(new CameraInsetBox()) {
     value_->setTitleFont(Brand::monoFont(14, FontWeight::regular()));
     value_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QPointer<CameraChoiceStepper> weak(this);
     connect(minus_, &QAbstractButton::clicked, this, [this] { lower(); });
     connect(plus_, &QAbstractButton::clicked, this, [this] { raise(); });
     connect(value_, &QAbstractButton::clicked, this, [this] { openChoices(); });
@@ -292,7 +291,7 @@ void CameraChoiceStepper::step(int offset) {
     }
     const std::optional<std::string> next =
         cameraChoiceNeighbour(matchText(snapshot_->value), cameraValueTexts(snapshot_->ability), offset);
-    if (next && onChange) {
+    if (next) {
         onChange(*next);
     }
 }

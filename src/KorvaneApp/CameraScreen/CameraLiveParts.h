@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
 #include "UI/DynamicColor.h"
 #include "UI/Font.h"
@@ -100,7 +101,7 @@ public:
     CameraInsetBox* box() const { return box_; }
     const std::optional<CameraSettingSnapshot>& snapshot() const { return snapshot_; }
 
-    std::function<void(const std::string&)> onChange;
+    Event<const std::string&> onChange;
 
 private:
     void step(int offset);
@@ -127,7 +128,7 @@ public:
     CameraPlainButton* value() const { return value_; }
     const std::optional<CameraSettingSnapshot>& snapshot() const { return snapshot_; }
 
-    std::function<void(const std::string&)> onChange;
+    Event<const std::string&> onChange;
 
 private:
     std::string title_;

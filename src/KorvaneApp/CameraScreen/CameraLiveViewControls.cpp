@@ -73,27 +73,13 @@ CameraFlickerControls::CameraFlickerControls(ErrorReporter& errors, std::shared_
     , applySwitch_(new CameraSwitchRow("Apply result", false))
     , hfResult_(makeResultLabel())
     , hfAntiFlicker_(new CameraSettingPill("HF anti-flicker")) {
+    detectButton_->onPress.subscribe(lifetime_, [this] { detect(); });
+    hfButton_->onPress.subscribe(lifetime_, [this] { pressHf(); });
+    antiFlicker_->onChange.subscribe(
+        lifetime_, [this](const std::string& value) { onSetting("antiflickershoot", value); });
+    hfAntiFlicker_->onChange.subscribe(
+        lifetime_, [this](const std::string& value) { onSetting("hfantiflickershoot", value); });
     QPointer<CameraFlickerControls> weak(this);
-    detectButton_->onPress = [weak] {
-        if (weak) {
-            weak->detect();
-        }
-    };
-    hfButton_->onPress = [weak] {
-        if (weak) {
-            weak->pressHf();
-        }
-    };
-    antiFlicker_->onChange = [weak](const std::string& value) {
-        if (weak && weak->onSetting) {
-            weak->onSetting("antiflickershoot", value);
-        }
-    };
-    hfAntiFlicker_->onChange = [weak](const std::string& value) {
-        if (weak && weak->onSetting) {
-            weak->onSetting("hfantiflickershoot", value);
-        }
-    };
     for (const NudgeButton& nudge : kNudges) {
         const CameraHfFlickerNudge step = nudge.step;
         auto* button = new CameraButton(nudge.title, std::nullopt, PillButton::Tone::secondary, [weak, step] {
@@ -201,7 +187,7 @@ void CameraFlickerControls::scan() {
                 self.hfResult_->setText(
                     CameraPresentation::flickerResultText(reading->result, reading->frequency, reading->tv));
                 self.hfResult_->show();
-                if (apply && self.onShootingChanged) {
+                if (apply) {
                     self.onShootingChanged();
                 }
             }
@@ -235,7 +221,7 @@ void CameraFlickerControls::nudge(CameraHfFlickerNudge step) {
         [](CameraFlickerControls& self, std::exception_ptr failure) {
             if (failure) {
                 reportCameraFailure(self.errors_, failure, "The camera rejected that Tv change");
-            } else if (self.onShootingChanged) {
+            } else {
                 self.onShootingChanged();
             }
             self.flags_.nudging = false;
@@ -262,32 +248,18 @@ CameraLensControls::CameraLensControls(ErrorReporter& errors, std::shared_ptr<Ca
     slider_->setFixedWidth(220);
     QObject::connect(slider_, &QSlider::valueChanged, this, [this] { slid(); });
     QObject::connect(slider_, &QSlider::sliderReleased, this, [this] { slid(); });
-    QPointer<CameraLensControls> weak(this);
     for (auto [button, title, direction] :
          {std::tuple{wide_, "Wide", "wide"}, std::tuple{tele_, "Tele", "tele"}}) {
         button->setText(QString::fromLatin1(title));
         button->setAccessibleName(QString::fromLatin1(title));
-        button->onPress = [weak, direction = std::string(direction)] {
-            if (weak) {
-                weak->drive(direction);
-            }
-        };
-        button->onRelease = [weak] {
-            if (weak) {
-                weak->drive("stop");
-            }
-        };
+        button->onPress.subscribe(lifetime_,
+                                  [this, direction = std::string(direction)] { drive(direction); });
+        button->onRelease.subscribe(lifetime_, [this] { drive("stop"); });
     }
-    speed_->onChoose = [weak](const std::string& chosen) {
-        if (weak) {
-            weak->writePowerZoomSettings(chosen, std::nullopt);
-        }
-    };
-    level_->onChange = [weak](std::int64_t value) {
-        if (weak) {
-            weak->writePowerZoomSettings(std::nullopt, value);
-        }
-    };
+    speed_->onChoose.subscribe(
+        lifetime_, [this](const std::string& chosen) { writePowerZoomSettings(chosen, std::nullopt); });
+    level_->onChange.subscribe(lifetime_,
+                               [this](std::int64_t value) { writePowerZoomSettings(std::nullopt, value); });
     zoomRow_ = makeCameraControlGroup("Zoom", {slider_, zoomValue_});
     powerRow_ = makeCameraControlGroup("Power zoom", {wide_, tele_, manualHint_, speed_, level_});
     rows_ = {zoomRow_.data(), powerRow_.data()};

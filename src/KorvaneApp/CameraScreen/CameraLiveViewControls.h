@@ -2,6 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Attempt.h"
+#include "Concurrency/Event.h"
 #include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Camera/CameraSessionTypes.h"
@@ -67,9 +68,9 @@ public:
     ~CameraFlickerControls() override;
 
     // A chosen anti-flicker setting: its key and the value's text.
-    std::function<void(const std::string& key, const std::string& value)> onSetting;
+    Event<const std::string&, const std::string&> onSetting;
     // An operation changed the camera's shooting settings.
-    std::function<void()> onShootingChanged;
+    Event<> onShootingChanged;
 
     CameraCapabilities capabilities;
     void refresh();

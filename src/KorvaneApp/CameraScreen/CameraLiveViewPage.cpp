@@ -187,62 +187,32 @@ CameraLiveViewPage::CameraLiveViewPage(ErrorReporter& errors, std::shared_ptr<Ca
     paperLayout->addWidget(makeInspector());
     root->addWidget(paper);
 
-    QPointer<CameraLiveViewPage> self(this);
-    stage_->onPick = [self](int x, int y) {
-        if (self) {
-            self->handlePick(x, y);
-        }
-    };
-    flicker_->onSetting = [self](const std::string& key, const std::string& value) {
-        if (self) {
-            self->writeSetting(key, value);
-        }
-    };
-    flicker_->onShootingChanged = [self] {
-        if (self) {
-            self->loadShootingSettings();
-        }
-    };
+    stage_->onPick.subscribe(lifetime_, [this](int x, int y) { handlePick(x, y); });
+    flicker_->onSetting.subscribe(
+        lifetime_, [this](const std::string& key, const std::string& value) { writeSetting(key, value); });
+    flicker_->onShootingChanged.subscribe(lifetime_, [this] { loadShootingSettings(); });
     configureControls();
-    observing_ = std::make_unique<Observing>([self] {
-        if (self) {
-            self->render();
-        }
-    });
-    events_ = model_->observeEvents([self](const CameraEventNotice& event) {
-        if (self) {
-            self->handleEvent(event);
-        }
-    });
-    // A frame still on its way when live view stopped is not shown over the emptied picture.
+    // A page taken away while on screen lets go of the shutter and stops live view: after its
+    // tasks and observations end, while its buttons still call back.
+    lifetime_.add([this] { disappear(); });
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
+    lifetime_.add(
+        [events = model_->observeEvents([this](const CameraEventNotice& event) { handleEvent(event); })] {});
+    // A frame still on its way when live view stopped is not shown over the emptied picture. The
+    // frame sink is left in place when the page goes: it drops frames once the page is gone, and
+    // a live view page that replaced this one may have set its own already.
+    QPointer<CameraLiveViewPage> self(this);
     model_->setFrameSink([self](CameraLiveFrame frame) {
         if (self && self->running_) {
             self->stage_->showFrame(std::move(frame));
         }
     });
-    stage_->onResize = [self] {
-        if (self) {
-            self->tellFrameShown();
-        }
-    };
+    stage_->onResize.subscribe(lifetime_, [this] { tellFrameShown(); });
     refreshSettings();
     loadShootingSettings();
 }
 
-CameraLiveViewPage::~CameraLiveViewPage() {
-    if (observing_) {
-        observing_->cancel();
-    }
-    events_.reset();
-    // The frame sink is left in place: it drops frames once the page is gone, and a live view
-    // page that replaced this one may have set its own already.
-    // A page taken away while on screen lets go of the shutter and stops live view; the buttons
-    // call back no more once the page is going.
-    disappear();
-    shutter_->onPress = nullptr;
-    shutter_->onRelease = nullptr;
-    shutter_->onClick = nullptr;
-}
+CameraLiveViewPage::~CameraLiveViewPage() = default;
 
 CameraCapabilities CameraLiveViewPage::capabilities() const {
     return model_->state().capabilities.value_or(CameraCapabilities{});
@@ -314,14 +284,11 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
     settingsHeading_ = spaced(heading, 18);
     add(settingsHeading_);
 
-    QPointer<CameraLiveViewPage> self(this);
     for (const KeyTitle& row : kSteppers) {
         auto* stepper = new CameraChoiceStepper(row.title);
-        stepper->onChange = [self, key = std::string(row.key)](const std::string& value) {
-            if (self) {
-                self->writeSetting(key, value);
-            }
-        };
+        stepper->onChange.subscribe(lifetime_, [this, key = std::string(row.key)](const std::string& value) {
+            writeSetting(key, value);
+        });
         steppers_[row.key] = stepper;
         add(stepper);
     }
@@ -334,11 +301,9 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
     factLayout->setSpacing(10);
     for (const KeyTitle& row : kFacts) {
         auto* fact = new CameraFactRow(row.title);
-        fact->onChange = [self, key = std::string(row.key)](const std::string& value) {
-            if (self) {
-                self->writeSetting(key, value);
-            }
-        };
+        fact->onChange.subscribe(lifetime_, [this, key = std::string(row.key)](const std::string& value) {
+            writeSetting(key, value);
+        });
         facts_[row.key] = fact;
         factLayout->addWidget(fact);
     }
@@ -412,52 +377,32 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
 }
 
 void CameraLiveViewPage::configureControls() {
-    QPointer<CameraLiveViewPage> self(this);
     shutter_->setFixedSize(64, 64);
     shutter_->setAccessibleName(QStringLiteral("Take a photo"));
     shutter_->setToolTip(QStringLiteral("Take a photo"));
-    shutter_->onClick = [self] {
-        if (self) {
-            self->runCameraAction("The camera did not take a photo",
-                                  [](CameraService& service) { return service.takePicture(true); });
-        }
-    };
-    shutter_->onPress = [self] {
-        if (self) {
-            self->sendShutter(CameraShutterAction::fullPress);
-        }
-    };
-    shutter_->onRelease = [self] {
-        if (self) {
-            self->sendShutter(CameraShutterAction::release);
-        }
-    };
+    shutter_->onClick.subscribe(lifetime_, [this] {
+        runCameraAction("The camera did not take a photo",
+                        [](CameraService& service) { return service.takePicture(true); });
+    });
+    shutter_->onPress.subscribe(lifetime_, [this] { sendShutter(CameraShutterAction::fullPress); });
+    shutter_->onRelease.subscribe(lifetime_, [this] { sendShutter(CameraShutterAction::release); });
 
     afLock_->setToolTip(QStringLiteral("Hold the shutter half-pressed, so focus stays where it is"));
-    afLock_->onChange = [self](bool) {
-        if (!self) {
-            return;
-        }
-        const bool halfPressed = self->model_->state().shutterHeld == CameraShutterPhase::halfPress;
-        self->sendShutter(halfPressed ? CameraShutterAction::release : CameraShutterAction::halfPress);
-        self->render();
-    };
+    afLock_->onChange.subscribe(lifetime_, [this](bool) {
+        const bool halfPressed = model_->state().shutterHeld == CameraShutterPhase::halfPress;
+        sendShutter(halfPressed ? CameraShutterAction::release : CameraShutterAction::halfPress);
+        render();
+    });
 
     recordButton_->setFixedSize(34, 34);
     connect(recordButton_, &QAbstractButton::clicked, this, [this] { toggleRecording(); });
 
-    movieModeRow_->onChange = [self](bool on) {
-        if (self) {
-            self->runCameraAction("Unable to switch mode",
-                                  [on](CameraService& service) { return service.setMovieMode(on); });
-        }
-    };
+    movieModeRow_->onChange.subscribe(lifetime_, [this](bool on) {
+        runCameraAction("Unable to switch mode",
+                        [on](CameraService& service) { return service.setMovieMode(on); });
+    });
     overlaysRow_->toggle()->setOn(overlays_);
-    overlaysRow_->onChange = [self](bool on) {
-        if (self) {
-            self->setOverlays(on);
-        }
-    };
+    overlaysRow_->onChange.subscribe(lifetime_, [this](bool on) { setOverlays(on); });
 }
 
 // ---- showing ----
@@ -836,14 +781,9 @@ bool CameraLiveViewPage::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
     case QEvent::Hide:
         if (watched == watchedWindow_ || watched == watchedHandle_) {
+            // Not delivered once the page has gone: it is the call's context.
             QMetaObject::invokeMethod(
-                this,
-                [self = QPointer<CameraLiveViewPage>(this)] {
-                    if (self) {
-                        self->syncVisibility();
-                    }
-                },
-                Qt::QueuedConnection);
+                this, [this] { syncVisibility(); }, Qt::QueuedConnection);
         }
         break;
     default:

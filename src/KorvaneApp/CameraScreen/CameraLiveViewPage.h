@@ -23,7 +23,6 @@ namespace korvane {
 
 class CameraButton;
 class CameraChoiceStepper;
-class CameraEventObservation;
 class CameraFactRow;
 class CameraFlickerControls;
 class CameraHoldButton;
@@ -36,7 +35,6 @@ class CameraReadout;
 class CameraSwitchRow;
 class CameraToggleButton;
 class ErrorReporter;
-class Observing;
 class PageScrollView;
 class SegmentedPicker;
 struct CameraEventNotice;
@@ -159,8 +157,6 @@ private:
     bool showPro_ = false;
     bool running_ = false;
     bool drawerBuilt_ = false;
-    std::unique_ptr<Observing> observing_;
-    std::shared_ptr<CameraEventObservation> events_;
     QPointer<QWidget> watchedWindow_;
     QPointer<QWindow> watchedHandle_;
     Lifetime lifetime_;

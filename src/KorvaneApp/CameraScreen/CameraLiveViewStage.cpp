@@ -265,7 +265,7 @@ void CameraLiveViewStage::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return QWidget::mouseReleaseEvent(event);
     }
-    if (const std::optional<QPoint> pixel = pick(event->position()); pixel && onPick) {
+    if (const std::optional<QPoint> pixel = pick(event->position()); pixel) {
         onPick(pixel->x(), pixel->y());
     }
 }
@@ -277,9 +277,7 @@ int CameraLiveViewStage::shownSize() const {
 void CameraLiveViewStage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeChildren();
-    if (onResize) {
-        onResize();
-    }
+    onResize();
 }
 
 void CameraLiveViewStage::placeChildren() {

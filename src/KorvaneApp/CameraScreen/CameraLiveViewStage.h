@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "Imaging/Bitmap.h"
 #include "KorvaneApp/Camera/CameraAlbumTypes.h"
 #include "KorvaneApp/Camera/CameraFrameDecoder.h"
@@ -64,7 +65,7 @@ public:
     // The longer side of the stage in the screen's pixels: no picture on it needs more.
     int shownSize() const;
     // Told after the stage's size has changed.
-    std::function<void()> onResize;
+    Event<> onResize;
     // Empties the picture (the frame size stays, so that the overlay keeps its place).
     void clearPicture();
     void showInfo(const std::optional<CameraLiveViewInfo>& info);
@@ -73,7 +74,7 @@ public:
     // The frame pixel under a point of the stage; none before the first frame and in the bars.
     std::optional<QPoint> pick(QPointF point) const;
 
-    std::function<void(int x, int y)> onPick;
+    Event<int, int> onPick; // the frame pixel's x and y
 
     const QImage& picture() const { return picture_; }
     QSize frameSize() const { return frameSize_; }

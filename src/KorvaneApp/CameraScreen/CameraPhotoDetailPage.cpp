@@ -123,21 +123,12 @@ CameraPhotoDetailPage::CameraPhotoDetailPage(ErrorReporter& errors, std::shared_
         co_return co_await WorkerPool::shared().run(
             [bytes = std::move(bytes)] { return decodeCameraPicture(bytes, pictureLimit); });
     };
-    QPointer<CameraPhotoDetailPage> self(this);
-    picture_->onOpen = [self] {
-        if (self) {
-            self->openPreview();
-        }
-    };
+    picture_->onOpen.subscribe(lifetime_, [this] { openPreview(); });
     picture_->minimumPictureHeight = 420;
     picture_->heightShare = 2.0 / 3.0;
     // The preview button's key; it does nothing where the button is missing or off.
     space_->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(space_, &QShortcut::activated, this, [self] {
-        if (self) {
-            self->openPreview();
-        }
-    });
+    QObject::connect(space_, &QShortcut::activated, this, [this] { openPreview(); });
     CommandRouting::attach(this, this);
     render();
     loadDetail();

@@ -67,22 +67,9 @@ CameraPictureStyleSheet::CameraPictureStyleSheet(std::shared_ptr<CameraModel> mo
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(10);
 
-    QPointer<CameraPictureStyleSheet> self(this);
-    resetButton_->onPress = [self] {
-        if (self) {
-            self->reset();
-        }
-    };
-    cancelButton_->onPress = [self] {
-        if (self) {
-            self->reject();
-        }
-    };
-    applyButton_->onPress = [self] {
-        if (self) {
-            self->apply();
-        }
-    };
+    resetButton_->onPress.subscribe(lifetime_, [this] { reset(); });
+    cancelButton_->onPress.subscribe(lifetime_, [this] { reject(); });
+    applyButton_->onPress.subscribe(lifetime_, [this] { apply(); });
 
     QBoxLayout* footerLayout = nullptr;
     QWidget* footer = stack(QBoxLayout::LeftToRight, 8, &footerLayout);
@@ -142,6 +129,8 @@ void CameraPictureStyleSheet::render() {
         delete item;
     }
     std::vector<QWidget*> rows;
+    // The rows shown last only: those retired are told nothing more.
+    rowsLifetime_ = std::make_unique<Lifetime>();
     QPointer<CameraPictureStyleSheet> self(this);
     if (state_.loadError) {
         QBoxLayout* errorLayout = nullptr;
@@ -195,32 +184,21 @@ QWidget* CameraPictureStyleSheet::parameterRow(const CameraStyleParameterRow& ro
     Label* value = makeCameraTextLabel(std::to_string(row.value),
                                        Brand::tabularFont(13, FontWeight::semibold()), SystemColor::label());
     value->setFixedWidth(30);
-    QPointer<CameraPictureStyleSheet> self(this);
-    QPointer<Label> shown(value);
-    slider->onChange = [self, shown, key = row.key](std::int64_t number) {
-        if (!self) {
-            return;
-        }
-        if (shown) {
-            shown->setText(std::to_string(number));
-        }
-        self->state_.setNumber(key, number);
-        self->updateButtons();
-    };
+    slider->onChange.subscribe(*rowsLifetime_, [this, value, key = row.key](std::int64_t number) {
+        value->setText(std::to_string(number));
+        state_.setNumber(key, number);
+        updateButtons();
+    });
     return makeCameraRow(row.title, {slider, value});
 }
 
 QWidget* CameraPictureStyleSheet::choiceRow(const CameraStyleChoiceRow& row) {
     auto* popUp = new CameraPopUp(row.title);
     popUp->update(row.items, row.current);
-    QPointer<CameraPictureStyleSheet> self(this);
-    popUp->onChoose = [self, key = row.key](const std::string& text) {
-        if (!self) {
-            return;
-        }
-        self->state_.setText(key, text);
-        self->updateButtons();
-    };
+    popUp->onChoose.subscribe(*rowsLifetime_, [this, key = row.key](const std::string& text) {
+        state_.setText(key, text);
+        updateButtons();
+    });
     return makeCameraRow(row.title, {popUp});
 }
 
@@ -228,12 +206,7 @@ QWidget* CameraPictureStyleSheet::baseRow(const CameraStyleBaseRow& row) {
     auto* popUp = new CameraPopUp("Based on");
     popUp->update(row.values, row.current);
     popUp->setEnabled(row.enabled);
-    QPointer<CameraPictureStyleSheet> self(this);
-    popUp->onChoose = [self](const std::string& base) {
-        if (self) {
-            self->chooseBase(base);
-        }
-    };
+    popUp->onChoose.subscribe(*rowsLifetime_, [this](const std::string& base) { chooseBase(base); });
     return makeCameraRow("Based on", {popUp});
 }
 

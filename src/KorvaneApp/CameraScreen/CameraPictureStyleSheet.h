@@ -66,6 +66,7 @@ private:
     CameraButton* resetButton_;
     CameraButton* cancelButton_;
     CameraButton* applyButton_;
+    std::unique_ptr<Lifetime> rowsLifetime_;
     Lifetime lifetime_;
 };
 

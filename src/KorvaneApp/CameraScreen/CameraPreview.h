@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "Imaging/Bitmap.h"
 
 #include <QImage>
@@ -28,7 +29,7 @@ public:
     explicit CameraLargePictureView(QWidget* parent = nullptr);
     ~CameraLargePictureView() override;
 
-    std::function<void()> onOpen;
+    Event<> onOpen;
     bool canOpen = false;
     // The owner's size: the height follows the width at this share, never below the minimum.
     double minimumPictureHeight = 0;

@@ -14,7 +14,6 @@
 #include <QFrame>
 #include <QKeySequence>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -41,25 +40,20 @@ CameraRootView::CameraRootView(std::shared_ptr<CameraModel> model, CameraRootPag
     header_->setFixedHeight(0);
 
     std::weak_ptr<CameraModel> weak = model_;
-    header_->onRoute = [weak](const CameraRoute& route) {
+    header_->onRoute.subscribe(lifetime_, [weak](const CameraRoute& route) {
         if (auto model = weak.lock()) {
             model->setRoute(route);
         }
-    };
+    });
     // No question first: the screen follows the phase the disconnect publishes.
-    header_->disconnect()->onPress = [weak] {
+    header_->disconnect()->onPress.subscribe(lifetime_, [weak] {
         if (auto model = weak.lock()) {
             model->perform(
                 [service = model->service()]() -> Async<void> { (void)co_await service->disconnect(); });
         }
-    };
-
-    QPointer<CameraRootView> self(this);
-    observing_ = std::make_unique<Observing>([self] {
-        if (self) {
-            self->render();
-        }
     });
+
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
 }
 
 CameraRootView::~CameraRootView() = default;

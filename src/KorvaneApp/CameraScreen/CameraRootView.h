@@ -89,7 +89,6 @@ private:
     std::optional<CameraRootPage> page_;
     QWidget* child_ = nullptr;
     std::optional<CameraCertificateChange> offeredChange_;
-    std::unique_ptr<Observing> observing_;
     Lifetime lifetime_;
 };
 

@@ -87,20 +87,13 @@ void setSpinning(SpinnerView* spinner, bool on) {
     }
 }
 
-// The sheet's buttons, holding it weakly: Cancel rejects, the other one does `go`.
+// The sheet's buttons, told while the sheet's `lifetime` lasts: Cancel rejects, the other one
+// does `go`.
 template <class Sheet>
-void wireButtons(Sheet* sheet, CameraButton* cancel, CameraButton* other, void (Sheet::*go)()) {
-    QPointer<Sheet> self = sheet;
-    cancel->onPress = [self] {
-        if (self) {
-            self->reject();
-        }
-    };
-    other->onPress = [self, go] {
-        if (self) {
-            (self.data()->*go)();
-        }
-    };
+void wireButtons(Sheet* sheet, Lifetime& lifetime, CameraButton* cancel, CameraButton* other,
+                 void (Sheet::*go)()) {
+    cancel->onPress.subscribe(lifetime, [sheet] { sheet->reject(); });
+    other->onPress.subscribe(lifetime, [sheet, go] { (sheet->*go)(); });
 }
 
 // The sheet's column, pinned into it with the sheets' insets.
@@ -169,7 +162,7 @@ CameraConfirmSheet::CameraConfirmSheet(std::string heading, std::string detail, 
     text->setPreferredMaxLayoutWidth(380);
     error_->hide();
 
-    wireButtons(this, cancelButton_, confirmButton_, &CameraConfirmSheet::confirmPressed);
+    wireButtons(this, lifetime_, cancelButton_, confirmButton_, &CameraConfirmSheet::confirmPressed);
 
     QVBoxLayout* layout = sheetColumn(this, 12);
     layout->addWidget(title);
@@ -276,7 +269,7 @@ CameraPromptSheet::CameraPromptSheet(Request request)
     problem_->hide();
     error_->hide();
 
-    wireButtons(this, cancelButton_, saveButton_, &CameraPromptSheet::submit);
+    wireButtons(this, lifetime_, cancelButton_, saveButton_, &CameraPromptSheet::submit);
 
     QVBoxLayout* layout = sheetColumn(this, 8);
     layout->addWidget(title);

@@ -76,7 +76,7 @@ QWidget* verticalStack(double spacing) {
 
 CameraStepper* makeStepper(const std::string& title, const CameraRangeSetting& range, bool busy,
                            std::int64_t defaultStep, std::function<std::string(std::int64_t)> format,
-                           std::function<void(std::int64_t)> onChange) {
+                           Lifetime& lifetime, std::function<void(std::int64_t)> onChange) {
     auto* stepper = new CameraStepper(title);
     // The title and the value each keep to one line: the row has room for both, and a wrapped
     // "5200 K" or axis name reads as two values.
@@ -88,7 +88,7 @@ CameraStepper* makeStepper(const std::string& title, const CameraRangeSetting& r
     }
     stepper->setBusy(busy);
     stepper->setContentsMargins(0, 6, 0, 6);
-    stepper->onChange = std::move(onChange);
+    stepper->onChange.subscribe(lifetime, std::move(onChange));
     stepper->setSetting(range);
     return stepper;
 }
@@ -98,11 +98,12 @@ CameraSettingPill* makePill(const std::string& key, const std::string& title,
                             const CameraShootingSectionActions& actions) {
     auto* pill = new CameraSettingPill(title);
     pill->update(state.settings.at(key));
-    pill->onChange = [write = actions.writeSetting, key](const std::string& value) {
-        if (write) {
-            write(key, CameraSettingWrite::string(value));
-        }
-    };
+    pill->onChange.subscribe(*actions.lifetime,
+                             [write = actions.writeSetting, key](const std::string& value) {
+                                 if (write) {
+                                     write(key, CameraSettingWrite::string(value));
+                                 }
+                             });
     return pill;
 }
 
@@ -115,8 +116,8 @@ CameraSettingPill* makeQualityPill(const CameraQualityPill& quality, const Camer
         pill->readOnly()->setToolTip(QString::fromStdString(*quality.toolTip));
     }
     pill->popUp()->setEnabled(!busy);
-    pill->onChange = [write = actions.writeQuality, format = quality.format,
-                      value = current.value](const std::string& chosen) {
+    pill->onChange.subscribe(*actions.lifetime, [write = actions.writeQuality, format = quality.format,
+                                                 value = current.value](const std::string& chosen) {
         if (!write) {
             return;
         }
@@ -126,7 +127,7 @@ CameraSettingPill* makeQualityPill(const CameraQualityPill& quality, const Camer
         // the write, which names a quality for every format it carries.
         std::erase_if(next, [](const auto& entry) { return entry.second.empty(); });
         write(std::move(next));
-    };
+    });
     return pill;
 }
 
@@ -135,11 +136,11 @@ QWidget* makeOverrideBlock(bool on, bool busy, const CameraShootingSectionAction
     auto* layout = static_cast<QVBoxLayout*>(block->layout());
     auto* row = new CameraSwitchRow("Control the mode from the app", on);
     row->toggle()->setEnabled(!busy);
-    row->onChange = [write = actions.writeOverride](bool next) {
+    row->onChange.subscribe(*actions.lifetime, [write = actions.writeOverride](bool next) {
         if (write) {
             write(next);
         }
-    };
+    });
     layout->addWidget(row, 0, Qt::AlignLeft);
     layout->addWidget(makeCameraFootnote(
         "The camera\u2019s mode dial and buttons are locked while this is on. Disconnecting turns it off."));
@@ -158,7 +159,7 @@ std::vector<QWidget*> shiftRows(const CameraWhiteBalanceShift& shift, bool busy,
     std::vector<QWidget*> rows{
         makeStepper(
             "Blue \u2194 Amber", shift.ba, busy, 1,
-            [](std::int64_t value) { return cameraShiftText(value, 'B', 'A'); },
+            [](std::int64_t value) { return cameraShiftText(value, 'B', 'A'); }, *actions.lifetime,
             [write, mg](std::int64_t value) {
                 if (write) {
                     write(value, mg);
@@ -166,7 +167,7 @@ std::vector<QWidget*> shiftRows(const CameraWhiteBalanceShift& shift, bool busy,
             }),
         makeStepper(
             "Magenta \u2194 Green", shift.mg, busy, 1,
-            [](std::int64_t value) { return cameraShiftText(value, 'M', 'G'); },
+            [](std::int64_t value) { return cameraShiftText(value, 'M', 'G'); }, *actions.lifetime,
             [write, ba](std::int64_t value) {
                 if (write) {
                     write(ba, value);
@@ -210,12 +211,13 @@ QWidget* makeSoundInputBlock(const CameraSoundInput& input, const CameraShooting
     }
     const std::string levelKey = cameraSoundLevelKey(input);
     if (auto level = state.ranges.find(levelKey); level != state.ranges.end()) {
-        CameraStepper* stepper = makeStepper("Level", level->second, state.settingBusy, 1, {},
-                                             [write = actions.writeSetting, levelKey](std::int64_t value) {
-                                                 if (write) {
-                                                     write(levelKey, CameraSettingWrite::number(value));
-                                                 }
-                                             });
+        CameraStepper* stepper =
+            makeStepper("Level", level->second, state.settingBusy, 1, {}, *actions.lifetime,
+                        [write = actions.writeSetting, levelKey](std::int64_t value) {
+                            if (write) {
+                                write(levelKey, CameraSettingWrite::number(value));
+                            }
+                        });
         layout->addWidget(new CameraCardView({stepper}, QMarginsF(14, 4, 14, 4)));
     }
     return block;
@@ -475,7 +477,7 @@ QWidget* makeCameraShootingSection(const CameraShootingSection& section, const C
     std::vector<QWidget*> steppers;
     for (const std::string& key : plan.ranges) {
         steppers.push_back(makeStepper(cameraShootingSettingTitle(key), state.ranges.at(key),
-                                       state.settingBusy, 1, {},
+                                       state.settingBusy, 1, {}, *actions.lifetime,
                                        [write = actions.writeSetting, key](std::int64_t value) {
                                            if (write) {
                                                write(key, CameraSettingWrite::number(value));
@@ -490,7 +492,7 @@ QWidget* makeCameraShootingSection(const CameraShootingSection& section, const C
     if (plan.colorTemperature) {
         steppers.push_back(makeStepper(
             "Colour temperature", *plan.colorTemperature, state.settingBusy, 100,
-            [](std::int64_t value) { return std::to_string(value) + " K"; },
+            [](std::int64_t value) { return std::to_string(value) + " K"; }, *actions.lifetime,
             [write = actions.writeSetting](std::int64_t value) {
                 if (write) {
                     write("colortemperature", CameraSettingWrite::number(value));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
 
 #include <cstdint>
@@ -118,6 +119,8 @@ struct CameraShootingSectionActions {
     std::function<void(std::int64_t blueAmber, std::int64_t magentaGreen)> writeShift;
     std::function<void(bool on)> writeOverride;
     std::function<void()> adjustPictureStyle;
+    // What the section's controls tell the actions as long as; required.
+    Lifetime* lifetime = nullptr;
 };
 
 // The section's view: its title over the override switch, the pills, the stepper card, the

@@ -27,12 +27,8 @@ CameraShootingSettingsPage::CameraShootingSettingsPage(ErrorReporter& errors,
     , errors_(errors)
     , model_(std::move(model)) {
     showLoading();
-    QPointer<CameraShootingSettingsPage> self(this);
-    events_ = model_->observeEvents([self](const CameraEventNotice& notice) {
-        if (self) {
-            self->handleEvent(notice);
-        }
-    });
+    lifetime_.add([events = model_->observeEvents(
+                       [this](const CameraEventNotice& notice) { handleEvent(notice); })] {});
     loadSettings();
     loadExtras();
     loadColourTemperature();
@@ -142,6 +138,9 @@ void CameraShootingSettingsPage::render() {
     // The controls hold the page weakly and nothing else: views taken off the page may outlive
     // it until the loop deletes them, and must not keep the session alive meanwhile.
     CameraShootingSectionActions actions;
+    // The controls shown last only: those of a page replaced are told nothing more.
+    sectionsLifetime_ = std::make_unique<Lifetime>();
+    actions.lifetime = sectionsLifetime_.get();
     actions.writeSetting = [self](const std::string& key, CameraSettingWrite value) {
         if (self) {
             self->write(Write::setting, [service = self->model_->service(), key, value] {

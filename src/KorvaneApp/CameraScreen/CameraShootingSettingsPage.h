@@ -13,7 +13,6 @@
 
 namespace korvane {
 
-class CameraEventObservation;
 class CameraModel;
 class ErrorReporter;
 struct CameraEventNotice;
@@ -70,7 +69,7 @@ private:
     bool qualityBusy_ = false;
     bool shiftBusy_ = false;
     bool overrideBusy_ = false;
-    std::shared_ptr<CameraEventObservation> events_;
+    std::unique_ptr<Lifetime> sectionsLifetime_;
     Lifetime lifetime_;
 };
 

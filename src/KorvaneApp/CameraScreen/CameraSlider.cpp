@@ -67,9 +67,7 @@ void CameraSlider::changed(int position) {
         const QSignalBlocker block(this);
         setValue(sliderInt(value));
     }
-    if (onChange) {
-        onChange(value);
-    }
+    onChange(value);
 }
 
 } // namespace korvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+
 #include <QSlider>
 #include <cstdint>
 #include <functional>
@@ -25,7 +27,7 @@ public:
     void setTickMarks(std::int64_t count);
     std::int64_t tickMarks() const { return tickMarks_; }
 
-    std::function<void(std::int64_t)> onChange;
+    Event<std::int64_t> onChange;
 
 private:
     void changed(int position);

@@ -10,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -69,12 +68,7 @@ CameraTextRow::CameraTextRow(const std::string& title, const std::string& value,
     connect(field_, &QLineEdit::textEdited, this, &CameraTextRow::edited);
     problem_->setFixedWidth(240);
     problem_->hide();
-    QPointer<CameraTextRow> weak(this);
-    saveButton_->onPress = [weak] {
-        if (weak) {
-            weak->save();
-        }
-    };
+    saveButton_->onPress.subscribe(lifetime_, [this] { save(); });
     if (rules_.showsClear(static_cast<bool>(onClear))) {
         clearButton_ =
             new CameraButton("Clear", std::nullopt, PillButton::Tone::secondary, std::move(onClear));
@@ -142,12 +136,7 @@ CameraCreateFolderRow::CameraCreateFolderRow(const std::optional<std::string>& c
     field_->setAccessibleName("New folder name");
     field_->setFixedWidth(140);
     connect(field_, &QLineEdit::textEdited, this, &CameraCreateFolderRow::edited);
-    QPointer<CameraCreateFolderRow> weak(this);
-    create_->onPress = [weak] {
-        if (weak) {
-            weak->create();
-        }
-    };
+    create_->onPress.subscribe(lifetime_, [this] { create(); });
     Label* titleLabel =
         makeCameraTextLabel("New folder", Brand::textStyleFont(TextStyle::body), SystemColor::label());
     titleLabel->setObjectName("title");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/CameraScreen/CameraTextRowRules.h"
 
 #include <QWidget>
@@ -42,6 +43,7 @@ private:
     Label* problem_;
     CameraButton* saveButton_;
     CameraButton* clearButton_ = nullptr;
+    Lifetime lifetime_;
 };
 
 // The row that names a new folder on the card: five of A–Z, 0–9 and _, or nothing for the
@@ -70,6 +72,7 @@ private:
     Label* problem_;
     Label* done_;
     CameraButton* create_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -28,11 +28,11 @@ CameraTransferProgressView::CameraTransferProgressView(std::shared_ptr<CameraMod
     bar_->setFixedSize(128, 5);
     cancel_->setControlSize(ControlSize::small);
     std::weak_ptr<CameraModel> weak = model;
-    cancel_->onPress = [weak] {
+    cancel_->onPress.subscribe(lifetime_, [weak] {
         if (auto model = weak.lock()) {
             model->perform([service = model->service()] { return service->cancelDownload(); });
         }
-    };
+    });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -41,12 +41,7 @@ CameraTransferProgressView::CameraTransferProgressView(std::shared_ptr<CameraMod
     layout->addWidget(cancel_, 0, Qt::AlignVCenter);
     Accessibility::setTraits(this,
                              {.role = QAccessible::ProgressBar, .label = [this] { return line_->text(); }});
-    QPointer<CameraTransferProgressView> self(this);
-    observing_ = std::make_unique<Observing>([self] {
-        if (self) {
-            self->update();
-        }
-    });
+    lifetime_.own(std::make_unique<Observing>([this] { update(); }));
 }
 
 CameraTransferProgressView::~CameraTransferProgressView() = default;

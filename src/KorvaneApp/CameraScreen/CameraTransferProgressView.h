@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -9,7 +11,6 @@ class CameraButton;
 class CameraMeterView;
 class CameraModel;
 class Label;
-class Observing;
 
 // The strip of a running download from the camera: what is being saved, how much of the current
 // file has arrived and a Cancel button. It shows itself only while a download runs and follows the
@@ -32,7 +33,7 @@ private:
     Label* line_;
     CameraMeterView* bar_;
     CameraButton* cancel_;
-    std::unique_ptr<Observing> observing_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

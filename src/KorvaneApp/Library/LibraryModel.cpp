@@ -363,15 +363,9 @@ void LibraryModel::notePhotosLanded() {
 }
 
 void LibraryModel::watchLandings(std::weak_ptr<const UploadRevisions> transfers) {
-    std::weak_ptr<LibraryModel> weak = weak_from_this();
+    // The watch is the model's own and ends with it.
     landing_ = std::make_shared<UploadLandingWatch>(
-        std::move(transfers),
-        [weak] {
-            if (auto model = weak.lock()) {
-                model->notePhotosLanded();
-            }
-        },
-        nullptr);
+        std::move(transfers), [this] { notePhotosLanded(); }, nullptr);
 }
 
 } // namespace korvane

@@ -369,12 +369,9 @@ void VideosModel::noteVideosLanded() {
 }
 
 void VideosModel::watchLandings(std::weak_ptr<const UploadRevisions> transfers) {
-    std::weak_ptr<VideosModel> weak = weak_from_this();
-    landing_ = std::make_shared<UploadLandingWatch>(std::move(transfers), nullptr, [weak] {
-        if (auto model = weak.lock()) {
-            model->noteVideosLanded();
-        }
-    });
+    // The watch is the model's own and ends with it.
+    landing_ =
+        std::make_shared<UploadLandingWatch>(std::move(transfers), nullptr, [this] { noteVideosLanded(); });
 }
 
 } // namespace korvane

@@ -18,16 +18,12 @@ void LibraryCollectionView::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (modifiers == Qt::NoModifier &&
         (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        if (onOpen) {
-            onOpen();
-        }
+        onOpen();
         event->accept();
         return;
     }
     if (key == Qt::Key_Escape) {
-        if (onEscape) {
-            onEscape();
-        }
+        onEscape();
         event->accept();
         return;
     }
@@ -39,7 +35,7 @@ void LibraryCollectionView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     const int item = itemAtPoint(event->position().toPoint());
-    if (item >= 0 && onOpenItem) {
+    if (item >= 0) {
         onOpenItem(item);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "UI/RecyclingGrid.h"
 
 #include <functional>
@@ -15,9 +16,9 @@ class LibraryCollectionView : public RecyclingGrid {
 public:
     explicit LibraryCollectionView(QWidget* parent = nullptr);
 
-    std::function<void()> onOpen;
-    std::function<void(int item)> onOpenItem;
-    std::function<void()> onEscape;
+    Event<> onOpen;
+    Event<int> onOpenItem;
+    Event<> onEscape;
     // The menu for the selection (the grid shows and then deletes it); none: no menu.
     std::function<QMenu*()> onContextMenu;
     // The menu shown last, while it is open; tests read its entries.

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
 
 namespace korvane {
 
@@ -37,16 +36,8 @@ FilterChipView::FilterChipView(LibraryFilter::Kind kind, QWidget* parent)
     row->addWidget(button_);
     row->addWidget(clearButton_);
     setFixedHeight(26);
-    QObject::connect(button_, &QAbstractButton::clicked, this, [this] {
-        if (onOpen) {
-            onOpen(this);
-        }
-    });
-    QObject::connect(clearButton_, &QAbstractButton::clicked, this, [this] {
-        if (onClear) {
-            onClear(kind_);
-        }
-    });
+    QObject::connect(button_, &QAbstractButton::clicked, this, [this] { onOpen(this); });
+    QObject::connect(clearButton_, &QAbstractButton::clicked, this, [this] { onClear(kind_); });
     update({name, false, kind != LibraryFilter::Kind::archived, name, "Off"});
 }
 
@@ -106,19 +97,12 @@ LibraryFilterBar::LibraryFilterBar(std::shared_ptr<LibraryModel> model, QWidget*
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 0, 20, 0);
     row->setSpacing(6);
-    QPointer<LibraryFilterBar> self(this);
     for (const auto kind : libraryFilterKinds) {
         auto* chip = new FilterChipView(kind, this);
-        chip->onOpen = [self](FilterChipView* pressed) {
-            if (self) {
-                self->press(pressed->kind());
-            }
-        };
-        chip->onClear = [self](LibraryFilter::Kind cleared) {
-            if (self) {
-                self->apply(filterWithKindCleared(self->model_->filter(), cleared));
-            }
-        };
+        chip->onOpen.subscribe(lifetime_, [this](FilterChipView* pressed) { press(pressed->kind()); });
+        chip->onClear.subscribe(lifetime_, [this](LibraryFilter::Kind cleared) {
+            apply(filterWithKindCleared(model_->filter(), cleared));
+        });
         chips_[kind] = chip;
         row->addWidget(chip, 0, Qt::AlignVCenter);
     }
@@ -162,7 +146,6 @@ QMenu* LibraryFilterBar::makeMenu(LibraryFilter::Kind kind) {
         status.failed = options->status() == QueryStatus::error;
     }
     auto* menu = new QMenu(QString(filterKindName(kind).data()), this);
-    QPointer<LibraryFilterBar> self(this);
     const Text::Locale locale = Text::Locale::current();
     for (const auto& item : filterMenu(kind, model_->filter(), data, status, locale)) {
         if (item.role == FilterMenuItem::Role::separator) {
@@ -183,17 +166,14 @@ QMenu* LibraryFilterBar::makeMenu(LibraryFilter::Kind kind) {
         if (item.role == FilterMenuItem::Role::status) {
             continue;
         }
-        QObject::connect(action, &QAction::triggered, this, [self, item] {
-            if (!self) {
-                return;
-            }
+        QObject::connect(action, &QAction::triggered, this, [this, item] {
             if (item.role == FilterMenuItem::Role::retry) {
-                if (const auto& query = self->model_->options()) {
+                if (const auto& query = model_->options()) {
                     (void)query->refetch();
                 }
                 return;
             }
-            self->apply(filterAfterChoosing(self->model_->filter(), item));
+            apply(filterAfterChoosing(model_->filter(), item));
         });
     }
     return menu;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Library/LibraryFilter.h"
 #include "KorvaneApp/LibraryScreen/LibraryFilterBarRules.h"
 
 #include <QWidget>
-#include <functional>
 #include <map>
 #include <memory>
 
@@ -22,8 +23,8 @@ class FilterChipView : public QWidget {
 public:
     explicit FilterChipView(LibraryFilter::Kind kind, QWidget* parent = nullptr);
 
-    std::function<void(FilterChipView*)> onOpen;
-    std::function<void(LibraryFilter::Kind)> onClear;
+    Event<FilterChipView*> onOpen;
+    Event<LibraryFilter::Kind> onClear;
 
     void update(const FilterChipState& state);
     LibraryFilter::Kind kind() const { return kind_; }
@@ -77,6 +78,7 @@ private:
     std::map<LibraryFilter::Kind, FilterChipView*> chips_;
     LibraryBarButton* clearAll_;
     QMenu* shownMenu_ = nullptr;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -62,30 +62,22 @@ LibraryGridController::LibraryGridController(std::shared_ptr<LibraryModel> model
     grid_->setAccessibleName("Photos");
     grid_->setDragSelects(true);
     selectionBar_->hide();
-    QPointer<LibraryGridController> self(this);
-    grid_->onOpen = [self] {
-        if (!self || !self->onOpen || self->model_->selection().ids.empty()) {
+    grid_->onOpen.subscribe(lifetime_, [this] {
+        if (!model_->selection().ids.empty()) {
+            onOpen(model_->selection().ids.back());
+        }
+    });
+    grid_->onOpenItem.subscribe(lifetime_, [this](int item) {
+        if (!items_.contains(item)) {
             return;
         }
-        self->onOpen(self->model_->selection().ids.back());
-    };
-    grid_->onOpenItem = [self](int item) {
-        if (!self || !self->onOpen || !self->items_.contains(item)) {
-            return;
-        }
-        const LibraryGridItem& at = self->items_.at(item);
+        const LibraryGridItem& at = items_.at(item);
         if (at.kind == LibraryGridItem::Kind::photo) {
-            self->onOpen(at.photo->id);
+            onOpen(at.photo->id);
         }
-    };
-    grid_->onEscape = [self] {
-        if (self) {
-            self->model_->clearSelection();
-        }
-    };
-    grid_->onContextMenu = [self]() -> QMenu* {
-        return self && self->contextMenu ? self->contextMenu() : nullptr;
-    };
+    });
+    grid_->onEscape.subscribe(lifetime_, [this] { model_->clearSelection(); });
+    grid_->onContextMenu = [this]() -> QMenu* { return contextMenu ? contextMenu() : nullptr; };
     QObject::connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this,
                      [this] { updateForScroll(); });
     grid_->setDataSource(this);
@@ -93,36 +85,26 @@ LibraryGridController::LibraryGridController(std::shared_ptr<LibraryModel> model
     pill_->raise();
     selectionBar_->raise();
 
-    observers_.emplace_back([self] {
-        if (self) {
-            self->applyState();
-        }
-    });
-    observers_.emplace_back([self] {
-        if (self) {
-            self->filterBar_->refresh();
-        }
-    });
-    observers_.emplace_back([self] {
-        if (self) {
-            self->applySelection();
-        }
-    });
-    observers_.emplace_back([self] {
-        if (!self || self->model_->tileSize() == self->tileSize_) {
+    lifetime_.own(std::make_unique<Observing>([this] { applyState(); }));
+    lifetime_.own(std::make_unique<Observing>([this] { filterBar_->refresh(); }));
+    lifetime_.own(std::make_unique<Observing>([this] { applySelection(); }));
+    lifetime_.own(std::make_unique<Observing>([this] {
+        if (model_->tileSize() == tileSize_) {
             return;
         }
-        self->tileSize_ = self->model_->tileSize();
-        self->grid_->invalidateLayout();
-        self->updateForScroll();
+        tileSize_ = model_->tileSize();
+        grid_->invalidateLayout();
+        updateForScroll();
+    }));
+    // The grid, a child, goes after the controller's own parts: from then on it asks it nothing,
+    // and the footer it may still place goes with the controller.
+    lifetime_.add([this] {
+        grid_->setDataSource(nullptr);
+        delete footer_;
     });
 }
 
-LibraryGridController::~LibraryGridController() {
-    observers_.clear();
-    grid_->setDataSource(nullptr);
-    delete footer_;
-}
+LibraryGridController::~LibraryGridController() = default;
 
 int LibraryGridController::itemOf(std::int64_t id) const {
     return itemsByID_.find(id);
@@ -149,12 +131,7 @@ void LibraryGridController::applyState() {
         std::swap(state_->content, old->content);
     }
     if (!old || old->footer != state_->footer) {
-        QPointer<LibraryGridController> self(this);
-        footer_->configure(state_->footer, [self] {
-            if (self) {
-                (void)self->model_->query()->fetchNextPage();
-            }
-        });
+        footer_->configure(state_->footer, [this] { (void)model_->query()->fetchNextPage(); });
         if (old && old->footer && state_->footer) {
             postAccessibilityAnnouncement(footerText(userLocale(), *state_->footer), false);
         }
@@ -362,25 +339,18 @@ void LibraryGridController::configureCell(QWidget* widget, int item) {
     case LibraryGridItem::Kind::message:
         break;
     }
-    QPointer<LibraryGridController> self(this);
     const auto& content = state_ ? state_->content : LibraryScreenState::Content(LibraryScreenState::Empty{});
     StateMessageView* message = nullptr;
     if (const auto* failed = std::get_if<LibraryScreenState::Failed>(&content)) {
         auto* retry = new PillButton("Try Again");
-        QObject::connect(retry, &QAbstractButton::clicked, this, [self] {
-            if (self) {
-                (void)self->model_->query()->refetch();
-            }
-        });
+        QObject::connect(retry, &QAbstractButton::clicked, this,
+                         [this] { (void)model_->query()->refetch(); });
         message =
             new StateMessageView("arrow.clockwise", "Couldn't load the library", failed->message, retry);
     } else if (std::holds_alternative<LibraryScreenState::NoMatches>(content)) {
         auto* clear = new PillButton("Clear Filters");
-        QObject::connect(clear, &QAbstractButton::clicked, this, [self] {
-            if (self) {
-                self->model_->applyFilter(LibraryFilter{});
-            }
-        });
+        QObject::connect(clear, &QAbstractButton::clicked, this,
+                         [this] { model_->applyFilter(LibraryFilter{}); });
         message = new StateMessageView("line.3.horizontal.decrease.circle", "No photos match",
                                        "Try fewer filters, or another search.", clear);
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneApp/Library/PhotoIdIndex.h"
 #include "KorvaneApp/LibraryScreen/LibraryGridRules.h"
@@ -110,7 +111,7 @@ private:
     int bottomInset_ = 0;
     bool applyingSelection_ = false;
     int snapshotsApplied_ = 0;
-    std::vector<Observing> observers_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -134,7 +134,6 @@ LibrarySelectionBar::Actions LibrarySelectionActions::barActions() {
 
 QMenu* LibrarySelectionActions::makeMenu(bool full) {
     auto* menu = new QMenu(view_);
-    QPointer<LibrarySelectionActions> self = this;
     const auto selected = model_->selection().ids.size();
     for (const auto& item : librarySelectionMenu(selected, model_->filter().archived, full)) {
         if (!item.command) {
@@ -147,11 +146,8 @@ QMenu* LibrarySelectionActions::makeMenu(bool full) {
             pixmap.setDevicePixelRatio(2);
             action->setIcon(QIcon(pixmap));
         }
-        QObject::connect(action, &QAction::triggered, menu, [self, command = *item.command] {
-            if (self) {
-                self->run(command);
-            }
-        });
+        QObject::connect(action, &QAction::triggered, this,
+                         [this, command = *item.command] { run(command); });
     }
     return menu;
 }

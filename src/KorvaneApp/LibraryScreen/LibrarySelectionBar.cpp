@@ -1,7 +1,6 @@
 #include "KorvaneApp/LibraryScreen/LibrarySelectionBar.h"
 
 #include "Concurrency/Clock.h"
-#include "Concurrency/MainActor.h"
 #include "KorvaneApp/LibraryScreen/LibraryBarButton.h"
 #include "KorvaneApp/LibraryScreen/LibraryGridRules.h"
 #include "KorvaneApp/Widgets/Brand.h"
@@ -16,7 +15,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 
 namespace korvane {
 
@@ -129,9 +127,7 @@ LibrarySelectionBar::LibrarySelectionBar(Actions actions, Clock& clock, QWidget*
     showCount();
 }
 
-LibrarySelectionBar::~LibrarySelectionBar() {
-    work_.cancelAll();
-}
+LibrarySelectionBar::~LibrarySelectionBar() = default;
 
 void LibrarySelectionBar::showCount() {
     countLabel_->setText(librarySelectionCountText(count_, Text::Locale::current()));
@@ -152,14 +148,12 @@ void LibrarySelectionBar::showNote(const std::string& text) {
     // The bar floats without a layout around it: its owner sizes it anew for the longer text.
     updateGeometry();
     postAccessibilityAnnouncement(text, false);
-    QPointer<LibrarySelectionBar> self(this);
-    Clock& clock = clock_;
-    noteTask_ = work_.spawn(MainActor::executor(), [self, &clock]() -> Async<void> {
-        if (co_await clock.sleepReporting(noteDuration) == SleepEnd::cancelled || !self) {
+    noteTask_ = lifetime_.spawn([this]() -> Async<void> {
+        if (co_await clock_.sleepReporting(noteDuration) == SleepEnd::cancelled) {
             co_return;
         }
-        self->noting_ = false;
-        self->showCount();
+        noting_ = false;
+        showCount();
     });
 }
 

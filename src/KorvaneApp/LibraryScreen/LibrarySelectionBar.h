@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
-#include "Concurrency/TaskScope.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -68,7 +68,7 @@ private:
     std::int64_t count_ = 0;
     bool noting_ = false;
     Task<void> noteTask_;
-    TaskScope work_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

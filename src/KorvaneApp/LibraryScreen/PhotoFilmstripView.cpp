@@ -32,10 +32,9 @@ FilmstripThumb::FilmstripThumb(const PhotoSummary& photo, RemoteImagePipeline& p
     AccessibilityTraits traits;
     traits.role = QAccessible::Button;
     traits.press = [this] {
-        if (onPress) {
-            onPress(photoID_);
-        }
-        return static_cast<bool>(onPress);
+        const bool heard = onPress.hasSubscribers();
+        onPress(photoID_);
+        return heard;
     };
     Accessibility::setTraits(this, traits);
 }
@@ -96,13 +95,10 @@ void PhotoFilmstripView::setPhotos(const std::vector<PhotoSummary>& photos,
             delete thumb;
         }
         thumbs_.clear();
+        thumbsLifetime_ = std::make_unique<Lifetime>();
         for (const auto& photo : photos) {
             auto* thumb = new FilmstripThumb(photo, pipeline_, this);
-            thumb->onPress = [this](std::int64_t id) {
-                if (onPick) {
-                    onPick(id);
-                }
-            };
+            thumb->onPress.subscribe(*thumbsLifetime_, [this](std::int64_t id) { onPick(id); });
             stack_->addWidget(thumb);
             thumbs_.push_back(thumb);
         }

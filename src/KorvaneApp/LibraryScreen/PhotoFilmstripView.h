@@ -1,12 +1,14 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Library/PhotoSummary.h"
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripRules.h"
 #include "KorvaneApp/Widgets/RemoteImagePipeline.h"
 
 #include <QWidget>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,8 +30,8 @@ public:
     int borderWidth() const { return isCurrent_ ? 2 : 0; }
     double alpha() const { return isCurrent_ ? 1.0 : 0.55; }
     RemoteImageView* image() const { return image_; }
-    // Run on the press itself.
-    std::function<void(std::int64_t)> onPress;
+    // Told on the press itself.
+    Event<std::int64_t> onPress;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -48,7 +50,7 @@ public:
     explicit PhotoFilmstripView(QWidget* parent = nullptr,
                                 RemoteImagePipeline& pipeline = RemoteImagePipeline::shared());
 
-    std::function<void(std::int64_t)> onPick;
+    Event<std::int64_t> onPick;
 
     void setPhotos(const std::vector<PhotoSummary>& photos, std::optional<std::int64_t> currentID);
     const std::vector<FilmstripThumb*>& thumbs() const { return thumbs_; }
@@ -64,6 +66,8 @@ private:
     QHBoxLayout* stack_;
     std::vector<FilmstripThumb*> thumbs_;
     FilmstripMarks marks_;
+    // The strip's hold on the thumbs of now, renewed with them.
+    std::unique_ptr<Lifetime> thumbsLifetime_;
 };
 
 } // namespace korvane

@@ -1,6 +1,5 @@
 #include "KorvaneApp/LibraryScreen/PhotoHistogramView.h"
 
-#include "Concurrency/MainActor.h"
 #include "KorvaneApp/LibraryScreen/PhotoHistogramViewRules.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/RemoteImageLoading.h"
@@ -47,12 +46,6 @@ PhotoHistogramView::PhotoHistogramView(Style style, QWidget* parent, RemoteImage
     setAccessibleName(QStringLiteral("Histogram"));
 }
 
-PhotoHistogramView::~PhotoHistogramView() {
-    if (task_) {
-        task_->cancel();
-    }
-}
-
 void PhotoHistogramView::setKey(std::optional<std::string> key) {
     if (key == key_) {
         return;
@@ -72,25 +65,21 @@ void PhotoHistogramView::setKey(std::optional<std::string> key) {
     if (!url) {
         return;
     }
-    QPointer<PhotoHistogramView> weak(this);
-    task_ = spawn(MainActor::executor(), [weak, pipeline = &pipeline_, address = *url, wanted = *key_]() {
-        return load(weak, pipeline, address, wanted);
-    });
+    task_ = lifetime_.spawn([this, address = *url, wanted = *key_]() { return load(address, wanted); });
 }
 
-Async<void> PhotoHistogramView::load(QPointer<PhotoHistogramView> view, RemoteImagePipeline* pipeline,
-                                     std::string url, std::string key) {
-    auto picture = co_await pipeline->image(url, pictureSize);
+Async<void> PhotoHistogramView::load(std::string url, std::string key) {
+    auto picture = co_await pipeline_.image(url, pictureSize);
     std::optional<PhotoHistogram> histogram;
-    if (picture && !isCancelled()) {
+    if (picture) {
         histogram = co_await computeHistogram(*picture, bins);
     }
-    if (!view || isCancelled() || view->key_ != key || !histogram) {
+    if (key_ != key || !histogram) {
         co_return;
     }
     HistogramCache::shared().store(key, *histogram);
-    view->histogram_ = std::move(histogram);
-    view->update();
+    histogram_ = std::move(histogram);
+    update();
 }
 
 void PhotoHistogramView::paintEvent(QPaintEvent*) {

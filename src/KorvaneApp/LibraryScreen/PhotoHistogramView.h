@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Library/PhotoHistogram.h"
 #include "KorvaneApp/Widgets/RemoteImagePipeline.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -23,7 +23,6 @@ public:
 
     explicit PhotoHistogramView(Style style, QWidget* parent = nullptr,
                                 RemoteImagePipeline& pipeline = RemoteImagePipeline::shared());
-    ~PhotoHistogramView() override;
 
     Style style() const { return style_; }
     const std::optional<std::string>& key() const { return key_; }
@@ -36,14 +35,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static Async<void> load(QPointer<PhotoHistogramView> view, RemoteImagePipeline* pipeline, std::string url,
-                            std::string key);
+    Async<void> load(std::string url, std::string key);
 
     Style style_;
     RemoteImagePipeline& pipeline_;
     std::optional<PhotoHistogram> histogram_;
     std::optional<std::string> key_;
     std::optional<Task<void>> task_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -22,7 +22,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextDocument>
@@ -318,12 +317,12 @@ bool PhotoInspectorView::eventFilter(QObject* watched, QEvent* event) {
     // The map takes its new size in its own handling of the event, after this filter: the region
     // is fitted again once that is done.
     if (watched == mapView_ && event->type() == QEvent::Resize && mapRegion_) {
-        QPointer<PhotoInspectorView> weak(this);
+        // Queued with the inspector as its context: it is dropped if the inspector goes first.
         QMetaObject::invokeMethod(
             this,
-            [weak] {
-                if (weak && weak->mapView_ && weak->mapRegion_ && !weak->mapView_->size().isEmpty()) {
-                    weak->mapView_->setRegion(*weak->mapRegion_, false);
+            [this] {
+                if (mapView_ && mapRegion_ && !mapView_->size().isEmpty()) {
+                    mapView_->setRegion(*mapRegion_, false);
                 }
             },
             Qt::QueuedConnection);

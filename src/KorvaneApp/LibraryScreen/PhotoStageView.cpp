@@ -1,6 +1,5 @@
 #include "KorvaneApp/LibraryScreen/PhotoStageView.h"
 
-#include "Concurrency/MainActor.h"
 #include "KorvaneApp/Widgets/BitmapImage.h"
 #include "KorvaneApp/Widgets/ImagePlaceholders.h"
 #include "KorvaneApp/Widgets/RemoteImageLoading.h"
@@ -12,7 +11,6 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPinchGesture>
-#include <QPointer>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -95,12 +93,7 @@ PhotoStageView::PhotoStageView(QWidget* parent, RemoteImagePipeline& pipeline)
     , pipeline_(pipeline)
     , picture_(new StagePictureView(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    QPointer<PhotoStageView> weak(this);
-    picture_->onDoubleClick = [weak](QPointF at) {
-        if (weak) {
-            weak->toggleZoom(at);
-        }
-    };
+    picture_->onDoubleClick.subscribe(lifetime_, [this](QPointF at) { toggleZoom(at); });
     AccessibilityTraits traits;
     traits.role = QAccessible::Graphic;
     Accessibility::setTraits(this, traits);
@@ -109,15 +102,6 @@ PhotoStageView::PhotoStageView(QWidget* parent, RemoteImagePipeline& pipeline)
     // own pinch recognised over the stage and its picture.
     grabGesture(Qt::PinchGesture);
     placePicture();
-}
-
-PhotoStageView::~PhotoStageView() {
-    if (fullTask_) {
-        fullTask_->cancel();
-    }
-    if (previewTask_) {
-        previewTask_->cancel();
-    }
 }
 
 void PhotoStageView::show(const PhotoSummary& photo) {
@@ -150,47 +134,36 @@ void PhotoStageView::show(const PhotoSummary& photo) {
         if (auto hit = pipeline_.cachedImage(*url, previewSize)) {
             picture_->present(std::move(hit), previewRotation, StagePictureQuality::preview);
         } else {
-            QPointer<PhotoStageView> weak(this);
             const std::int64_t id = photo.id;
-            previewTask_ = spawn(MainActor::executor(), [weak, address = *url, previewRotation, id]() {
-                return loadPreview(weak, address, previewRotation, id);
+            previewTask_ = lifetime_.spawn([this, address = *url, previewRotation, id]() {
+                return loadPreview(address, previewRotation, id);
             });
         }
     }
     ensureFullImage();
 }
 
-Async<void> PhotoStageView::loadPreview(QPointer<PhotoStageView> stage, std::string url, int rotation,
-                                        std::int64_t id) {
-    RemoteImagePipeline* pipeline = stage ? &stage->pipeline_ : nullptr;
-    if (!pipeline) {
+Async<void> PhotoStageView::loadPreview(std::string url, int rotation, std::int64_t id) {
+    auto picture = co_await pipeline_.image(url, previewSize);
+    if (photoID_ != id || !picture) {
         co_return;
     }
-    auto picture = co_await pipeline->image(url, previewSize);
-    if (!stage || isCancelled() || stage->photoID_ != id || !picture) {
+    if (picture_->quality() == StagePictureQuality::full) {
         co_return;
     }
-    if (stage->picture_->quality() == StagePictureQuality::full) {
-        co_return;
-    }
-    stage->picture_->present(std::move(picture), rotation, StagePictureQuality::preview);
+    picture_->present(std::move(picture), rotation, StagePictureQuality::preview);
 }
 
-Async<void> PhotoStageView::loadFull(QPointer<PhotoStageView> stage, std::string url, int rotation,
-                                     std::int64_t id, int size) {
-    RemoteImagePipeline* pipeline = stage ? &stage->pipeline_ : nullptr;
-    if (!pipeline) {
-        co_return;
-    }
-    auto picture = co_await pipeline->image(url, size);
-    if (!stage || isCancelled() || stage->photoID_ != id) {
+Async<void> PhotoStageView::loadFull(std::string url, int rotation, std::int64_t id, int size) {
+    auto picture = co_await pipeline_.image(url, size);
+    if (photoID_ != id) {
         co_return;
     }
     if (!picture) {
-        stage->requests_.failed(size);
+        requests_.failed(size);
         co_return;
     }
-    stage->picture_->present(std::move(picture), rotation, StagePictureQuality::full);
+    picture_->present(std::move(picture), rotation, StagePictureQuality::full);
 }
 
 void PhotoStageView::ensureFullImage() {
@@ -219,10 +192,9 @@ void PhotoStageView::ensureFullImage() {
     if (fullTask_) {
         fullTask_->cancel();
     }
-    QPointer<PhotoStageView> weak(this);
     const std::int64_t id = *photoID_;
-    fullTask_ = spawn(MainActor::executor(), [weak, address = *url, rotation, id, requested = *size]() {
-        return loadFull(weak, address, rotation, id, requested);
+    fullTask_ = lifetime_.spawn([this, address = *url, rotation, id, requested = *size]() {
+        return loadFull(address, rotation, id, requested);
     });
 }
 

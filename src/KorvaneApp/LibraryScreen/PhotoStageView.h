@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Library/PhotoSummary.h"
 #include "KorvaneApp/LibraryScreen/PhotoStageRules.h"
@@ -9,7 +11,6 @@
 #include <QImage>
 #include <QPointF>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +26,7 @@ public:
     explicit StagePictureView(QWidget* parent = nullptr);
 
     // The document point of a double-click.
-    std::function<void(QPointF)> onDoubleClick;
+    Event<QPointF> onDoubleClick;
 
     void reset(const std::optional<std::string>& blurhash, int rotation);
     // Whether the picture was taken.
@@ -63,7 +64,6 @@ public:
 
     explicit PhotoStageView(QWidget* parent = nullptr,
                             RemoteImagePipeline& pipeline = RemoteImagePipeline::shared());
-    ~PhotoStageView() override;
 
     void show(const PhotoSummary& photo);
 
@@ -97,10 +97,8 @@ private:
     void placePicture();
     void applyMagnification(double magnification, QPointF at);
     void zoomFrame();
-    static Async<void> loadPreview(QPointer<PhotoStageView> stage, std::string url, int rotation,
-                                   std::int64_t id);
-    static Async<void> loadFull(QPointer<PhotoStageView> stage, std::string url, int rotation,
-                                std::int64_t id, int size);
+    Async<void> loadPreview(std::string url, int rotation, std::int64_t id);
+    Async<void> loadFull(std::string url, int rotation, std::int64_t id, int size);
 
     RemoteImagePipeline& pipeline_;
     StagePictureView* picture_;
@@ -116,6 +114,7 @@ private:
     // Where the running zoom is centred and where it ends; none while none runs.
     QPointF zoomPoint_;
     std::optional<double> zoomTarget_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -45,9 +45,7 @@ void ViewerRootView::paintEvent(QPaintEvent*) {
 void ViewerRootView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape ||
         (event->key() == Qt::Key_Period && event->modifiers() == Qt::ControlModifier)) {
-        if (onCancel) {
-            onCancel();
-        }
+        onCancel();
         event->accept();
         return;
     }
@@ -112,20 +110,12 @@ PhotoViewerController::PhotoViewerController(std::shared_ptr<PhotoViewerModel> v
     panelWidth_ = inspectorShown_ ? inspectorWidth : 0;
     Appearance::set(this, AppearanceName::darkAqua);
 
-    QPointer<PhotoViewerController> weak(this);
-    root_->onKey = [weak](QKeyEvent* event) { return weak && weak->handleKey(event); };
-    root_->onCancel = [weak] {
-        if (weak) {
-            weak->cancel();
-        }
-    };
-    filmstrip_->onPick = [weak](std::int64_t id) {
-        if (!weak) {
-            return;
-        }
-        weak->viewer_->select(id);
-        weak->focusRoot();
-    };
+    root_->onKey = [this](QKeyEvent* event) { return handleKey(event); };
+    root_->onCancel.subscribe(lifetime_, [this] { cancel(); });
+    filmstrip_->onPick.subscribe(lifetime_, [this](std::int64_t id) {
+        viewer_->select(id);
+        focusRoot();
+    });
     QObject::connect(previousButton_, &QPushButton::clicked, this, [this] { previous(); });
     QObject::connect(nextButton_, &QPushButton::clicked, this, [this] { next(); });
     panel_->setAutoFillBackground(true);
@@ -147,21 +137,12 @@ PhotoViewerController::PhotoViewerController(std::shared_ptr<PhotoViewerModel> v
     panelAnimations_.onFrame = [this] { panelFrame(); };
     CommandRouting::attach(root_, this);
 
-    observers_.emplace_back([weak] {
-        if (weak) {
-            weak->syncFromModel();
-        }
-    });
-    observers_.emplace_back([weak] {
-        if (weak) {
-            weak->refreshInspector();
-        }
-    });
+    lifetime_.own(std::make_unique<Observing>([this] { syncFromModel(); }));
+    lifetime_.own(std::make_unique<Observing>([this] { refreshInspector(); }));
     layoutViews();
 }
 
 PhotoViewerController::~PhotoViewerController() {
-    observers_.clear();
     CommandRouting::detach(root_);
 }
 

@@ -40,7 +40,7 @@ public:
     explicit ViewerRootView(QWidget* parent = nullptr);
 
     std::function<bool(QKeyEvent*)> onKey;
-    std::function<void()> onCancel;
+    Event<> onCancel;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -144,7 +144,6 @@ private:
     std::shared_ptr<DetailStore<PhotoDetail>> details_;
     PhotoViewerHooks hooks_;
     UserDefaults& defaults_;
-    std::vector<Observing> observers_;
     ViewerRootView* root_;
     QWidget* stageArea_;
     PhotoStageView* stage_;

@@ -13,6 +13,7 @@
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 #include "KorvaneTransfer/hub/UploadHub.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <algorithm>
 
@@ -202,7 +203,7 @@ Async<void> TransfersModel::publishHubState() {
 
 Async<void> TransfersModel::add(std::vector<std::string> paths) {
     if (paths.size() > maxUploadSelection) {
-        throw UploadErrorText(std::string(uploadSelectionTooLarge));
+        throw UploadErrorText(uploadNoteText(UploadNote{.kind = UploadNoteKind::selectionTooLarge}));
     }
     ++addsInFlight_;
     struct Done {
@@ -331,6 +332,7 @@ Async<std::optional<std::string>> TransfersModel::localPath(std::string id) {
 void TransfersModel::fillHubOptions(TransferHubOptions& options, std::shared_ptr<HubAccountBox> account,
                                     std::shared_ptr<FailureRelay> relay, std::function<bool()> isOnline) {
     options.account = [account = std::move(account)] { return account->value(); };
+    options.words = uploadWording();
     options.reportError = [relay = std::move(relay)](std::exception_ptr error, const std::string& text) {
         relay->relay(std::move(error), text);
     };

@@ -93,9 +93,7 @@ void UploadingVideosChip::updateFocusPolicy() {
 }
 
 void UploadingVideosChip::press() {
-    if (onPress) {
-        onPress();
-    }
+    onPress();
 }
 
 void UploadingVideosChip::paintEvent(QPaintEvent*) {

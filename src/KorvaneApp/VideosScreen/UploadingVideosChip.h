@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+
 #include <QWidget>
-#include <functional>
 #include <string>
 
 namespace korvane {
@@ -10,14 +11,14 @@ class Label;
 class SpinnerView;
 
 // The capsule above the videos grid that tells how many videos are on their way up, with a
-// spinner; pressing it (click, or Space, Return and Enter with the focus) runs `onPress`. It is
+// spinner; pressing it (click, or Space, Return and Enter with the focus) tells `onPress`. It is
 // reached with Tab only under full keyboard access. Its spinner turns only while it is shown in
 // a window and motion is not reduced.
 class UploadingVideosChip : public QWidget {
 public:
     explicit UploadingVideosChip(QWidget* parent = nullptr);
 
-    std::function<void()> onPress;
+    Event<> onPress;
 
     void setText(const std::string& text);
     std::string text() const;

@@ -18,7 +18,6 @@
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <cmath>
 
 namespace korvane {
@@ -91,17 +90,13 @@ void RevealingButton::paintEvent(QPaintEvent*) {
 void RevealingButton::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
     hasKeyboardFocus_ = true;
-    if (onFocusChange) {
-        onFocusChange(true);
-    }
+    onFocusChange(true);
 }
 
 void RevealingButton::focusOutEvent(QFocusEvent* event) {
     QAbstractButton::focusOutEvent(event);
     hasKeyboardFocus_ = false;
-    if (onFocusChange) {
-        onFocusChange(false);
-    }
+    onFocusChange(false);
 }
 
 // --- VideoCardView ---
@@ -134,17 +129,12 @@ VideoCardView::VideoCardView(QWidget* parent, RemoteImagePipeline* pipeline)
     outline_->setTint(Brand::accent());
     outline_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    QPointer<VideoCardView> self(this);
-    QObject::connect(deleteButton_, &QAbstractButton::clicked, this, [self] {
-        if (self && self->onDelete_) {
-            self->onDelete_();
+    QObject::connect(deleteButton_, &QAbstractButton::clicked, this, [this] {
+        if (onDelete_) {
+            onDelete_();
         }
     });
-    deleteButton_->onFocusChange = [self](bool) {
-        if (self) {
-            self->updateReveal();
-        }
-    };
+    deleteButton_->onFocusChange.subscribe(lifetime_, [this](bool) { updateReveal(); });
     // Stacking from the bottom: poster, glyph, badge, texts, delete button, then the outline
     // above the poster's picture.
     glyph_->raise();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Library/VideosModel.h"
 
 #include <QAbstractButton>
@@ -28,7 +30,7 @@ public:
     explicit RevealingButton(QWidget* parent = nullptr);
     ~RevealingButton() override;
 
-    std::function<void(bool focused)> onFocusChange;
+    Event<bool> onFocusChange;
     bool hasKeyboardFocus() const { return hasKeyboardFocus_; }
     // The alpha it is drawn at now (an animation's value while one runs) and the one it heads for.
     double alphaValue() const;
@@ -95,6 +97,7 @@ private:
     bool hovering_ = false;
     bool isSelected_ = false;
     std::function<void()> onDelete_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

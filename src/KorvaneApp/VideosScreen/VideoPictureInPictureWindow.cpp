@@ -43,18 +43,10 @@ VideoPictureInPictureWindow::VideoPictureInPictureWindow()
     setPalette(dark);
     setMinimumSize(160, 90);
     pause_->hide();
-    const auto toggle = [this] {
-        if (onTogglePlayback) {
-            onTogglePlayback();
-        }
-    };
+    const auto toggle = [this] { onTogglePlayback(); };
     QObject::connect(play_, &QPushButton::clicked, this, toggle);
     QObject::connect(pause_, &QPushButton::clicked, this, toggle);
-    QObject::connect(return_, &QPushButton::clicked, this, [this] {
-        if (onReturn) {
-            onReturn();
-        }
-    });
+    QObject::connect(return_, &QPushButton::clicked, this, [this] { onReturn(); });
 }
 
 void VideoPictureInPictureWindow::open(QWidget* picture, QSize frameSize, const QRect& screen) {
@@ -89,23 +81,17 @@ void VideoPictureInPictureWindow::setPlaying(bool playing) {
 void VideoPictureInPictureWindow::closeEvent(QCloseEvent* event) {
     // The window goes only through its owner, which takes the picture back first.
     event->ignore();
-    if (onClose) {
-        onClose();
-    }
+    onClose();
 }
 
 void VideoPictureInPictureWindow::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() == Qt::NoModifier) {
         if (event->key() == Qt::Key_Escape) {
-            if (onReturn) {
-                onReturn();
-            }
+            onReturn();
             return;
         }
         if (event->key() == Qt::Key_Space) {
-            if (onTogglePlayback) {
-                onTogglePlayback();
-            }
+            onTogglePlayback();
             return;
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+
 #include <QWidget>
-#include <functional>
 
 namespace korvane {
 
@@ -10,7 +11,7 @@ class StageRoundButton;
 // The floating window of picture in picture: the playing picture alone, above the other windows,
 // in a corner of the screen, with play and pause and the way back to the player. It holds the
 // picture it is given while it is up and hands it back through `onReturn`; closing it from the
-// window manager asks `onClose`, which also brings the picture back (and pauses, as closing a
+// window manager tells `onClose`, which also brings the picture back (and pauses, as closing a
 // picture in picture does).
 class VideoPictureInPictureWindow : public QWidget {
 public:
@@ -32,9 +33,9 @@ public:
     StageRoundButton* pauseButton() const { return pause_; }
     StageRoundButton* returnButton() const { return return_; }
 
-    std::function<void()> onReturn;
-    std::function<void()> onClose;
-    std::function<void()> onTogglePlayback;
+    Event<> onReturn;
+    Event<> onClose;
+    Event<> onTogglePlayback;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -137,12 +137,10 @@ VideoPlaybackView::~VideoPlaybackView() {
 
 void VideoPlaybackView::setSound(VideoSoundOutput* sound) {
     sound_ = sound;
+    soundBinding_.reset();
     if (sound) {
-        sound->onChange = [weak = QPointer(this)] {
-            if (weak) {
-                weak->syncSound();
-            }
-        };
+        soundBinding_ = std::make_unique<Lifetime>();
+        sound->onChange.subscribe(*soundBinding_, [this] { syncSound(); });
     }
     syncSound();
 }
@@ -187,14 +185,14 @@ void VideoPlaybackView::setPictureInPictureShown(bool on) {
         }
         if (!pip_) {
             pip_ = new VideoPictureInPictureWindow();
-            pip_->onReturn = [this] { setPictureInPictureShown(false); };
-            pip_->onTogglePlayback = [this] { togglePlayback(); };
-            pip_->onClose = [this] {
+            pip_->onReturn.subscribe(lifetime_, [this] { setPictureInPictureShown(false); });
+            pip_->onTogglePlayback.subscribe(lifetime_, [this] { togglePlayback(); });
+            pip_->onClose.subscribe(lifetime_, [this] {
                 setPictureInPictureShown(false);
                 if (player_) {
                     player_->pause();
                 }
-            };
+            });
         }
         QScreen* screen = window()->screen() ? window()->screen() : QGuiApplication::primaryScreen();
         pip_->open(picture_, picture_->frame().size(),

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 class QMediaPlayer;
@@ -105,12 +108,15 @@ private:
     StageRoundButton* fullScreenButton_;
     QLabel* elsewhere_;
     QPointer<VideoSoundOutput> sound_;
+    // The view's hold on the sound it shows, renewed with it.
+    std::unique_ptr<Lifetime> soundBinding_;
     VideoPictureInPictureWindow* pip_ = nullptr;
     QWidget* homeParent_ = nullptr;
     QRect homeGeometry_;
     bool fullScreen_ = false;
     bool scrubbing_ = false;
     QList<QMetaObject::Connection> connections_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -81,29 +81,24 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
     line.setColor(QPalette::Window, QColor(255, 255, 255, 20));
     divider_->setPalette(line);
 
-    QPointer<VideoPlayerController> weak(this);
-    root_->onKey = [weak](QKeyEvent* event) {
-        if (!weak) {
-            return false;
-        }
+    root_->onKey = [this](QKeyEvent* event) {
         VideoKeyPress press;
         press.modified = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
                                                 Qt::MetaModifier)) != 0;
         press.escape = event->key() == Qt::Key_Escape;
         press.characters = event->key() == Qt::Key_Space ? " " : event->text().toStdString();
-        return weak->model_->handleKey(press);
+        return model_->handleKey(press);
     };
     // Escape and Ctrl+. reach the root as the cancel command.
-    root_->onCancel = [weak] {
-        if (weak) {
-            weak->model_->close();
-        }
-    };
+    root_->onCancel.subscribe(lifetime_, [this] { model_->close(); });
     QObject::connect(previousButton_, &QPushButton::clicked, this, [this] { model_->previous(); });
     QObject::connect(nextButton_, &QPushButton::clicked, this, [this] { model_->next(); });
     QObject::connect(retryButton_, &QPushButton::clicked, this, [this] { model_->retry(); });
     CommandRouting::attach(root_, this);
 
+    // The model may be held beyond this view (it is handed out): what it is given to call back
+    // checks that the view is still there.
+    QPointer<VideoPlayerController> weak(this);
     VideoPlayerModel::Surface surface;
     surface.startPlayer = [weak](const std::string& url) {
         if (weak) {
@@ -155,16 +150,8 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
     }
     model_ = VideoPlayerModel::make(videoID, std::move(videos), std::move(probe),
                                     hooks_.defaults ? hooks_.defaults : &UserDefaults::standard(), surface);
-    model_->onClose = [weak] {
-        if (weak && weak->onClose) {
-            weak->onClose();
-        }
-    };
-    model_->onChromeChange = [weak] {
-        if (weak && weak->onChromeChange) {
-            weak->onChromeChange();
-        }
-    };
+    model_->onClose.subscribe(lifetime_, [this] { onClose(); });
+    model_->onChromeChange.subscribe(lifetime_, [this] { onChromeChange(); });
     model_->askTobrinHook = [weak](TobrinHandoff handoff) {
         if (weak) {
             weak->hooks_.askTobrin(std::move(handoff));
@@ -314,10 +301,9 @@ void VideoPlayerController::togglePanel() {
     QObject::disconnect(panelAnimation_, &QVariantAnimation::finished, this, nullptr);
     // A panel being closed goes only once it has narrowed to nothing, unless a later toggle
     // opened it again.
-    QPointer<VideoPlayerController> weak(this);
-    QObject::connect(panelAnimation_, &QVariantAnimation::finished, this, [weak, shown] {
-        if (weak && weak->model_->inspectorShown() == shown) {
-            weak->panel_->setVisible(shown);
+    QObject::connect(panelAnimation_, &QVariantAnimation::finished, this, [this, shown] {
+        if (model_->inspectorShown() == shown) {
+            panel_->setVisible(shown);
         }
     });
     panelAnimation_->setStartValue(panelWidth_);

@@ -1,7 +1,6 @@
 #include "KorvaneApp/VideosScreen/VideoPlayerModel.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Widgets/RemoteImageLoading.h"
 #include "Text/Locale.h"
@@ -19,15 +18,11 @@ std::shared_ptr<VideoPlayerModel> VideoPlayerModel::make(std::int64_t videoID,
 }
 
 void VideoPlayerModel::start() {
-    if (!observers_.empty()) {
+    if (started_) {
         return;
     }
-    std::weak_ptr<VideoPlayerModel> weak = weak_from_this();
-    observers_.emplace_back([weak] {
-        if (auto self = weak.lock()) {
-            self->refresh();
-        }
-    });
+    started_ = true;
+    lifetime_.own(std::make_unique<Observing>([this] { refresh(); }));
 }
 
 VideoPlayerModel::VideoPlayerModel(std::int64_t videoID, std::shared_ptr<VideosModel> videos, Probe probe,
@@ -43,12 +38,7 @@ VideoPlayerModel::VideoPlayerModel(std::int64_t videoID, std::shared_ptr<VideosM
     }
 }
 
-VideoPlayerModel::~VideoPlayerModel() {
-    observers_.clear();
-    if (preparation_) {
-        preparation_->cancel();
-    }
-}
+VideoPlayerModel::~VideoPlayerModel() = default;
 
 std::optional<VideoSummary> VideoPlayerModel::currentVideo() const {
     if (auto detail = videos_->details()->detail(videoID_)) {
@@ -133,9 +123,7 @@ void VideoPlayerModel::refresh() {
         break;
     }
     changed();
-    if (onChromeChange) {
-        onChromeChange();
-    }
+    onChromeChange();
 }
 
 void VideoPlayerModel::play(const std::string& url) {
@@ -158,9 +146,8 @@ void VideoPlayerModel::play(const std::string& url) {
     posterVisible_ = true;
     const std::uint64_t generation = ++preparationGeneration_;
     const std::int64_t videoID = videoID_;
-    std::weak_ptr<VideoPlayerModel> weak = weak_from_this();
     Probe probe = probe_;
-    preparation_ = spawn(MainActor::executor(), [weak, probe, generation, videoID, url]() -> Async<void> {
+    preparation_ = lifetime_.spawn([this, probe, generation, videoID, url]() -> Async<void> {
         bool playable = false;
         try {
             playable = probe ? co_await probe(url) : false;
@@ -170,29 +157,27 @@ void VideoPlayerModel::play(const std::string& url) {
             // A probe that failed says the file cannot play here.
             playable = false;
         }
-        auto self = weak.lock();
-        if (!self || self->preparationGeneration_ != generation || self->videoID_ != videoID ||
-            self->playingURL_ != url) {
+        if (preparationGeneration_ != generation || videoID_ != videoID || playingURL_ != url) {
             co_return;
         }
-        self->preparation_.reset();
-        self->spinning_ = false;
+        preparation_.reset();
+        spinning_ = false;
         if (playable) {
-            self->hasPlayer_ = true;
-            self->playerVisible_ = true;
-            self->posterVisible_ = false;
-            if (self->surface_.startPlayer) {
-                self->surface_.startPlayer(url);
+            hasPlayer_ = true;
+            playerVisible_ = true;
+            posterVisible_ = false;
+            if (surface_.startPlayer) {
+                surface_.startPlayer(url);
             }
-            self->changed();
-            if (self->surface_.focus) {
-                self->surface_.focus();
+            changed();
+            if (surface_.focus) {
+                surface_.focus();
             }
             co_return;
         }
-        self->unplayable_ = true;
-        self->playingURL_.reset();
-        self->refresh();
+        unplayable_ = true;
+        playingURL_.reset();
+        refresh();
     });
     if (preparation_ && preparation_->isFinished()) {
         preparation_.reset();
@@ -269,9 +254,7 @@ void VideoPlayerModel::retry() {
 
 void VideoPlayerModel::close() {
     stopPlayback();
-    if (onClose) {
-        onClose();
-    }
+    onClose();
 }
 
 void VideoPlayerModel::askTobrin() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Event.h"
 #include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Library/VideosModel.h"
@@ -56,10 +57,10 @@ public:
     void setSurface(Surface surface) { surface_ = std::move(surface); }
     // Follows the videos model from now on: the first refresh runs at once.
     void start();
-    // Called after the player stopped on a close request.
-    std::function<void()> onClose;
-    // Called at the end of every refresh.
-    std::function<void()> onChromeChange;
+    // Told after the player stopped on a close request.
+    Event<> onClose;
+    // Told at the end of every refresh.
+    Event<> onChromeChange;
     std::function<void(TobrinHandoff)> askTobrinHook;
 
     std::int64_t videoID() const { return videoID_; }
@@ -117,7 +118,7 @@ private:
     Probe probe_;
     UserDefaults* defaults_;
     Surface surface_;
-    std::vector<Observing> observers_;
+    bool started_ = false;
 
     VideoPlayerPhase phase_ = VideoPlayerPhase::loading;
     bool playerVisible_ = false;

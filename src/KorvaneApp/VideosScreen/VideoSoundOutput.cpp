@@ -14,16 +14,8 @@ VideoSoundOutput::VideoSoundOutput(QObject* parent)
     , output_(new QAudioOutput(this))
     , devices_(new QMediaDevices(this)) {
     QObject::connect(devices_, &QMediaDevices::audioOutputsChanged, this, [this] { follow(); });
-    QObject::connect(output_, &QAudioOutput::volumeChanged, this, [this] {
-        if (onChange) {
-            onChange();
-        }
-    });
-    QObject::connect(output_, &QAudioOutput::mutedChanged, this, [this] {
-        if (onChange) {
-            onChange();
-        }
-    });
+    QObject::connect(output_, &QAudioOutput::volumeChanged, this, [this] { onChange(); });
+    QObject::connect(output_, &QAudioOutput::mutedChanged, this, [this] { onChange(); });
     follow();
 }
 
@@ -50,9 +42,7 @@ void VideoSoundOutput::follow() {
     }
     if (available != available_) {
         available_ = available;
-        if (onChange) {
-            onChange();
-        }
+        onChange();
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
 class QAudioOutput;
 class QMediaDevices;
@@ -32,8 +33,8 @@ public:
     bool muted() const;
     void setMuted(bool muted);
 
-    // Called after the availability, the loudness or the mute changed.
-    std::function<void()> onChange;
+    // Told after the availability, the loudness or the mute changed.
+    Event<> onChange;
 
 private:
     void follow();

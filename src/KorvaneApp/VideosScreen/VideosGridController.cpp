@@ -15,7 +15,6 @@
 #include "UI/Animation.h"
 
 #include <QMenu>
-#include <QPointer>
 #include <cmath>
 #include <set>
 
@@ -61,60 +60,44 @@ VideosGridController::VideosGridController(AppControlling& app, UploadsState upl
     , footer_(new VideosFooterView()) {
     grid_->setAccessibleName("Videos");
     chip_->hide();
-    QPointer<VideosGridController> self(this);
-    chip_->onPress = [self] {
-        if (self) {
-            self->openUploads();
+    chip_->onPress.subscribe(lifetime_, [this] { openUploads(); });
+    grid_->onOpen.subscribe(lifetime_, [this] {
+        if (const auto id = model_->selectedID()) {
+            onPlay(*id);
         }
-    };
-    grid_->onOpen = [self] {
-        if (self && self->onPlay) {
-            if (const auto id = self->model_->selectedID()) {
-                self->onPlay(*id);
-            }
-        }
-    };
-    grid_->onOpenItem = [self](int item) {
-        if (!self || !self->onPlay || !self->items_.contains(item)) {
+    });
+    grid_->onOpenItem.subscribe(lifetime_, [this](int item) {
+        if (!items_.contains(item)) {
             return;
         }
-        const VideosGridItem& at = self->items_.at(item);
+        const VideosGridItem& at = items_.at(item);
         if (at.kind == VideosGridItem::Kind::video) {
-            self->onPlay(at.video.id);
+            onPlay(at.video.id);
         }
-    };
-    grid_->onEscape = [self] {
-        if (self && self->model_->selectedID()) {
-            self->model_->setSelectedID(std::nullopt);
+    });
+    grid_->onEscape.subscribe(lifetime_, [this] {
+        if (model_->selectedID()) {
+            model_->setSelectedID(std::nullopt);
         }
-    };
-    grid_->onContextMenu = [self]() -> QMenu* { return self ? self->contextMenu() : nullptr; };
+    });
+    grid_->onContextMenu = [this]() -> QMenu* { return contextMenu(); };
     grid_->setDataSource(this);
 
-    observers_.emplace_back([self] {
-        if (self) {
-            self->applyState();
-        }
-    });
-    observers_.emplace_back([self] {
-        if (!self) {
-            return;
-        }
-        (void)self->model_->selectedID();
-        self->syncSelection();
-    });
-    observers_.emplace_back([self] {
-        if (self) {
-            self->updateChip();
-        }
+    lifetime_.own(std::make_unique<Observing>([this] { applyState(); }));
+    lifetime_.own(std::make_unique<Observing>([this] {
+        (void)model_->selectedID();
+        syncSelection();
+    }));
+    lifetime_.own(std::make_unique<Observing>([this] { updateChip(); }));
+    // The grid, a child, goes after the controller's own parts: from then on it asks it nothing,
+    // and the footer it may still place goes with the controller.
+    lifetime_.add([this] {
+        grid_->setDataSource(nullptr);
+        delete footer_;
     });
 }
 
-VideosGridController::~VideosGridController() {
-    observers_.clear();
-    grid_->setDataSource(nullptr);
-    delete footer_;
-}
+VideosGridController::~VideosGridController() = default;
 
 int VideosGridController::itemOf(std::int64_t id) const {
     const auto found = itemsByID_.find(id);
@@ -142,12 +125,7 @@ void VideosGridController::applyState() {
     }
     const std::optional<VideosScreenState> old = std::move(state_);
     state_ = std::move(next);
-    QPointer<VideosGridController> self(this);
-    footer_->configure(state_->loadMore, [self] {
-        if (self) {
-            self->loadMore();
-        }
-    });
+    footer_->configure(state_->loadMore, [this] { loadMore(); });
     // Subtitle and load-more changes never rebuild the grid.
     if (old && old->content == state_->content) {
         return;
@@ -292,23 +270,11 @@ QMenu* VideosGridController::contextMenu() {
         return nullptr;
     }
     auto* menu = new QMenu();
-    QPointer<VideosGridController> self(this);
-    QObject::connect(menu->addAction("Play"), &QAction::triggered, menu, [self] {
-        if (self) {
-            self->playSelected();
-        }
-    });
-    QObject::connect(menu->addAction("Ask Tobrin"), &QAction::triggered, menu, [self] {
-        if (self) {
-            self->askTobrinSelected();
-        }
-    });
+    QObject::connect(menu->addAction("Play"), &QAction::triggered, this, [this] { playSelected(); });
+    QObject::connect(menu->addAction("Ask Tobrin"), &QAction::triggered, this,
+                     [this] { askTobrinSelected(); });
     menu->addSeparator();
-    QObject::connect(menu->addAction("Delete…"), &QAction::triggered, menu, [self] {
-        if (self) {
-            self->deleteSelected();
-        }
-    });
+    QObject::connect(menu->addAction("Delete…"), &QAction::triggered, this, [this] { deleteSelected(); });
     return menu;
 }
 
@@ -358,16 +324,11 @@ QWidget* VideosGridController::makeCell() {
 void VideosGridController::configureCell(QWidget* widget, int item) {
     auto* cell = static_cast<VideosGridCell*>(widget);
     const VideosGridItem& at = items_.at(item);
-    QPointer<VideosGridController> self(this);
     switch (at.kind) {
     case VideosGridItem::Kind::video: {
         VideoCardView* card = cell->showCard();
         const VideoSummary video = at.video;
-        card->configure(video, [self, video] {
-            if (self && self->onDelete) {
-                self->onDelete(video);
-            }
-        });
+        card->configure(video, [this, video] { onDelete(video); });
         card->setSelected(grid_->selectedItems().contains(item));
         return;
     }
@@ -380,17 +341,7 @@ void VideosGridController::configureCell(QWidget* widget, int item) {
     const VideosScreenState::Content content =
         state_ ? state_->content : VideosScreenState::Content(VideosScreenState::Empty{});
     cell->showMessage()->fill(
-        content,
-        [self] {
-            if (self) {
-                self->tryAgain();
-            }
-        },
-        [self] {
-            if (self) {
-                self->openUploads();
-            }
-        });
+        content, [this] { tryAgain(); }, [this] { openUploads(); });
 }
 
 void VideosGridController::setCellSelected(QWidget* widget, bool selected) {

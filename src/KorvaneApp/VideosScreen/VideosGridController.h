@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/LibraryScreen/MediaGridItems.h"
 #include "KorvaneApp/Runtime/Observing.h"
@@ -117,7 +118,7 @@ private:
     bool applyingSelection_ = false;
     bool laidOut_ = false;
     int snapshotsApplied_ = 0;
-    std::vector<Observing> observers_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -63,7 +63,8 @@ bool isTooLarge(const URLError& error) {
 }
 
 // How a failed transfer is reported: the FAILED line (or the non-HTTP line), then notReachable,
-// or answerTooLarge for an answer that came but was more than is taken.
+// or answerTooLarge for an answer that came but was more than is taken. A cancellation is no
+// failure and passes as it came.
 [[noreturn]] void failTransport(std::exception_ptr failure, std::string_view word, std::string_view method,
                                 std::string_view url) {
     bool tooLarge = false;
@@ -84,15 +85,9 @@ bool isTooLarge(const URLError& error) {
                                                                   error->what());
             });
         }
-    } else if (const auto* error = findError<CancellationError>(failure)) {
-        CCAPILog::error(Category::transport, [&] {
-            const auto code = static_cast<int>(URLError::Code::cancelled);
-            return word == "bytes"
-                       ? CCAPILogText::streamingFailed(method, url, "URLError", code, error->what())
-                       : CCAPILogText::sendFailed(method, url, "URLError", code, error->what());
-        });
-        // Written like the transport's own cancelled code, but the work was cancelled, not
-        // the camera lost: the cancellation goes on as it came.
+    } else if (findError<CancellationError>(failure)) {
+        // The caller called the request off; the camera was not lost, so nothing failed: the
+        // cancellation goes on as it came, unlogged like every other cancelled request.
         std::rethrow_exception(failure);
     } else if (const auto* error = findError<std::exception>(failure)) {
         CCAPILog::error(Category::transport, [&] {

@@ -5,13 +5,11 @@
 
 namespace korvane {
 
-PhotoUploadDependencies::PhotoUploadDependencies(decltype(account) account, decltype(credential) credential,
-                                                 decltype(preflight) preflight,
-                                                 std::shared_ptr<UploadIdentityExtractor> identities,
-                                                 decltype(transport) transport, decltype(sleep) sleep,
-                                                 decltype(confirm) confirm,
-                                                 std::optional<UploadLedgerBinding> ledger,
-                                                 std::shared_ptr<UnconfirmedPhotosStore> unconfirmed)
+PhotoUploadDependencies::PhotoUploadDependencies(
+    decltype(account) account, decltype(credential) credential, decltype(preflight) preflight,
+    std::shared_ptr<UploadIdentityExtractor> identities, decltype(transport) transport, decltype(sleep) sleep,
+    decltype(confirm) confirm, std::optional<UploadLedgerBinding> ledger,
+    std::shared_ptr<UnconfirmedPhotosStore> unconfirmed, UploadWording words)
     : account(std::move(account))
     , credential(std::move(credential))
     , preflight(std::move(preflight))
@@ -20,7 +18,8 @@ PhotoUploadDependencies::PhotoUploadDependencies(decltype(account) account, decl
     , sleep(std::move(sleep))
     , confirm(std::move(confirm))
     , ledger(std::move(ledger))
-    , unconfirmed(std::move(unconfirmed)) {}
+    , unconfirmed(std::move(unconfirmed))
+    , words(std::move(words)) {}
 
 std::function<std::shared_ptr<UploadTransport>(SFTPConnectionOptions)> sftpTransportFactory() {
     return [](SFTPConnectionOptions options) -> std::shared_ptr<UploadTransport> {
@@ -34,10 +33,12 @@ std::function<Async<void>(Clock::Duration)> clockSleep(Clock& clock) {
 
 namespace {
 
-Async<UploadAccount> signedInAccount(const std::function<Async<std::optional<UploadAccount>>()>& account) {
+Async<UploadAccount> signedInAccount(const std::function<Async<std::optional<UploadAccount>>()>& account,
+                                     const UploadWording& words) {
     auto signedIn = co_await account();
     if (!signedIn) {
-        throw UploadFailure("Sign in before starting an upload");
+        throw UploadFailure(words(UploadNote{.kind = UploadNoteKind::signInToUpload}),
+                            UploadFailureCause::other);
     }
     co_return std::move(*signedIn);
 }
@@ -46,18 +47,20 @@ Async<UploadAccount> signedInAccount(const std::function<Async<std::optional<Upl
 
 std::function<Async<UploadCredential>()>
 signedInCredential(std::function<Async<std::optional<UploadAccount>>()> account,
-                   std::function<Async<UploadCredential>(UploadAccount)> provisioned) {
-    return [account = std::move(account), provisioned = std::move(provisioned)]() -> Async<UploadCredential> {
-        co_return co_await provisioned(co_await signedInAccount(account));
+                   std::function<Async<UploadCredential>(UploadAccount)> provisioned, UploadWording words) {
+    return [account = std::move(account), provisioned = std::move(provisioned),
+            words = std::move(words)]() -> Async<UploadCredential> {
+        co_return co_await provisioned(co_await signedInAccount(account, words));
     };
 }
 
 std::function<Async<UploadCredential>(UploadCredential)>
 signedInRenewal(std::function<Async<std::optional<UploadAccount>>()> account,
-                std::function<Async<UploadCredential>(UploadAccount, UploadCredential)> renewed) {
-    return [account = std::move(account),
-            renewed = std::move(renewed)](UploadCredential refused) -> Async<UploadCredential> {
-        co_return co_await renewed(co_await signedInAccount(account), std::move(refused));
+                std::function<Async<UploadCredential>(UploadAccount, UploadCredential)> renewed,
+                UploadWording words) {
+    return [account = std::move(account), renewed = std::move(renewed),
+            words = std::move(words)](UploadCredential refused) -> Async<UploadCredential> {
+        co_return co_await renewed(co_await signedInAccount(account, words), std::move(refused));
     };
 }
 

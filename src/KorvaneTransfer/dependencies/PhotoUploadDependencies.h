@@ -9,6 +9,7 @@
 #include "KorvaneTransfer/dependencies/UploadCredential.h"
 #include "KorvaneTransfer/dependencies/UploadIdentityExtractor.h"
 #include "KorvaneTransfer/dependencies/UploadPreflight.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 
 #include <functional>
 #include <map>
@@ -57,13 +58,16 @@ struct PhotoUploadDependencies {
     // on the web, replaced elsewhere). Asked at most once per connect; absent: a refused password
     // ends the connect.
     std::function<Async<UploadCredential>(UploadCredential refused)> renewCredential;
+    // The words of what the photo half tells of its files, batches and failures; the application
+    // hands in the upload wording, whose words the queue file keeps.
+    UploadWording words;
 
     PhotoUploadDependencies(decltype(account) account, decltype(credential) credential,
                             decltype(preflight) preflight,
                             std::shared_ptr<UploadIdentityExtractor> identities,
                             decltype(transport) transport, decltype(sleep) sleep, decltype(confirm) confirm,
                             std::optional<UploadLedgerBinding> ledger,
-                            std::shared_ptr<UnconfirmedPhotosStore> unconfirmed);
+                            std::shared_ptr<UnconfirmedPhotosStore> unconfirmed, UploadWording words);
 };
 
 // The application's transport factory: a new SFTPConnection for the options.
@@ -73,14 +77,16 @@ std::function<std::shared_ptr<UploadTransport>(SFTPConnectionOptions)> sftpTrans
 // quietly when the caller is cancelled. The clock must outlive the function.
 std::function<Async<void>(Clock::Duration)> clockSleep(Clock& clock);
 
-// The credential step the application builds: asks `account` first and fails with "Sign in
-// before starting an upload" when nobody is signed in, else hands the account to `provisioned`.
+// The credential step the application builds: asks `account` first and fails with the note that
+// one must sign in to upload, worded by `words`, when nobody is signed in, else hands the account
+// to `provisioned`.
 std::function<Async<UploadCredential>()>
 signedInCredential(std::function<Async<std::optional<UploadAccount>>()> account,
-                   std::function<Async<UploadCredential>(UploadAccount)> provisioned);
+                   std::function<Async<UploadCredential>(UploadAccount)> provisioned, UploadWording words);
 // The same for the renewal of a refused credential.
 std::function<Async<UploadCredential>(UploadCredential)>
 signedInRenewal(std::function<Async<std::optional<UploadAccount>>()> account,
-                std::function<Async<UploadCredential>(UploadAccount, UploadCredential)> renewed);
+                std::function<Async<UploadCredential>(UploadAccount, UploadCredential)> renewed,
+                UploadWording words);
 
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "Base/Error.h"
 #include "KorvaneTransfer/errors/UploadErrorChainLink.h"
 #include "KorvaneTransfer/model/UploadFailureCause.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 
 #include <optional>
 #include <string>
@@ -34,8 +35,12 @@ public:
         : Error(std::move(message), std::move(underlying))
         , kind_(Kind::plain) {}
 
-    static UploadFailure interruptedConnection() {
-        return UploadFailure("Upload connection was interrupted", Kind::interruptedConnection);
+    // An opening given up, worded by `words`; a dropped connection is what a row shows of it.
+    static UploadFailure interruptedConnection(const UploadWording& words) {
+        UploadFailure failure(words(UploadNote{.kind = UploadNoteKind::connectionInterrupted}),
+                              UploadFailureCause::network);
+        failure.kind_ = Kind::interruptedConnection;
+        return failure;
     }
 
     Kind kind() const noexcept { return kind_; }

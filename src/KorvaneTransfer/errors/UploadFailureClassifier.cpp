@@ -130,6 +130,10 @@ std::optional<C> causeOfCode(const std::optional<std::string>& code) {
 // What one error tells by its type and fields; none when only its words could tell.
 std::optional<C> causeOfLink(const std::exception_ptr& link) {
     if (const auto* failure = findError<UploadFailure>(link)) {
+        // An opening given up as the queue stopped tells the network by its kind.
+        if (failure->kind() == UploadFailure::Kind::interruptedConnection) {
+            return C::network;
+        }
         return failure->cause();
     }
     if (const auto* connection = findError<UploadConnectionError>(link)) {
@@ -199,6 +203,11 @@ UploadFailureCause classifyFailure(const std::exception_ptr& error) {
         }
         link = causeUnder(link);
     }
+    // Nothing in the chain tells by its type: its words are all there is. So it is for an error
+    // from below the engine known by its text alone (a library's plain error, an SFTP transfer
+    // failure with nothing under it, whose words are the server's or the system's), for a refused
+    // login worded as a failed connection, and for the engine's own failures raised without a
+    // cause.
     return UploadFailureText::classify(uploadErrorMessage(error, ""));
 }
 

@@ -97,19 +97,30 @@ std::optional<UploadStopReason> stopReasonOf(const std::vector<std::optional<Upl
     return std::nullopt;
 }
 
+namespace {
+
+// A connection the upload server broke off reads as a lost one; the failure's own cause tells
+// that the way to the server was sound.
+std::optional<UploadStopReason> withServer(std::optional<UploadStopReason> reason, UploadFailureCause cause) {
+    if ((!reason || reason == UploadStopReason::network) && cause == UploadFailureCause::server) {
+        return UploadStopReason::server;
+    }
+    return reason;
+}
+
+} // namespace
+
 std::optional<UploadStopReason> classifyStopReason(const std::exception_ptr& value) {
     std::vector<std::optional<UploadStopReason>> causes;
     for (const ChainEntry& entry : uploadErrorChain(value)) {
         causes.push_back(stopCauseOf(entry));
     }
-    const auto reason = stopReasonOf(causes);
-    // A connection the upload server broke off reads as a lost one; the failure itself tells
-    // that the way to the server was sound.
-    if ((!reason || reason == UploadStopReason::network) &&
-        classifyFailure(value) == UploadFailureCause::server) {
-        return UploadStopReason::server;
-    }
-    return reason;
+    return withServer(stopReasonOf(causes), classifyFailure(value));
+}
+
+std::optional<UploadStopReason> stopReasonOfText(const std::string& text) {
+    return withServer(stopReasonOf({stopCauseOf(ChainEntry{"Error", text, std::nullopt})}),
+                      UploadFailureText::classify(text));
 }
 
 std::optional<UploadStopReason> stopReasonOfFailure(const std::exception_ptr& value) {
@@ -124,12 +135,12 @@ UploadMessageCause messageCauseOf(const std::exception_ptr& value) {
     return cause;
 }
 
-std::string firstChainMessage(const std::exception_ptr& value) {
+std::string firstChainMessage(const std::exception_ptr& value, const UploadWording& words) {
     const std::vector<ChainEntry> chain = uploadErrorChain(value);
     if (!chain.empty() && !chain.front().message.empty()) {
         return chain.front().message;
     }
-    return "The upload stopped.";
+    return words(UploadNote{.kind = UploadNoteKind::uploadStopped});
 }
 
 } // namespace korvane

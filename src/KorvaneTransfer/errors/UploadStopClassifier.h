@@ -2,6 +2,7 @@
 
 #include "KorvaneTransfer/errors/UploadErrorChain.h"
 #include "KorvaneTransfer/model/UploadMessageCause.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/model/UploadStopReason.h"
 
 #include <exception>
@@ -19,6 +20,11 @@ inline constexpr std::string_view emailUnconfirmedCode = "email_verification_req
 // The stop of the whole queue that a failure calls for, or none when it is passed to the caller:
 // the causes of its links, each read once, decided by `stopReasonOf`.
 std::optional<UploadStopReason> classifyStopReason(const std::exception_ptr& value);
+
+// The stop the words of a state call for where the state carries no cause of its own (a queue
+// read back from its file keeps the words alone): the stop rules on the text, and the upload
+// server where the text rules read it so.
+std::optional<UploadStopReason> stopReasonOfText(const std::string& text);
 
 // The stop a caught failure calls for, typed causes first: the stop its links call for, else the
 // network where the failure's own cause (`classifyFailure`) is the network, whatever its words.
@@ -44,7 +50,7 @@ bool isNetworkChainEntry(const ChainEntry& entry);
 // The nine error codes of a network that cannot be reached.
 const std::set<std::string, std::less<>>& networkErrorCodes();
 
-// The text shown with a stop: the first link's message, else "The upload stopped.".
-std::string firstChainMessage(const std::exception_ptr& value);
+// The text shown with a stop: the first link's message, else the words of a stop that says nothing.
+std::string firstChainMessage(const std::exception_ptr& value, const UploadWording& words);
 
 } // namespace korvane

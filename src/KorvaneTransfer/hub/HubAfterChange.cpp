@@ -105,7 +105,7 @@ Async<void> HubAfterChange::follow(bool start) {
 Async<void> HubAfterChange::startAutomatically(std::function<Async<void>()> operation) {
     const auto failure = (co_await attempt(operation())).error();
     if (failure) {
-        owner_.reportError(failure, "Couldn’t start the upload");
+        owner_.reportError(failure, context_.words(UploadNote{.kind = UploadNoteKind::couldNotStart}));
     }
 }
 

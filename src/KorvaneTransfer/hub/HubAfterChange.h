@@ -8,6 +8,7 @@
 #include "KorvaneTransfer/hub/HubStartSequence.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/hub/UploadPreferencesSource.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 
 #include <exception>
 #include <functional>
@@ -34,6 +35,8 @@ public:
         HubItemActions* actions = nullptr;
         HubHalfStarts* halfStarts = nullptr;
         HubStartSequence* starts = nullptr;
+        // The hub's wording (`TransferHubOptions::words`), for the title of a failed start.
+        UploadWording words;
     };
 
     // What it asks of its owner.

@@ -1,6 +1,5 @@
 #include "KorvaneTransfer/hub/HubConditions.h"
 
-#include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/errors/UploadStopClassifier.h"
 
 #include <algorithm>
@@ -32,9 +31,7 @@ std::optional<UploadStop> HubConditions::shownStop(const UploadQueueState& photo
     }
     // The half's own reading of the failure decides; only a state that does not carry one leaves
     // it to the words.
-    const auto reason = photo.messageCause
-                            ? photo.messageCause->stop
-                            : classifyStopReason(std::make_exception_ptr(UploadFailure(*photo.message)));
+    const auto reason = photo.messageCause ? photo.messageCause->stop : stopReasonOfText(*photo.message);
     if (!reason) {
         return std::nullopt;
     }
@@ -57,13 +54,12 @@ void HubConditions::clear() {
     pausedByUser = false;
 }
 
-std::string HubConditions::refusalText(UploadBlockReason reason) {
+std::string HubConditions::refusalText(UploadBlockReason reason, const UploadWording& words) {
     switch (reason) {
     case UploadBlockReason::storage:
-        return "There isn’t enough storage for this upload. Remove some files or free up space, then check "
-               "again.";
+        return words(UploadNote{.kind = UploadNoteKind::storageRefused});
     case UploadBlockReason::checkFailed:
-        return "Korvane couldn’t check your library yet. Check again before uploading.";
+        return words(UploadNote{.kind = UploadNoteKind::libraryCheckFailed});
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #include "KorvaneTransfer/model/UploadBlock.h"
 #include "KorvaneTransfer/model/UploadItem.h"
 #include "KorvaneTransfer/model/UploadItems.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/model/UploadStop.h"
 
 #include <optional>
@@ -36,8 +37,8 @@ struct HubConditions {
     // Forgets all of them, as a new session does.
     void clear();
 
-    // Why a start is refused while the block stands.
-    static std::string refusalText(UploadBlockReason reason);
+    // Why a start is refused while the block stands, in `words`.
+    static std::string refusalText(UploadBlockReason reason, const UploadWording& words);
 };
 
 } // namespace korvane

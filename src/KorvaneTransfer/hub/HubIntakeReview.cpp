@@ -230,7 +230,8 @@ Async<std::exception_ptr> HubIntakeReview::reviewHalves(const std::vector<std::s
     }
     if (!photoPaths.empty()) {
         if (photoFailure) {
-            context_.conditions->checkFailed = HubCheckFailure{firstChainMessage(photoFailure), photoPaths};
+            context_.conditions->checkFailed =
+                HubCheckFailure{firstChainMessage(photoFailure, context_.words), photoPaths};
         } else {
             context_.conditions->checkFailed.reset();
             if (noDuplicateCheck) {

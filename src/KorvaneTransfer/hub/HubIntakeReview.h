@@ -13,6 +13,7 @@
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/hub/TransferHubOptions.h"
 #include "KorvaneTransfer/hub/UploadPreferencesSource.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 
 #include <functional>
 #include <memory>
@@ -51,6 +52,8 @@ public:
         std::shared_ptr<UploadPreferencesSource> preferences;
         UploadPlatform platform = UploadPlatform::linux;
         Text::Locale locale = Text::Locale::named("en_US");
+        // The hub's wording (`TransferHubOptions::words`), for a check that failed without words.
+        UploadWording words;
         // The owner, held by each half's review while it runs.
         std::function<std::shared_ptr<void>()> owner;
         std::function<HubItemLists()> items;

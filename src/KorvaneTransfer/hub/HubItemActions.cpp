@@ -12,6 +12,16 @@
 
 namespace korvane {
 
+namespace {
+
+// A file that went cannot be sent or shown; its words name no cause the rows are sorted by.
+UploadFailure goneFile(const UploadWording& words, const std::string& name) {
+    return UploadFailure(words(UploadNote{.kind = UploadNoteKind::fileGone, .name = name}),
+                         UploadFailureCause::other);
+}
+
+} // namespace
+
 HubItemActions::HubItemActions(Executor& executor, Context context, Owner& owner)
     : executor_(executor)
     , context_(std::move(context))
@@ -66,7 +76,7 @@ Async<void> HubItemActions::retry(std::string id) {
         const auto name = entry->name;
         if (!co_await files.isOnDisk(id)) {
             markMissing(id);
-            throw UploadFailure(HubItemFiles::missingFileMessage(name));
+            throw goneFile(context_.words, name);
         }
         co_await context_.chain->drained();
         context_.starts->refuseWhileBlocked();
@@ -93,7 +103,7 @@ Async<void> HubItemActions::retry(std::string id) {
         co_return;
     }
     markMissing(found->id);
-    throw UploadFailure(HubItemFiles::missingFileMessage(found->name));
+    throw goneFile(context_.words, found->name);
 }
 
 Async<void> HubItemActions::retryFailed() {
@@ -210,7 +220,7 @@ Async<void> HubItemActions::reveal(std::string id) {
     markMissing(id);
     const auto item = findItem(id);
     const auto name = item ? item->name : pathBaseName(path.value_or(""));
-    throw UploadFailure(HubItemFiles::missingFileMessage(name));
+    throw goneFile(context_.words, name);
 }
 
 bool HubItemActions::isStalled(const HubHalf& half) const {

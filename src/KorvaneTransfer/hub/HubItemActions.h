@@ -14,6 +14,7 @@
 #include "KorvaneTransfer/hub/HubStartSequence.h"
 #include "KorvaneTransfer/hub/OperationChain.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 
 #include <functional>
 #include <memory>
@@ -44,6 +45,9 @@ public:
         HubStartGuard* startGuard = nullptr;
         HubStartSequence* starts = nullptr;
         HubIntakeReview* intake = nullptr;
+        // The hub's wording (`TransferHubOptions::words`): why a file that went cannot be sent
+        // or shown.
+        UploadWording words;
     };
 
     // What it asks of its owner.

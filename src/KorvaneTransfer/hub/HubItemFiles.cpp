@@ -1,7 +1,5 @@
 #include "KorvaneTransfer/hub/HubItemFiles.h"
 
-#include "KorvaneTransfer/support/UploadTextRules.h"
-
 namespace korvane {
 
 HubItemFiles::HubItemFiles(std::shared_ptr<TransferPhotoHalf> photos,
@@ -46,10 +44,6 @@ Async<bool> HubItemFiles::isOnDisk(std::string id) {
 
 bool HubItemFiles::isFile(const std::string& path) const {
     return isFile_(path);
-}
-
-std::string HubItemFiles::missingFileMessage(std::string name) {
-    return "“" + UploadText::truncateMiddle(name, 40) + "” is no longer on the card or disk.";
 }
 
 } // namespace korvane

@@ -28,8 +28,6 @@ public:
     // Whether the entry's file is still there to be sent.
     Async<bool> isOnDisk(std::string id);
     bool isFile(const std::string& path) const;
-    // Why an entry whose file is gone cannot be sent or shown.
-    static std::string missingFileMessage(std::string name);
 
 private:
     std::shared_ptr<TransferPhotoHalf> photos_;

@@ -99,7 +99,7 @@ Async<void> HubReconnection::shutdown() {
 Async<void> HubReconnection::putBack(std::vector<std::string> ids) {
     const auto failure = (co_await attempt(putBackEntries(std::move(ids)))).error();
     if (failure) {
-        owner_.reportError(failure, "Couldn’t put the files back in the queue");
+        owner_.reportError(failure, context_.words(UploadNote{.kind = UploadNoteKind::couldNotRequeue}));
     }
 }
 
@@ -141,7 +141,7 @@ Async<void> HubReconnection::autoResume() {
         // network that is already back.
         co_await owner_.restPaused();
     } else {
-        owner_.reportError(failure, "Couldn’t resume the upload");
+        owner_.reportError(failure, context_.words(UploadNote{.kind = UploadNoteKind::couldNotResume}));
     }
 }
 

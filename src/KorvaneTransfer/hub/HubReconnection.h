@@ -6,6 +6,7 @@
 #include "KorvaneTransfer/hub/HubConditions.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/model/UploadItem.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
 
 #include <exception>
@@ -37,6 +38,8 @@ public:
         std::shared_ptr<TransferPhotoHalf> photos;
         std::shared_ptr<TransferVideoHalf> videos;
         HubConditions* conditions = nullptr;
+        // The hub's wording (`TransferHubOptions::words`), for the titles of what it reports.
+        UploadWording words;
     };
 
     // What it asks of its owner.

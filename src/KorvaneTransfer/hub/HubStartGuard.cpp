@@ -46,7 +46,8 @@ Async<void> HubStartGuard::recheckThenRetry(Operation retry) {
         }
         if (refuses.value()) {
             rechecking_ = false;
-            throw UploadFailure(HubConditions::refusalText(UploadBlockReason::storage));
+            throw UploadFailure(HubConditions::refusalText(UploadBlockReason::storage, context_.words),
+                                UploadFailureCause::other);
         }
         const auto retried = co_await attempt(retry());
         rechecking_ = false;

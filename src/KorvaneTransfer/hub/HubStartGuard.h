@@ -4,6 +4,7 @@
 #include "KorvaneTransfer/hub/HubConditions.h"
 #include "KorvaneTransfer/hub/OperationChain.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@ public:
         Operation reReview;
         // Whether the merged state shows a block.
         std::function<bool()> blocked;
+        // The hub's wording (`TransferHubOptions::words`), for the refusal of a start.
+        UploadWording words;
     };
 
     explicit HubStartGuard(Context context);

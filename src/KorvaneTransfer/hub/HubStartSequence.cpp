@@ -34,12 +34,12 @@ bool HubStartSequence::resumesPhoto(const UploadQueueState& photo, bool pausedBy
            !(photo.phase == UploadPhase::running && countOf(photo, UploadItemStatus::uploading) > 0);
 }
 
-std::optional<UploadStop> HubStartSequence::stopFor(const std::exception_ptr& error) {
+std::optional<UploadStop> HubStartSequence::stopFor(const std::exception_ptr& error) const {
     const auto reason = stopReasonOfFailure(error);
     if (!reason) {
         return std::nullopt;
     }
-    return UploadStop{*reason, firstChainMessage(error), false};
+    return UploadStop{*reason, firstChainMessage(error, context_.words), false};
 }
 
 Async<void> HubStartSequence::start(bool resume, bool inChain, bool automatic) {
@@ -83,7 +83,8 @@ HubStartSequence::HalfOperation HubStartSequence::startOf(UploadMediaKind kind) 
 Async<void> HubStartSequence::ensureStartable() {
     const auto s = owner_.mergedState();
     if (s.blocked) {
-        throw UploadFailure(HubConditions::refusalText(s.blocked->reason));
+        throw UploadFailure(HubConditions::refusalText(s.blocked->reason, context_.words),
+                            UploadFailureCause::other);
     }
     prepareStart(false);
     co_await context_.halfStarts->onBoth(
@@ -179,7 +180,8 @@ std::optional<UploadBlock> HubStartSequence::refusingBlock() {
 
 void HubStartSequence::refuseWhileBlocked() {
     if (const auto block = refusingBlock()) {
-        throw UploadFailure(HubConditions::refusalText(block->reason));
+        throw UploadFailure(HubConditions::refusalText(block->reason, context_.words),
+                            UploadFailureCause::other);
     }
 }
 

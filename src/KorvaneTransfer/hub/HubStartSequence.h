@@ -8,6 +8,7 @@
 #include "KorvaneTransfer/hub/OperationChain.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
 #include "KorvaneTransfer/model/UploadInterruption.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
 
 #include <exception>
@@ -33,6 +34,9 @@ public:
         OperationChain* chain = nullptr;
         HubHalfStarts* halfStarts = nullptr;
         HubStartGuard* startGuard = nullptr;
+        // The hub's wording (`TransferHubOptions::words`): refusals of a start, and the text of a
+        // stop whose failure says nothing.
+        UploadWording words;
     };
 
     // What it asks of its owner.
@@ -83,7 +87,7 @@ public:
     static bool resumesPhoto(const UploadQueueState& photo, bool pausedByUser);
     // The stop a failure calls for: the reason the stop rules find in it, with its first
     // message; none when they know it not.
-    static std::optional<UploadStop> stopFor(const std::exception_ptr& error);
+    std::optional<UploadStop> stopFor(const std::exception_ptr& error) const;
 
 private:
     using HalfOperation = HubHalfStarts::HalfOperation;

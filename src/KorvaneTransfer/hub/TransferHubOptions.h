@@ -5,6 +5,7 @@
 #include "KorvaneTransfer/connection/IntervalTimer.h"
 #include "KorvaneTransfer/history/DerivedUploadLabel.h"
 #include "KorvaneTransfer/hub/UploadPreferencesSource.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/model/UploadReviewProgress.h"
 #include "KorvaneTransfer/model/UploadStorage.h"
@@ -87,6 +88,9 @@ bool isRegularFile(const std::string& path);
 struct TransferHubOptions {
     std::function<void(std::exception_ptr, const std::string&)> reportError = [](std::exception_ptr,
                                                                                  const std::string&) {};
+    // The words of the hub's refusals, the titles of the failures it reports, and the text of the
+    // rows it marks: the upload wording the application is worded with.
+    UploadWording words;
     std::shared_ptr<UploadPreferencesSource> preferences; // in memory when not given
     std::shared_ptr<UploadLabelsStore> labels;            // a new, empty one when not given
     std::function<std::optional<TransferHubAccount>()> account = [] {

@@ -120,6 +120,7 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
           .chain = &chain_,
           .reReview = [this]() -> Async<void> { co_await intakeReview_.reviewAgain(false); },
           .blocked = [this] { return mergedState().blocked.has_value(); },
+          .words = options_.words,
       })
     , starts_(startSequenceContext(), *this)
     , intakeReview_(executor(), intakeReviewContext())
@@ -335,6 +336,7 @@ HubAfterChange::Context UploadHub::afterChangeContext() {
         .actions = &actions_,
         .halfStarts = &halfStarts_,
         .starts = &starts_,
+        .words = options_.words,
     };
 }
 
@@ -356,6 +358,7 @@ MergedTransfers UploadHub::mergeHalves(const HubMirror::Value& mirror) const {
     }
     inputs.missing = actions_.missing();
     inputs.sentBefore = intakeReview_.sentBefore();
+    inputs.sentBeforeError = options_.words(UploadNote{.kind = UploadNoteKind::photoSentFromHere});
     inputs.hidden = removal_.hidden();
     std::lock_guard guard(mergedLock_);
     return MergedTransfers::merge(mirror.photo(), mirror.video(), inputs, merged_);
@@ -533,7 +536,8 @@ Async<void> UploadHub::pauseNow() {
             self->starts_.cancelPendingStart();
         }
         co_await self->starts_.pause();
-        co_await self->videos_->abortActive("Upload interrupted");
+        co_await self->videos_->abortActive(
+            self->options_.words(UploadNote{.kind = UploadNoteKind::uploadInterrupted}));
     });
 }
 
@@ -579,6 +583,7 @@ HubStartSequence::Context UploadHub::startSequenceContext() {
         .chain = &chain_,
         .halfStarts = &halfStarts_,
         .startGuard = &startGuard_,
+        .words = options_.words,
     };
 }
 
@@ -593,7 +598,8 @@ void UploadHub::stopPolling() {
 // ---- the network ----
 
 HubReconnection::Context UploadHub::reconnectionContext() {
-    return HubReconnection::Context{.photos = photos_, .videos = videos_, .conditions = &conditions_};
+    return HubReconnection::Context{
+        .photos = photos_, .videos = videos_, .conditions = &conditions_, .words = options_.words};
 }
 
 HubReconnection::Session UploadHub::reconnectionSession() {
@@ -653,6 +659,7 @@ HubIntakeReview::Context UploadHub::intakeReviewContext() {
     context.preferences = options_.preferences;
     context.platform = options_.platform;
     context.locale = options_.locale;
+    context.words = options_.words;
     context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
     context.items = [this] { return items(); };
     context.hidden = [this] { return hiddenItems(); };
@@ -752,6 +759,7 @@ HubItemActions::Context UploadHub::itemActionsContext() {
         .startGuard = &startGuard_,
         .starts = &starts_,
         .intake = &intakeReview_,
+        .words = options_.words,
     };
 }
 

@@ -22,10 +22,8 @@ const std::vector<std::string>& uploadDialogExtensions();
 bool isVideoPath(std::string_view path);
 bool isSidecarPath(std::string_view path);
 
-// The most paths one request may add, and the text of the refusal of more, which is given before
-// anything is examined.
+// The most paths one request may add; more are refused (`UploadNoteKind::selectionTooLarge`)
+// before anything is examined.
 inline constexpr std::size_t maxUploadSelection = 5000;
-inline constexpr std::string_view uploadSelectionTooLarge =
-    "Drop the folder instead \u2014 up to 5,000 items can be added at a time.";
 
 } // namespace korvane

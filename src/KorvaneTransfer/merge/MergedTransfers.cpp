@@ -11,8 +11,6 @@ namespace korvane {
 
 namespace {
 
-constexpr const char* kSentBeforeError = "This photo was already uploaded from this computer.";
-
 // A merge goes over its items side by side once there are this many for each thread, on at most
 // this many threads.
 constexpr std::size_t itemsPerThread = 8192;
@@ -196,7 +194,7 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
                 item->thumbnailed = true;
                 item->missing = missing;
                 if (sentBefore) {
-                    item->error = kSentBeforeError;
+                    item->error = inputs.sentBeforeError;
                     // No rule matches the text.
                     item->cause = UploadFailureCause::other;
                     item->skipReason = UploadSkipReason::duplicate;

@@ -29,7 +29,9 @@ struct MergedTransfers {
         std::set<std::string> runBatchIds;
         std::set<std::string> missing;    // items whose local file is gone
         std::set<std::string> sentBefore; // photos this computer uploaded before
-        std::set<std::string> hidden;     // items the user removed from view
+        // The error those photos are shown with, in the hub's wording.
+        std::string sentBeforeError;
+        std::set<std::string> hidden; // items the user removed from view
 
         bool operator==(const Inputs&) const = default;
     };

@@ -53,9 +53,11 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     auto counter = std::make_shared<ScanCounter>();
     auto tick = scanTick(counter, parts_.reporter);
     const std::size_t inputCount = paths.size();
-    auto added = co_await scanAddedPaths(std::move(paths), batchId, account.id, parts_.scanConcurrency, tick);
+    auto added = co_await scanAddedPaths(std::move(paths), batchId, account.id, parts_.scanConcurrency, tick,
+                                         parts_.dependencies.words);
 
-    PhotoDuplicates::skipQueuedPaths(added, parts_.tasks.tasks(), account.id, setAside, batch_.now());
+    PhotoDuplicates::skipQueuedPaths(added, parts_.tasks.tasks(), account.id, setAside, batch_.now(),
+                                     parts_.dependencies.words);
     // The ledger is asked about the scan's tasks before they are queued, and the files it does not
     // know are read while the tasks are queued: a large folder's reads took as long as the
     // queueing, which they waited for.
@@ -66,7 +68,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     if (scope) {
         ledger.emplace(
             parts_.dependencies.ledger->store, *scope, [this](const std::string& id) { return task(id); },
-            now(),
+            now(), parts_.dependencies.words,
             [this, scope = *scope](const UploadLedgerFile& file) {
                 return parts_.ledgerWriter.unwritten(scope, file);
             });
@@ -76,7 +78,8 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     }
     // The entries set aside still claim the files they sent: the queue answers where the ledger
     // forgot them.
-    PhotoReplacement::skipSent(added, parts_.tasks, setAside, ledgerCaptured, batch_.now());
+    PhotoReplacement::skipSent(added, parts_.tasks, setAside, ledgerCaptured, batch_.now(),
+                               parts_.dependencies.words);
     const auto metadataProgress = [reporter = parts_.reporter](int completed, int all) {
         reporter->report(UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
     };
@@ -105,7 +108,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     auto captureNote = co_await parts_.captureTimes.finish(
         std::move(reading), [this](const std::string& id) { return task(id); }, metadataProgress);
     if (captureNote) {
-        message = captureNote;
+        message = parts_.dependencies.words(*captureNote);
     }
     if (scope) {
         auto records = co_await ledger->ledgerMatch(addedIds);
@@ -115,7 +118,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     if (batch_.hasBatch()) {
         PhotoDuplicates::skipSameCapture(
             parts_.tasks.items(), [this](const StoredUploadTask& task) { return batch_.inBatch(task); },
-            setAside, batch_.now());
+            setAside, batch_.now(), parts_.dependencies.words);
     }
 
     owner_.reviewedLocally();
@@ -131,7 +134,8 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
         if (failure) {
             // The files stay queued behind the failed check: the entries they replace go.
             dropReplaced(setAside, addedIds);
-            owner_.keepFailure(failure, "Unable to prepare this upload");
+            owner_.keepFailure(
+                failure, parts_.dependencies.words(UploadNote{.kind = UploadNoteKind::unableToPrepare}));
             blocked_ = true;
             reviewing_ = false;
             owner_.publishSnapshot();
@@ -193,11 +197,12 @@ Async<PhotoAddSequence::PreflightOutcome> PhotoAddSequence::applyPreflight(Uploa
     parts_.reporter->report(UploadReviewProgress{UploadReviewStage::preflight, total, total, std::nullopt});
     owner_.preflightAnswered(VideoPreflightResult{
         UploadStorage{answer.storageUsedBytes, answer.storageQuotaBytes}, answer.duplicateCheckUnavailable});
-    PhotoPreflight::requireAccount(answer, account.id);
+    PhotoPreflight::requireAccount(answer, account.id, parts_.dependencies.words);
 
     PreflightOutcome outcome;
-    outcome.held = PhotoPreflight::skipHeld(answer, ids, find, batch_.now());
-    outcome.note = PhotoPreflight::storageNote(answer, batch_.accountTasks(), setAside);
+    outcome.held = PhotoPreflight::skipHeld(answer, ids, find, batch_.now(), parts_.dependencies.words);
+    outcome.note =
+        PhotoPreflight::storageNote(answer, batch_.accountTasks(), setAside, parts_.dependencies.words);
     co_return outcome;
 }
 

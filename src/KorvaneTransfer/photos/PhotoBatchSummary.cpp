@@ -37,22 +37,17 @@ PhotoBatchSummary::of(const std::vector<std::reference_wrapper<const StoredUploa
     return summary;
 }
 
-std::optional<std::string> PhotoBatchSummary::message() const {
+std::optional<UploadNote> PhotoBatchSummary::note() const {
     if (attention > 0) {
-        return "Upload finished with " + std::to_string(attention) + " file" + (attention == 1 ? "" : "s") +
-               " needing attention.";
+        return UploadNote{.kind = UploadNoteKind::batchAttention, .count = attention};
     }
     if (unconfirmed > 0) {
-        return "Korvane did not confirm " + std::to_string(unconfirmed) + " uploaded photo" +
-               (unconfirmed == 1 ? "" : "s") + "; " + (unconfirmed == 1 ? "it" : "they") +
-               " will be checked again next time.";
+        return UploadNote{.kind = UploadNoteKind::batchUnconfirmed, .count = unconfirmed};
     }
     if (unrecorded > 0) {
         // Kept in memory and tried again until the ledger takes them; the queue's file holds
         // them as sent meanwhile, so neither this run nor the next sends them again.
-        return "Uploaded, but this computer could not record " + std::to_string(unrecorded) +
-               (unrecorded == 1 ? " of them yet \u2014 it will not be sent again."
-                                : " of them yet \u2014 they will not be sent again.");
+        return UploadNote{.kind = UploadNoteKind::batchUnrecorded, .count = unrecorded};
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneHome/upload/StoredUploadTask.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 
 #include <functional>
 #include <optional>
@@ -10,7 +11,7 @@
 
 namespace korvane {
 
-// What a finished batch of photos comes to: the figures its end is logged with, and the words it
+// What a finished batch of photos comes to: the figures its end is logged with, and the note it
 // leaves as the batch's message (what needs attention, what the service did not confirm, what
 // this computer could not record), none when every photo went.
 struct PhotoBatchSummary {
@@ -27,7 +28,7 @@ struct PhotoBatchSummary {
                                 const std::set<std::string>& unconfirmedIds,
                                 const std::set<std::string>& unrecordedPaths);
 
-    std::optional<std::string> message() const;
+    std::optional<UploadNote> note() const;
 };
 
 } // namespace korvane

@@ -46,7 +46,7 @@ PhotoCaptureTimes::Reading PhotoCaptureTimes::begin(std::span<const StoredUpload
     return reading;
 }
 
-Async<std::optional<std::string>> PhotoCaptureTimes::finish(Reading reading, Find find, Progress progress) {
+Async<std::optional<UploadNote>> PhotoCaptureTimes::finish(Reading reading, Find find, Progress progress) {
     const std::vector<std::string>& ids = reading.ids_;
     const int total = int(ids.size());
     auto extracted = co_await attempt(reading.work_);
@@ -54,7 +54,7 @@ Async<std::optional<std::string>> PhotoCaptureTimes::finish(Reading reading, Fin
         for (const auto& id : ids) {
             unread_.insert(id);
         }
-        co_return "Photo duplicate checking was unavailable; files will upload normally.";
+        co_return UploadNote{.kind = UploadNoteKind::duplicateCheckUnavailable};
     }
     // The only holder now: its texts are taken over.
     UploadIdentityExtraction extraction = std::move(*extracted.value());
@@ -80,7 +80,7 @@ Async<std::optional<std::string>> PhotoCaptureTimes::finish(Reading reading, Fin
     }
     progress(total, total);
     if (!extraction.failedClientKeys.empty()) {
-        co_return "Some photo metadata could not be read; those files will upload normally.";
+        co_return UploadNote{.kind = UploadNoteKind::metadataUnreadable};
     }
     co_return std::nullopt;
 }

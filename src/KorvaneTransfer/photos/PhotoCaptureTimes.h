@@ -4,6 +4,7 @@
 #include "Concurrency/Task.h"
 #include "KorvaneHome/upload/StoredUploadTask.h"
 #include "KorvaneTransfer/dependencies/UploadIdentityExtractor.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 
 #include <functional>
 #include <memory>
@@ -52,7 +53,7 @@ public:
     // Sets or clears the capture time of each task of `reading` that `find` still finds (the
     // queue may have changed meanwhile). Answers the review's note when some or all could not be
     // read.
-    Async<std::optional<std::string>> finish(Reading reading, Find find, Progress progress);
+    Async<std::optional<UploadNote>> finish(Reading reading, Find find, Progress progress);
     // Whether the task's metadata could not be read, forgetting it: asked once, when it is sent.
     bool takeUnread(const std::string& id) { return unread_.erase(id) > 0; }
 

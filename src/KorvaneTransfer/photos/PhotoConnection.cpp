@@ -128,7 +128,7 @@ Async<void> PhotoConnection::openConnection() {
     const auto epoch = epoch_;
     auto credential = co_await steps_.credential();
     if (!stillWanted(epoch)) {
-        throw UploadFailure::interruptedConnection();
+        throw UploadFailure::interruptedConnection(steps_.words);
     }
     co_await owner_.admitConnect(credential.endpoint);
     const int channels = std::max(owner_.channelsWanted(), 1);
@@ -156,7 +156,7 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::renewAndConnect(UploadC
                                                                          int channels, std::uint64_t epoch) {
     auto renewed = co_await steps_.renewCredential(std::move(refused));
     if (!stillWanted(epoch)) {
-        throw UploadFailure::interruptedConnection();
+        throw UploadFailure::interruptedConnection(steps_.words);
     }
     co_await owner_.admitConnect(renewed.endpoint);
     co_return co_await connectTransport(std::move(renewed), channels, epoch);
@@ -166,7 +166,9 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::connectTransport(Upload
                                                                           int channels, std::uint64_t epoch) {
     const auto parsed = RuntimeConfiguration::sftpHostAndPort(credential.endpoint);
     if (!parsed) {
-        throw UploadFailure("Invalid SFTP endpoint " + credential.endpoint);
+        throw UploadFailure(
+            steps_.words(UploadNote{.kind = UploadNoteKind::invalidEndpoint, .name = credential.endpoint}),
+            UploadFailureCause::other);
     }
     const SFTPEndpoint endpoint{parsed->first, parsed->second};
     const std::string hostKey = endpoint.description();
@@ -208,13 +210,14 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::connectTransport(Upload
                                                   {"fingerprint", *observed}}}});
             }
             if (!stillWanted(epoch)) {
-                throw UploadFailure::interruptedConnection();
+                throw UploadFailure::interruptedConnection(steps_.words);
             }
             co_return transport;
         } catch (const SFTPTransportError& error) {
             if (error.kind() == SFTPTransportError::Kind::authenticationFailed) {
                 failure = std::make_exception_ptr(UploadConnectionError(
-                    "Unable to connect to " + hostKey, UploadConnectionError::rejectedCredentials));
+                    steps_.words(UploadNote{.kind = UploadNoteKind::unableToConnectTo, .name = hostKey}),
+                    UploadConnectionError::rejectedCredentials));
             } else {
                 failure = std::current_exception();
             }
@@ -229,7 +232,7 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::connectTransport(Upload
         co_await steps_.sleep(attempt == 0 ? Clock::Duration(std::chrono::milliseconds(250))
                                            : Clock::Duration(std::chrono::seconds(1)));
         if (!stillWanted(epoch)) {
-            throw UploadFailure::interruptedConnection();
+            throw UploadFailure::interruptedConnection(steps_.words);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "KorvaneSFTP/SFTPLogRecord.h"
 #include "KorvaneSFTP/connection/UploadTransport.h"
 #include "KorvaneTransfer/dependencies/UploadCredential.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 
 #include <cstdint>
 #include <exception>
@@ -46,6 +47,8 @@ public:
         std::function<std::shared_ptr<UploadTransport>(SFTPConnectionOptions)> transport;
         // Waits between attempts; returns early and quietly when the caller is cancelled.
         std::function<Async<void>(Clock::Duration)> sleep;
+        // The photo dependencies' wording, for a connect that failed or was given up.
+        UploadWording words;
     };
 
     // What the connection asks of its owner.

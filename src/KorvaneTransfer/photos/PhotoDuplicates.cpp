@@ -56,7 +56,8 @@ void forEachClaimedBefore(const std::vector<Claimant>& claimants, SameClaim same
 
 void PhotoDuplicates::skipQueuedPaths(std::vector<StoredUploadTask>& added,
                                       std::span<const StoredUploadTask> queue, const std::string& accountId,
-                                      const std::set<std::string>& setAside, const std::string& now) {
+                                      const std::set<std::string>& setAside, const std::string& now,
+                                      const UploadWording& words) {
     // The paths are read where the tasks hold them: an add of 100,000 photos once sorted as many
     // copies of them. Places below the queue's size are the queue's; a path held there belongs
     // to a task that is not changed below, and an added task changed claims nothing new.
@@ -87,14 +88,15 @@ void PhotoDuplicates::skipQueuedPaths(std::vector<StoredUploadTask>& added,
             }
             auto& task = added[at - queue.size()];
             task.setStatus(UploadItemStatus::skipped);
-            task.setError("This file is already in the upload queue.");
+            task.setError(words(UploadNote{.kind = UploadNoteKind::fileQueued}));
             task.setFinishedAt(now);
         });
 }
 
 void PhotoDuplicates::skipSameCapture(std::span<StoredUploadTask> tasks,
                                       const std::function<bool(const StoredUploadTask&)>& inBatch,
-                                      const std::set<std::string>& setAside, const std::string& now) {
+                                      const std::set<std::string>& setAside, const std::string& now,
+                                      const UploadWording& words) {
     // A photo being sent or already sent claims its name and capture time as well: only a ready
     // one is skipped. The name and time are read where the tasks hold them: a task whose pair is
     // held is not changed below, and one changed claims nothing new.
@@ -121,7 +123,7 @@ void PhotoDuplicates::skipSameCapture(std::span<StoredUploadTask> tasks,
                 return;
             }
             task.setStatus(UploadItemStatus::skipped);
-            task.setError("This photo is already in the upload queue (same filename and capture time).");
+            task.setError(words(UploadNote{.kind = UploadNoteKind::photoQueued}));
             task.setFinishedAt(now);
         });
 }

@@ -15,10 +15,11 @@ using enum UploadItemStatus;
 UploadQueueState PhotoItemActions::cancel(const std::string& id) {
     StoredUploadTask* found = PhotoItemCommands::find(parts_.tasks, id, owner_.accountId());
     if (!found) {
-        throw UploadFailure("Upload item not found");
+        throw UploadFailure(parts_.words(UploadNote{.kind = UploadNoteKind::itemNotFound}),
+                            UploadFailureCause::other);
     }
     parts_.transfers.cancel(id);
-    PhotoItemCommands::cancel(*found, owner_.now());
+    PhotoItemCommands::cancel(*found, owner_.now(), parts_.words);
     owner_.changed();
     return owner_.snapshot();
 }
@@ -27,7 +28,8 @@ Async<UploadQueueState> PhotoItemActions::retry(std::string id) {
     const auto find = [&] { return PhotoItemCommands::find(parts_.tasks, id, owner_.accountId()); };
     auto* found = find();
     if (!found) {
-        throw UploadFailure("Upload item not found");
+        throw UploadFailure(parts_.words(UploadNote{.kind = UploadNoteKind::itemNotFound}),
+                            UploadFailureCause::other);
     }
     if (PhotoItemCommands::retryLeaves(found->status())) {
         co_return owner_.snapshot();
@@ -37,11 +39,12 @@ Async<UploadQueueState> PhotoItemActions::retry(std::string id) {
         if (std::any_of(batch.begin(), batch.end(), [](const StoredUploadTask& task) {
                 return task.status() == ready || task.status() == queued || task.status() == uploading;
             })) {
-            throw UploadFailure("Finish the current batch before retrying an older upload");
+            throw UploadFailure(parts_.words(UploadNote{.kind = UploadNoteKind::finishCurrentBatch}),
+                                UploadFailureCause::other);
         }
         owner_.setBatchId(found->batchId());
     }
-    PhotoItemCommands::refreshFile(*found);
+    PhotoItemCommands::refreshFile(*found, parts_.words);
     PhotoItemCommands::requeue(*found);
     owner_.changed();
     if (!parts_.run.paused()) {
@@ -65,14 +68,17 @@ Async<UploadQueueState> PhotoItemActions::retryFailed() {
         }
         std::exception_ptr failure;
         try {
-            PhotoItemCommands::refreshFile(*found);
+            PhotoItemCommands::refreshFile(*found, parts_.words);
         } catch (...) {
             // Kept, cancellation too, and handled below once the step is cleaned up.
             failure = std::current_exception();
         }
         if (failure) {
             found->setError(parts_.failureCauses.record(
-                id, uploadErrorMessage(failure, "The local file is unavailable"), failure));
+                id,
+                uploadErrorMessage(failure,
+                                   parts_.words(UploadNote{.kind = UploadNoteKind::localFileUnavailable})),
+                failure));
             continue;
         }
         PhotoItemCommands::requeue(*found);
@@ -87,7 +93,8 @@ Async<UploadQueueState> PhotoItemActions::retryFailed() {
 
 UploadQueueState PhotoItemActions::remove(const std::string& id) {
     if (parts_.transfers.isRunning(id)) {
-        throw UploadFailure("Cancel the upload first");
+        throw UploadFailure(parts_.words(UploadNote{.kind = UploadNoteKind::cancelFirst}),
+                            UploadFailureCause::other);
     }
     parts_.tasks.remove(id);
     return tidyUp();

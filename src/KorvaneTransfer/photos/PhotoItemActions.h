@@ -5,6 +5,7 @@
 #include "KorvaneHome/upload/StoredUploadTask.h"
 #include "KorvaneTransfer/errors/UploadFailureCauses.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/photos/PhotoAddSequence.h"
 #include "KorvaneTransfer/photos/PhotoRunControl.h"
@@ -37,6 +38,8 @@ public:
         UploadFailureCauses& failureCauses;
         // The owner's strand, yielded to between the chunks of a removal.
         Executor& strand;
+        // The photo dependencies' wording, for its refusals and a file found unavailable.
+        const UploadWording& words;
     };
 
     // What it asks of its owner.

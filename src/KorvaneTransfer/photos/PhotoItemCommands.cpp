@@ -19,10 +19,10 @@ StoredUploadTask* PhotoItemCommands::find(PhotoTaskQueue& tasks, const std::stri
     return found && found->accountId() == *accountId ? found : nullptr;
 }
 
-void PhotoItemCommands::refreshFile(StoredUploadTask& task) {
+void PhotoItemCommands::refreshFile(StoredUploadTask& task, const UploadWording& words) {
     const auto status = POSIX::fileStatus(task.path(), true);
     if (!status.isRegularFile) {
-        throw UploadFailure("The local path is no longer a file");
+        throw UploadFailure(words(UploadNote{.kind = UploadNoteKind::notAFile}), UploadFailureCause::missing);
     }
     const auto canonical = POSIX::realPath(task.path());
     task.setCanonicalPath(canonical);
@@ -30,11 +30,11 @@ void PhotoItemCommands::refreshFile(StoredUploadTask& task) {
     task.setSize(double(status.size));
 }
 
-void PhotoItemCommands::cancel(StoredUploadTask& task, const std::string& now) {
+void PhotoItemCommands::cancel(StoredUploadTask& task, const std::string& now, const UploadWording& words) {
     task.setStatus(cancelled);
     task.setProgress(0);
     task.setTransferredBytes(0);
-    task.setError("Cancelled");
+    task.setError(words(UploadNote{.kind = UploadNoteKind::cancelled}));
     task.setFinishedAt(now);
 }
 

@@ -3,6 +3,7 @@
 #include "Concurrency/Async.h"
 #include "KorvaneHome/upload/StoredUploadTask.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/photos/PhotoTaskQueue.h"
 
 #include <cstddef>
@@ -27,10 +28,11 @@ struct PhotoItemCommands {
                                   const std::optional<std::string>& accountId);
 
     // Before a retry: reads the task's file again (its real path, size and modification time),
-    // which must still be a regular file; throws when it is not or cannot be read.
-    static void refreshFile(StoredUploadTask& task);
-    // Cancelled by the user, `now`.
-    static void cancel(StoredUploadTask& task, const std::string& now);
+    // which must still be a regular file; throws when it is not (worded by `words`) or cannot be
+    // read.
+    static void refreshFile(StoredUploadTask& task, const UploadWording& words);
+    // Cancelled by the user, `now`; `words` words it.
+    static void cancel(StoredUploadTask& task, const std::string& now, const UploadWording& words);
     // Back in line for a retry, from its first byte and without its failure.
     static void requeue(StoredUploadTask& task);
     // Back in line for a resume, from its first byte; an interrupted one keeps why, until it is sent.

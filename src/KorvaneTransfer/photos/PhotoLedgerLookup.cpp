@@ -32,7 +32,7 @@ UploadLedgerEntry PhotoLedgerLookup::recordOf(const StoredUploadTask& task, cons
 
 void PhotoLedgerLookup::skipAsUploaded(StoredUploadTask& task, const UploadLedgerEntry& entry) const {
     task.setStatus(UploadItemStatus::skipped);
-    task.setError("This photo was already uploaded from this computer.");
+    task.setError(words_(UploadNote{.kind = UploadNoteKind::photoSentFromHere}));
     task.setFinishedAt(now_());
     task.setAck(entry.ack);
     if (entry.imageId) {

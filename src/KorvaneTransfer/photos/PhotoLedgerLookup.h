@@ -3,6 +3,7 @@
 #include "Concurrency/Async.h"
 #include "KorvaneHome/upload/StoredUploadTask.h"
 #include "KorvaneHome/upload/UploadLedger.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 
 #include <functional>
 #include <memory>
@@ -32,13 +33,15 @@ public:
     };
 
     // `find` gives the queued task of an id; `ledgerMatch` asks it again after every wait, since
-    // the queue may change meanwhile. `now` stamps the skipped tasks' finish.
+    // the queue may change meanwhile. `now` stamps the skipped tasks' finish, `words` words why
+    // they were skipped.
     PhotoLedgerLookup(std::shared_ptr<UploadLedger> ledger, std::string scope, Find find, Now now,
-                      Unwritten unwritten = {})
+                      UploadWording words, Unwritten unwritten = {})
         : ledger_(std::move(ledger))
         , scope_(std::move(scope))
         , find_(std::move(find))
         , now_(std::move(now))
+        , words_(std::move(words))
         , unwritten_(std::move(unwritten)) {}
 
     // By each ready task's file: the same path, size and modification time. The tasks are the
@@ -60,6 +63,7 @@ private:
     const std::string scope_;
     const Find find_;
     const Now now_;
+    const UploadWording words_;
     const Unwritten unwritten_;
 };
 

@@ -18,22 +18,22 @@ namespace korvane {
 namespace {
 
 // Appends the entries one given path stands for to `entries`. Blocking: runs on a worker.
-void appendEntriesOf(std::string path, std::vector<ScanEntry>& entries) {
+void appendEntriesOf(std::string path, std::vector<ScanEntry>& entries, const UploadWording& words) {
     POSIX::FileStatus status;
     try {
         status = POSIX::fileStatus(path, false);
     } catch (const POSIXFailure&) {
-        entries.push_back({std::move(path), "The selected path no longer exists"});
+        entries.push_back({std::move(path), words(UploadNote{.kind = UploadNoteKind::pathMissing})});
         return;
     }
     if (status.isSymbolicLink) {
-        entries.push_back({std::move(path), "Symbolic links are not uploaded"});
+        entries.push_back({std::move(path), words(UploadNote{.kind = UploadNoteKind::symbolicLink})});
     } else if (status.isDirectory) {
-        collectFolderEntries(path, entries);
+        collectFolderEntries(path, entries, words);
     } else if (status.isRegularFile) {
         entries.push_back({std::move(path), std::nullopt, status});
     } else {
-        entries.push_back({std::move(path), "This path is not a regular file or folder"});
+        entries.push_back({std::move(path), words(UploadNote{.kind = UploadNoteKind::notFileOrFolder})});
     }
 }
 
@@ -55,7 +55,7 @@ template <class Stretch> Async<void> inStretches(std::size_t parts, std::size_t 
 
 // Lists given[begin, end) into `listed`, one path after another on a worker.
 Async<void> listStretch(std::vector<std::string>& given, std::vector<ScanEntry>& listed, std::size_t begin,
-                        std::size_t end, const std::string& base) {
+                        std::size_t end, const std::string& base, const UploadWording& words) {
     listed = co_await WorkerPool::shared().run([&] {
         std::vector<ScanEntry> entries;
         // A path a file: most adds of many paths are a folder's files handed over one by one.
@@ -65,7 +65,7 @@ Async<void> listStretch(std::vector<std::string>& given, std::vector<ScanEntry>&
             std::string path =
                 isStandardPath(given[i]) ? std::move(given[i]) : standardizePath(given[i], base);
             if (!hasHiddenComponent(path)) {
-                appendEntriesOf(std::move(path), entries);
+                appendEntriesOf(std::move(path), entries, words);
             }
         }
         return entries;
@@ -75,7 +75,7 @@ Async<void> listStretch(std::vector<std::string>& given, std::vector<ScanEntry>&
 // Classifies entries[begin, end) into `made`, one after another on a worker.
 Async<void> examineStretch(const std::vector<const ScanEntry*>& entries, std::vector<StoredUploadTask>& made,
                            std::size_t begin, std::size_t end, std::string batchId, std::string accountId,
-                           std::string addedAt, std::function<void(int)> tick) {
+                           std::string addedAt, std::function<void(int)> tick, const UploadWording& words) {
     made = co_await WorkerPool::shared().run([&] {
         std::vector<StoredUploadTask> out;
         out.reserve(end - begin);
@@ -96,7 +96,7 @@ Async<void> examineStretch(const std::vector<const ScanEntry*>& entries, std::ve
             }
             const std::string_view id = std::string_view(ids).substr(nextId, Crypto::uuidTextLength);
             nextId += Crypto::uuidTextLength;
-            out.push_back(scannedTask(*entries[i], batchId, accountId, folders, addedAt, id));
+            out.push_back(scannedTask(*entries[i], batchId, accountId, folders, addedAt, id, words));
             if (tick && ++unticked == filesPerTick) {
                 tick(unticked);
                 unticked = 0;
@@ -113,7 +113,7 @@ Async<void> examineStretch(const std::vector<const ScanEntry*>& entries, std::ve
 
 Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> given, std::string batchId,
                                                     std::string accountId, int width,
-                                                    std::function<void(int)> tick) {
+                                                    std::function<void(int)> tick, UploadWording words) {
     // The paths are listed in as many stretches as `width` allows, side by side on workers, and
     // the stretches read in the paths' order: a hop per path made a folder handed over as its
     // files pay a round trip to the pool for every one of them, and one worker for all of them
@@ -124,7 +124,7 @@ Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> giv
     const std::size_t listers = std::min<std::size_t>(std::size_t(std::max(width, 1)), given.size());
     std::vector<std::vector<ScanEntry>> listed(listers);
     co_await inStretches(listers, given.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
-        return listStretch(given, listed[part], begin, end, base);
+        return listStretch(given, listed[part], begin, end, base, words);
     });
     // The given paths are let go with the listing (assigned an empty list, not `{}`: that clears a
     // vector and keeps its room).
@@ -150,7 +150,7 @@ Async<std::vector<StoredUploadTask>> scanAddedPaths(std::vector<std::string> giv
     const std::string addedAt = ISO8601Timestamp::string(std::chrono::system_clock::now());
     std::vector<std::vector<StoredUploadTask>> stretches(runs);
     co_await inStretches(runs, entries.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
-        return examineStretch(entries, stretches[part], begin, end, batchId, accountId, addedAt, tick);
+        return examineStretch(entries, stretches[part], begin, end, batchId, accountId, addedAt, tick, words);
     });
     std::vector<StoredUploadTask> tasks;
     tasks.reserve(entries.size());

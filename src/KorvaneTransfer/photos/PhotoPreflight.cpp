@@ -3,7 +3,6 @@
 #include "Concurrency/OnThreads.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/model/UploadStatusSets.h"
-#include "Text/NumberText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -45,15 +44,17 @@ PhotoPreflight::Question PhotoPreflight::question(const Batch& batch) {
     return out;
 }
 
-void PhotoPreflight::requireAccount(const UploadPreflightResult& answer, const std::string& accountId) {
+void PhotoPreflight::requireAccount(const UploadPreflightResult& answer, const std::string& accountId,
+                                    const UploadWording& words) {
     if (answer.accountId != accountId) {
-        throw UploadFailure("The upload preflight did not return the signed-in account");
+        throw UploadFailure(words(UploadNote{.kind = UploadNoteKind::preflightWrongAccount}),
+                            UploadFailureCause::other);
     }
 }
 
 std::vector<StoredUploadTask> PhotoPreflight::skipHeld(const UploadPreflightResult& answer,
                                                        const std::vector<std::string>& ids, const Find& find,
-                                                       const std::string& now) {
+                                                       const std::string& now, const UploadWording& words) {
     std::vector<StoredUploadTask> held;
     // Most answers hold nothing: a large batch's tasks are then not looked up one by one.
     if (answer.existingCandidateIds.empty() && answer.existingFilenames.empty()) {
@@ -70,7 +71,7 @@ std::vector<StoredUploadTask> PhotoPreflight::skipHeld(const UploadPreflightResu
         }
         if (existingIds.contains(id)) {
             found->setStatus(UploadItemStatus::skipped);
-            found->setError("This photo already exists in Korvane (same filename and capture time).");
+            found->setError(words(UploadNote{.kind = UploadNoteKind::photoInLibrary}));
             found->setFinishedAt(now);
             if (auto image = answer.existingImageIds.find(id); image != answer.existingImageIds.end()) {
                 found->setImageId(image->second);
@@ -79,7 +80,7 @@ std::vector<StoredUploadTask> PhotoPreflight::skipHeld(const UploadPreflightResu
             held.push_back(*found);
         } else if (existingNames.contains(found->name())) {
             found->setStatus(UploadItemStatus::skipped);
-            found->setError("This file already exists in Korvane.");
+            found->setError(words(UploadNote{.kind = UploadNoteKind::fileInLibrary}));
             found->setFinishedAt(now);
         }
     }
@@ -88,7 +89,8 @@ std::vector<StoredUploadTask> PhotoPreflight::skipHeld(const UploadPreflightResu
 
 std::optional<std::string> PhotoPreflight::storageNote(const UploadPreflightResult& answer,
                                                        const Batch& batch,
-                                                       const std::set<std::string>& setAside) {
+                                                       const std::set<std::string>& setAside,
+                                                       const UploadWording& words) {
     std::int64_t needed = 0;
     for (const StoredUploadTask& task : batch) {
         if (spaceNeedingStatuses().contains(task.status()) &&
@@ -99,8 +101,7 @@ std::optional<std::string> PhotoPreflight::storageNote(const UploadPreflightResu
     const std::int64_t available =
         std::max<std::int64_t>(0, answer.storageQuotaBytes - answer.storageUsedBytes);
     if (available < needed) {
-        return "This batch needs " + Text::byteCount(static_cast<double>(needed)) + ", but only " +
-               Text::byteCount(static_cast<double>(available)) + " remain.";
+        return words(UploadNote{.kind = UploadNoteKind::batchStorage, .count = needed, .total = available});
     }
     return std::nullopt;
 }

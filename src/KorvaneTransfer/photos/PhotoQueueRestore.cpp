@@ -18,7 +18,8 @@ void PhotoQueueRestore::settleProgress(std::vector<StoredUploadTask>& tasks) {
     }
 }
 
-int PhotoQueueRestore::restart(std::span<StoredUploadTask> tasks, const InBatch& inBatch, bool paused) {
+int PhotoQueueRestore::restart(std::span<StoredUploadTask> tasks, const InBatch& inBatch, bool paused,
+                               const UploadWording& words) {
     int restarted = 0;
     for (auto& task : tasks) {
         if (!inBatch(task)) {
@@ -31,7 +32,7 @@ int PhotoQueueRestore::restart(std::span<StoredUploadTask> tasks, const InBatch&
         task.setStatus(paused ? interrupted : queued);
         task.setProgress(0);
         task.setTransferredBytes(0);
-        task.setError("Upload was interrupted and will restart this file.");
+        task.setError(words(UploadNote{.kind = UploadNoteKind::restartsFile}));
         task.setFinishedAt(std::nullopt);
         ++restarted;
     }

@@ -4,6 +4,7 @@
 #include "KorvaneHome/upload/StoredUploadTask.h"
 #include "KorvaneHome/upload/UploadLedger.h"
 #include "KorvaneHome/upload/UploadPhase.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 
 #include <functional>
 #include <optional>
@@ -46,8 +47,9 @@ public:
     // The stored progress means nothing now: a delivered file shows its whole, the others none.
     static void settleProgress(std::vector<StoredUploadTask>& tasks);
     // Puts the files of the batch that were waiting or being sent back to be sent from the start
-    // (interrupted when the batch was paused); returns how many.
-    static int restart(std::span<StoredUploadTask> tasks, const InBatch& inBatch, bool paused);
+    // (interrupted when the batch was paused), telling why in `words`; returns how many.
+    static int restart(std::span<StoredUploadTask> tasks, const InBatch& inBatch, bool paused,
+                       const UploadWording& words);
     // Whether the ledger is asked about the task at all.
     static bool asksLedger(const StoredUploadTask& task);
     static Verdict verdict(const StoredUploadTask& task, const std::optional<UploadLedgerEntry>& entry);

@@ -24,7 +24,7 @@ std::set<std::string> PhotoReplacement::setAside(const PhotoTaskQueue& tasks,
 void PhotoReplacement::skipSent(std::vector<StoredUploadTask>& added, const PhotoTaskQueue& tasks,
                                 const std::set<std::string>& setAside,
                                 const std::set<std::string, std::less<>>& leftToService,
-                                const std::string& now) {
+                                const std::string& now, const UploadWording& words) {
     if (setAside.empty()) {
         return;
     }
@@ -55,7 +55,7 @@ void PhotoReplacement::skipSent(std::vector<StoredUploadTask>& added, const Phot
             continue;
         }
         task.setStatus(UploadItemStatus::skipped);
-        task.setError("This file is already in the upload queue.");
+        task.setError(words(UploadNote{.kind = UploadNoteKind::fileQueued}));
         task.setFinishedAt(now);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/photos/PhotoTaskQueue.h"
 
 #include <cstddef>
@@ -27,10 +28,11 @@ struct PhotoReplacement {
     // other program). An entry whose photo waits for the service's word and has a capture time
     // leaves the question to the service's check, and one the service did not confirm (no
     // acknowledgement left) lets its file go again; so do the tasks in `leftToService`, which the
-    // ledger itself left to that check.
+    // ledger itself left to that check. `words` words why a file was skipped.
     static void skipSent(std::vector<StoredUploadTask>& added, const PhotoTaskQueue& tasks,
                          const std::set<std::string>& setAside,
-                         const std::set<std::string, std::less<>>& leftToService, const std::string& now);
+                         const std::set<std::string, std::less<>>& leftToService, const std::string& now,
+                         const UploadWording& words);
     // Takes out each entry set aside whose file one of `addedIds` queued again; answers how many.
     static std::size_t drop(PhotoTaskQueue& tasks, const std::set<std::string>& setAside,
                             const std::vector<std::string>& addedIds, const IsRunning& isRunning);

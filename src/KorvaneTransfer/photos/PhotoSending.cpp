@@ -135,8 +135,9 @@ Async<void> PhotoSending::transfer(std::string id) {
         const bool stopped = isCancelled() || (found && found->status() == cancelled);
         if (!stopped && PhotoConnection::isRetryable(failure) && reconnects < 2) {
             if (found) {
-                found->setError(parts_.failureCauses.record(id, "Connection dropped; reconnecting\u2026",
-                                                            UploadFailureCause::network));
+                found->setError(parts_.failureCauses.record(
+                    id, parts_.words(UploadNote{.kind = UploadNoteKind::connectionDropped}),
+                    UploadFailureCause::network));
             }
             if (fromUpload) {
                 co_await parts_.connection.drop(used);
@@ -151,16 +152,20 @@ Async<void> PhotoSending::transfer(std::string id) {
         if (found) {
             if (stopped) {
                 if (found->status() == cancelled) {
-                    found->setError("Cancelled");
+                    found->setError(parts_.words(UploadNote{.kind = UploadNoteKind::cancelled}));
                 } else {
                     found->setStatus(interrupted);
-                    found->setError(
-                        parts_.failureCauses.record(id, "Upload interrupted", UploadFailureCause::closed));
+                    found->setError(parts_.failureCauses.record(
+                        id, parts_.words(UploadNote{.kind = UploadNoteKind::uploadInterrupted}),
+                        UploadFailureCause::closed));
                 }
             } else {
                 found->setStatus(failed);
-                found->setError(
-                    parts_.failureCauses.record(id, uploadErrorMessage(failure, "Upload failed"), failure));
+                found->setError(parts_.failureCauses.record(
+                    id,
+                    uploadErrorMessage(failure,
+                                       parts_.words(UploadNote{.kind = UploadNoteKind::uploadFailed})),
+                    failure));
             }
             found->setProgress(0);
             found->setTransferredBytes(0);

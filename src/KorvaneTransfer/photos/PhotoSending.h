@@ -5,6 +5,7 @@
 #include "Concurrency/Task.h"
 #include "KorvaneHome/upload/StoredUploadTask.h"
 #include "KorvaneTransfer/errors/UploadFailureCauses.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/photos/PhotoAcknowledgements.h"
 #include "KorvaneTransfer/photos/PhotoConnection.h"
 #include "KorvaneTransfer/photos/PhotoQueueView.h"
@@ -44,6 +45,8 @@ public:
         UploadFailureCauses& failureCauses;
         // Waits between reconnects; returns early and quietly when the caller is cancelled.
         std::function<Async<void>(Clock::Duration)> sleep;
+        // The photo dependencies' wording, for the rows of dropped, stopped and failed transfers.
+        const UploadWording& words;
     };
 
     // What it asks of its owner.

@@ -96,16 +96,16 @@ PhotoUploadManager::PhotoUploadManager(UploadStateStore store, PhotoUploadDepend
     , acks_({tasks_, ledgerWriter_, confirmations_, captureTimes_, dependencies_, logger_}, *this)
     , connection_(executor(),
                   {dependencies_.credential, dependencies_.renewCredential, dependencies_.transport,
-                   dependencies_.sleep},
+                   dependencies_.sleep, dependencies_.words},
                   *this, options.writeWindow, logger_)
     , run_(tasks_, *this, logger_)
     , adds_({tasks_, run_, ledgerWriter_, captureTimes_, dependencies_, reviewReporter_, logger_,
              options_.scanConcurrency},
             *this, *this)
-    , sending_(
-          {tasks_, transfers_, connection_, lease_, run_, acks_, rate_, failureCauses_, dependencies_.sleep},
-          *this)
-    , items_({tasks_, transfers_, run_, adds_, failureCauses_, executor()}, *this) {
+    , sending_({tasks_, transfers_, connection_, lease_, run_, acks_, rate_, failureCauses_,
+                dependencies_.sleep, dependencies_.words},
+               *this)
+    , items_({tasks_, transfers_, run_, adds_, failureCauses_, executor(), dependencies_.words}, *this) {
     rate_.now = [&clock = clock_] {
         return std::chrono::duration<double, std::milli>(clock.now().time_since_epoch()).count();
     };
@@ -150,7 +150,8 @@ void PhotoUploadManager::changed() {
 
 Async<void> PhotoUploadManager::admitConnect(std::string endpoint) {
     if (!currentAccountId_) {
-        throw UploadFailure("Sign in before starting an upload");
+        throw UploadFailure(dependencies_.words(UploadNote{.kind = UploadNoteKind::signInToUpload}),
+                            UploadFailureCause::other);
     }
     co_await lease_.hold(UploadStateStore::uploadScope(*currentAccountId_, endpoint));
 }
@@ -159,11 +160,11 @@ std::optional<std::string> PhotoUploadManager::startRefusal() const {
     if (!adds_.blocked()) {
         return std::nullopt;
     }
-    return message_.value_or("Resolve the preflight issue first");
+    return message_.value_or(dependencies_.words(UploadNote{.kind = UploadNoteKind::preflightUnresolved}));
 }
 
 std::string PhotoUploadManager::startFailed(const std::exception_ptr& failure) {
-    keepFailure(failure, "Unable to connect to the SFTP server");
+    keepFailure(failure, dependencies_.words(UploadNote{.kind = UploadNoteKind::unableToConnect}));
     return *message_;
 }
 
@@ -331,7 +332,8 @@ int PhotoUploadManager::setConcurrencyOnStrand(int wanted) {
 Async<UploadAccount> PhotoUploadManager::requireAccountToManage() {
     auto account = co_await dependencies_.account();
     if (!account || account->id.empty()) {
-        throw UploadFailure("Sign in before managing uploads");
+        throw UploadFailure(dependencies_.words(UploadNote{.kind = UploadNoteKind::signInToManage}),
+                            UploadFailureCause::other);
     }
     co_return *account;
 }
@@ -501,7 +503,8 @@ std::function<void(std::function<void()>)> PhotoUploadManager::strandPoster() {
 
 void PhotoUploadManager::leaseLost() {
     const std::string scope = lease_.leaseScope().value_or("");
-    const UploadStateError busy("Another upload process holds the " + scope + " lease", store_.path());
+    const UploadStateError busy(
+        dependencies_.words(UploadNote{.kind = UploadNoteKind::leaseHeld, .name = scope}), store_.path());
     logger_->error("could not start the upload batch", {{"event", "upload.batch.start_failed"},
                                                         {"upload", LogFields{{"batchId", currentBatchId_}}},
                                                         {"err", busy.message()}});
@@ -615,8 +618,9 @@ Async<void> PhotoUploadManager::settle() {
 }
 
 void PhotoUploadManager::describeFinishedBatch() {
-    message_ =
-        PhotoBatchSummary::of(accountTasks(), acks_.unconfirmed(), ledgerWriter_.unrecordedPaths()).message();
+    const auto note =
+        PhotoBatchSummary::of(accountTasks(), acks_.unconfirmed(), ledgerWriter_.unrecordedPaths()).note();
+    message_ = note ? std::optional(dependencies_.words(*note)) : std::nullopt;
 }
 
 // ---- The upload lease and the connection's resources ----

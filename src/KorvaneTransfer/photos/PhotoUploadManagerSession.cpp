@@ -37,7 +37,8 @@ Async<UploadQueueState> PhotoUploadManager::restoreOnStrand() {
     PhotoQueueFile::pruneHistory(tasks_, wallClock_());
 
     int restarted = PhotoQueueRestore::restart(
-        tasks_.items(), [this](const StoredUploadTask& task) { return inBatch(task); }, run_.paused());
+        tasks_.items(), [this](const StoredUploadTask& task) { return inBatch(task); }, run_.paused(),
+        dependencies_.words);
     restarted -=
         co_await acks_.reconcile(account.id, [this](const StoredUploadTask& task) { return inBatch(task); });
     // After the ledger's word: a reviewed task it knows as delivered is no longer waiting.
@@ -78,7 +79,8 @@ Async<void> PhotoUploadManager::handleAuthChangeOnStrand() {
     }
     if (restoredFor_ && signedIn != restoredFor_) {
         currentAccountId_ = restoredFor_;
-        co_await interruptBatch("Paused because this account signed out.", UploadFailureCause::signout);
+        co_await interruptBatch(dependencies_.words(UploadNote{.kind = UploadNoteKind::signedOut}),
+                                UploadFailureCause::signout);
         co_await stopTransfers();
         restoredFor_.reset();
         currentAccountId_ = signedIn;
@@ -117,7 +119,8 @@ Async<void> PhotoUploadManager::signOut() {
 }
 
 Async<void> PhotoUploadManager::signOutOnStrand() {
-    co_await interruptBatch("Paused because this account signed out.", UploadFailureCause::signout);
+    co_await interruptBatch(dependencies_.words(UploadNote{.kind = UploadNoteKind::signedOut}),
+                            UploadFailureCause::signout);
     co_await stopTransfers();
 }
 

@@ -5,12 +5,13 @@
 
 namespace korvane {
 
-void collectFolderEntries(const std::string& folder, std::vector<ScanEntry>& entries) {
+void collectFolderEntries(const std::string& folder, std::vector<ScanEntry>& entries,
+                          const UploadWording& words) {
     std::vector<POSIX::DirectoryEntry> listed;
     try {
         listed = POSIX::listDirectoryEntries(folder);
     } catch (const POSIXFailure&) {
-        entries.push_back({folder, "The folder could not be read"});
+        entries.push_back({folder, words(UploadNote{.kind = UploadNoteKind::folderUnreadable})});
         return;
     }
     sortLocalized(listed);
@@ -22,7 +23,7 @@ void collectFolderEntries(const std::string& folder, std::vector<ScanEntry>& ent
             !folder.empty() && folder.back() == '/' ? folder + entry.name : folder + "/" + entry.name;
         // The listing tells each entry's kind; a file's own status is read as it is examined.
         if (entry.kind == POSIX::EntryKind::directory) {
-            collectFolderEntries(child, entries);
+            collectFolderEntries(child, entries, words);
         } else if (entry.kind == POSIX::EntryKind::regularFile) {
             entries.push_back({child, std::nullopt});
         }

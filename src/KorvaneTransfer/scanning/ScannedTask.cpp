@@ -91,18 +91,19 @@ std::string_view ResolvedFolders::realPathOf(const std::string& path, std::strin
 }
 
 StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
-                             ResolvedFolders& folders) {
+                             ResolvedFolders& folders, const UploadWording& words) {
     return scannedTask(entry, batchId, accountId, folders,
-                       ISO8601Timestamp::string(std::chrono::system_clock::now()));
+                       ISO8601Timestamp::string(std::chrono::system_clock::now()), words);
 }
 
 StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
-                             ResolvedFolders& folders, const std::string& now) {
-    return scannedTask(entry, batchId, accountId, folders, now, Crypto::randomUUID());
+                             ResolvedFolders& folders, const std::string& now, const UploadWording& words) {
+    return scannedTask(entry, batchId, accountId, folders, now, Crypto::randomUUID(), words);
 }
 
 StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId, const std::string& accountId,
-                             ResolvedFolders& folders, const std::string& now, std::string_view id) {
+                             ResolvedFolders& folders, const std::string& now, std::string_view id,
+                             const UploadWording& words) {
     const std::string_view baseName = pathBaseNameView(entry.path);
     auto skipped = [&](const std::string& problem) {
         return StoredUploadTask(id, batchId, accountId, entry.path, entry.path, 0,
@@ -113,14 +114,14 @@ StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId,
         return skipped(*entry.problem);
     }
     if (auto extension = extensionOf(baseName); !extension || !isSupportedPhotoExtension(*extension)) {
-        return skipped("Unsupported file format");
+        return skipped(words(UploadNote{.kind = UploadNoteKind::unsupportedFormat}));
     }
     Examined examined;
     try {
         examine(entry.path, entry.status, folders, examined);
     } catch (...) {
         // Any failure to look at the file makes it one that could not be read.
-        return skipped("The file could not be read");
+        return skipped(words(UploadNote{.kind = UploadNoteKind::fileUnreadable}));
     }
     return StoredUploadTask(id, batchId, accountId, entry.path, examined.canonicalPath,
                             examined.status.modifiedMilliseconds, baseName, double(examined.status.size),
@@ -128,10 +129,10 @@ StoredUploadTask scannedTask(const ScanEntry& entry, const std::string& batchId,
 }
 
 Async<StoredUploadTask> makeScannedTask(ScanEntry entry, std::string batchId, std::string accountId,
-                                        std::function<void(int)> tick) {
-    auto task = co_await WorkerPool::shared().run([&entry, &batchId, &accountId] {
+                                        std::function<void(int)> tick, UploadWording words) {
+    auto task = co_await WorkerPool::shared().run([&entry, &batchId, &accountId, &words] {
         ResolvedFolders folders;
-        return scannedTask(entry, batchId, accountId, folders);
+        return scannedTask(entry, batchId, accountId, folders, words);
     });
     if (tick) {
         tick(1);

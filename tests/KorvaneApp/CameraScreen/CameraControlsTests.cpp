@@ -70,12 +70,13 @@ TEST_F(CameraControlsTest, AHoldEndsOnceAndIsNeverAClick) {
         auto* button = new CameraHoldButton(&window);
         button->setGeometry(10, 10, 80, 30);
         std::vector<std::string> heard;
-        button->onPress = [&] { heard.push_back("press"); };
+        Lifetime listening;
+        button->onPress.subscribe(listening, [&] { heard.push_back("press"); });
         // A hold always ends while the button is still in its window.
-        button->onRelease = [&] {
+        button->onRelease.subscribe(listening, [&] {
             heard.push_back(button->window() == &window ? "release" : "release elsewhere");
-        };
-        button->onClick = [&] { heard.push_back("click"); };
+        });
+        button->onClick.subscribe(listening, [&] { heard.push_back("click"); });
         window.show();
         std::unique_ptr<CameraHoldButton> removed;
         for (Step step : c.steps) {
@@ -131,7 +132,8 @@ TEST_F(CameraControlsTest, APopUpListsTheValuesAndTheCurrentOne) {
 
     CameraPopUp popUp("ISO");
     std::vector<std::string> chosen;
-    popUp.onChoose = [&](const std::string& value) { chosen.push_back(value); };
+    Lifetime listening;
+    popUp.onChoose.subscribe(listening, [&](const std::string& value) { chosen.push_back(value); });
     popUp.update({"a", "b"}, "c");
     EXPECT_EQ(popUp.values(), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(popUp.currentText(), "c");
@@ -165,7 +167,8 @@ TEST_F(CameraControlsTest, ASettingPillShowsChoicesOrTheFixedValue) {
     EXPECT_EQ(pill.readOnly()->accessibilityLabel(), "ISO, 100");
 
     std::vector<std::string> changed;
-    pill.onChange = [&](const std::string& value) { changed.push_back(value); };
+    Lifetime listening;
+    pill.onChange.subscribe(listening, [&](const std::string& value) { changed.push_back(value); });
     pill.update(
         CameraSettingSnapshot{CameraValue::null(), {CameraValue::string("auto"), CameraValue::number(200)}});
     EXPECT_TRUE(pill.readOnly()->isHidden());
@@ -220,7 +223,8 @@ TEST_F(CameraControlsTest, AStepperAsksForAStepWithinTheRange) {
     };
     CameraStepper stepper("Exposure");
     std::vector<std::int64_t> asked;
-    stepper.onChange = [&](std::int64_t value) { asked.push_back(value); };
+    Lifetime listening;
+    stepper.onChange.subscribe(listening, [&](std::int64_t value) { asked.push_back(value); });
     for (const auto& c : cases) {
         EXPECT_EQ(cameraStepDown(c.setting, 1), c.down) << c.what;
         EXPECT_EQ(cameraStepUp(c.setting, 1), c.up) << c.what;
@@ -292,7 +296,8 @@ TEST_F(CameraControlsTest, AToggleButtonFollowsClicksAndTheCamera) {
 
     CameraSwitchRow row("Beep", true);
     std::vector<bool> switched;
-    row.onChange = [&](bool on) { switched.push_back(on); };
+    Lifetime listening;
+    row.onChange.subscribe(listening, [&](bool on) { switched.push_back(on); });
     row.toggle()->setOn(false);
     row.toggle()->click();
     EXPECT_EQ(switched, std::vector<bool>{true});

@@ -27,7 +27,7 @@ protected:
         layout->addWidget(bar);
         bar->setFixedHeight(52);
         ground.resize(900, 52);
-        bar->onRoute = [this](const CameraRoute& route) { sent.push_back(route); };
+        bar->onRoute.subscribe(*routes, [this](const CameraRoute& route) { sent.push_back(route); });
     }
     QAction* menuItem(const char* title) const {
         for (QAction* action : bar->menu()->actions()) {
@@ -41,6 +41,8 @@ protected:
     testing::CameraGround ground;
     CameraHeaderBar* bar = nullptr;
     std::vector<CameraRoute> sent;
+    // Ends to stop listening to the bar.
+    std::unique_ptr<Lifetime> routes = std::make_unique<Lifetime>();
 };
 
 TEST_F(CameraHeaderBarTest, TheRouteSelectsItsTab) {
@@ -85,7 +87,7 @@ TEST_F(CameraHeaderBarTest, ChoicesGoToOnRouteOnlyWhenItIsSet) {
     EXPECT_EQ(sent[1], CameraRoute::album({}));
     EXPECT_EQ(sent[2], CameraRoute::controls());
 
-    bar->onRoute = nullptr;
+    routes->end();
     menuItem("Shooting Settings")->trigger();
     bar->segments()->activateSegment(0);
     EXPECT_EQ(sent.size(), 3u);

@@ -29,7 +29,8 @@ std::vector<std::pair<std::string, bool>> itemsOf(QMenu* menu) {
 TEST_F(CameraLivePartsTest, AStepperEnablesOnlyTheStepsThatExistAndHandsBackTheNeighbour) {
     CameraChoiceStepper stepper("ISO");
     std::vector<std::string> chosen;
-    stepper.onChange = [&](const std::string& text) { chosen.push_back(text); };
+    Lifetime listening;
+    stepper.onChange.subscribe(listening, [&](const std::string& text) { chosen.push_back(text); });
     struct Case {
         const char* what;
         CameraSettingSnapshot snapshot;
@@ -72,7 +73,9 @@ TEST_F(CameraLivePartsTest, ASettingTheCameraHoldsIsShownWithoutChoices) {
     CameraChoiceStepper stepper("Aperture");
     CameraFactRow fact("White balance");
     int chosen = 0;
-    stepper.onChange = fact.onChange = [&](const std::string&) { ++chosen; };
+    Lifetime listening;
+    stepper.onChange.subscribe(listening, [&](const std::string&) { ++chosen; });
+    fact.onChange.subscribe(listening, [&](const std::string&) { ++chosen; });
     stepper.update(texts("5.6", {}));
     fact.update(texts("auto", {}));
 
@@ -100,7 +103,8 @@ TEST_F(CameraLivePartsTest, NullShowsAsADashAndMatchesAsNull) {
     CameraFactRow fact("Drive");
     CameraChoiceStepper stepper("Drive");
     std::vector<std::string> chosen;
-    fact.onChange = [&](const std::string& text) { chosen.push_back(text); };
+    Lifetime listening;
+    fact.onChange.subscribe(listening, [&](const std::string& text) { chosen.push_back(text); });
     const CameraSettingSnapshot snapshot{
         CameraValue::null(), {CameraValue::string("single"), CameraValue::null(), CameraValue::number(2)}};
     fact.update(snapshot);
@@ -126,7 +130,8 @@ TEST_F(CameraLivePartsTest, NullShowsAsADashAndMatchesAsNull) {
 TEST_F(CameraLivePartsTest, TheMenuTicksEveryCopyOfTheValueAndDropsAChoiceAfterItsControlWent) {
     auto stepper = std::make_unique<CameraChoiceStepper>("Metering");
     std::vector<std::string> chosen;
-    stepper->onChange = [&](const std::string& text) { chosen.push_back(text); };
+    Lifetime listening;
+    stepper->onChange.subscribe(listening, [&](const std::string& text) { chosen.push_back(text); });
     stepper->update(texts("spot", {"evaluative", "spot", "partial", "spot"}));
     // The first copy decides the neighbours.
     stepper->raise();

@@ -28,7 +28,8 @@ TEST_F(CameraLiveStageTest, AClickPicksTheFramePixelUnderItAndTheBarsPickNothing
     stage.resize(600, 400);
     stage.show();
     std::vector<QPoint> picks;
-    stage.onPick = [&](int x, int y) { picks.emplace_back(x, y); };
+    Lifetime listening;
+    stage.onPick.subscribe(listening, [&](int x, int y) { picks.emplace_back(x, y); });
 
     // Before the first frame nothing is picked.
     QTest::mouseClick(&stage, Qt::LeftButton, {}, QPoint(300, 200));

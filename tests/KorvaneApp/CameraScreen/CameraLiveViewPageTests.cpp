@@ -149,10 +149,8 @@ TEST_F(CameraLiveViewPageTest, MinimisingStopsTheStreamAndLetsGoOfTheShutterAndR
     // The shutter is held down when the window goes away.
     ASSERT_TRUE(page->shutter()->holds());
     int pageReleases = 0;
-    page->shutter()->onRelease = [&, release = page->shutter()->onRelease] {
-        ++pageReleases;
-        release();
-    };
+    Lifetime listening;
+    page->shutter()->onRelease.subscribe(listening, [&] { ++pageReleases; });
     QTest::mousePress(page->shutter(), Qt::LeftButton);
     settleUntil([&] { return writesTo("shooting/control/shutterbutton/manual", "full_press") == 1; });
     EXPECT_EQ(model->state().shutterHeld, CameraShutterPhase::fullPress);

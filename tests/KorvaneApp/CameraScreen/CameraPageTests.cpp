@@ -121,13 +121,14 @@ TEST_F(CameraPageTest, AButtonMayReplaceTheViewItSitsIn) {
     page.resize(800, 600);
     page.show();
     auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary);
-    retry->onPress = [&] {
+    Lifetime listening;
+    retry->onPress.subscribe(listening, [&] {
         page.showState(makeCameraStateView(std::nullopt, "Loading…", std::nullopt, {}, true));
-    };
+    });
     QPointer<QWidget> failed = makeCameraStateView(std::nullopt, "Couldn't read", "Busy", {retry}, false);
     page.showState(failed);
     auto* reload = new CameraButton("Reload", std::nullopt, PillButton::Tone::secondary);
-    reload->onPress = [&] { page.showContent({new QWidget()}); };
+    reload->onPress.subscribe(listening, [&] { page.showContent({new QWidget()}); });
     page.showContent({reload});
     retry->click();
     reload->click();

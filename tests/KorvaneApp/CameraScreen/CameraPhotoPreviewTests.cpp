@@ -128,9 +128,10 @@ struct CameraLargePictureTest : MainActorFixture {
     fixtures::TemporaryDirectory folder;
     CameraLargePictureView view;
     int opened = 0;
+    Lifetime listening;
 
     void SetUp() override {
-        view.onOpen = [this] { ++opened; };
+        view.onOpen.subscribe(listening, [this] { ++opened; });
         view.resize(600, 400);
         view.show();
     }

@@ -113,7 +113,8 @@ TEST(CameraSliderTest, ValuesGoToTheNearestMarkAndRoundHalvesAwayFromZero) {
 
     CameraSlider slider;
     std::vector<std::int64_t> told;
-    slider.onChange = [&](std::int64_t value) { told.push_back(value); };
+    Lifetime listening;
+    slider.onChange.subscribe(listening, [&](std::int64_t value) { told.push_back(value); });
     slider.setLimits(-4, 4);
     slider.setTickMarks(5);
     slider.setCurrent(0);

@@ -195,6 +195,45 @@ TEST_F(CameraShootingSettingsPageTest, ShowsTheSectionsOfWhatTheCameraReports) {
     picture("camera-shooting-settings-dark.png", AppearanceName::darkAqua);
 }
 
+// A page closed while its three reads are held at the camera: none of them comes back to it once
+// the camera answers, nothing is reported, and the session takes the next read as before.
+TEST_F(CameraShootingSettingsPageTest, APageClosedWithItsReadsHeldAtTheCameraHearsNothingAfter) {
+    makeModel();
+    connect();
+    const std::vector<std::pair<std::string, std::string>> held{
+        {"shooting/settings", "full"},
+        {"shooting/settings/soundrecording/level/intmic", "extras"},
+        {"shooting/settings/colortemperature", "temperature"},
+    };
+    for (const auto& [suffix, gate] : held) {
+        for (const auto& [answered, body] : answers()) {
+            if (answered == suffix) {
+                answer(suffix, body, gate);
+            }
+        }
+    }
+    page = new CameraShootingSettingsPage(errors, model);
+    show(page, 800, 700);
+    const auto asked = [&](const std::string& suffix) {
+        return !emulator.server().requests(path(suffix)).empty();
+    };
+    settleUntil(
+        [&] { return std::ranges::all_of(held, [&](const auto& read) { return asked(read.first); }); });
+    ASSERT_FALSE(page->data());
+    delete page.data();
+    settle();
+    for (const auto& [suffix, gate] : held) {
+        emulator.server().openGate(gate);
+    }
+    for (const auto& [suffix, body] : answers()) {
+        answer(suffix, body);
+    }
+    const auto read = loop.run(model->service()->shootingSettings(), std::chrono::seconds(20));
+    EXPECT_FALSE(read.settings.empty());
+    settle();
+    EXPECT_TRUE(errors.notices().empty());
+}
+
 TEST_F(CameraShootingSettingsPageTest, UntilTheExtrasArriveOnlyTheFullReadShows) {
     answer("shooting/settings/soundrecording/level/intmic",
            R"({"value":30,"ability":{"min":0,"max":63,"step":1}})", "extras");

@@ -193,8 +193,10 @@ struct Asked {
             [this](std::int64_t ba, std::int64_t mg) { shifts.emplace_back(ba, mg); },
             [this](bool on) { overrides.push_back(on); },
             [this] { ++styles; },
+            &lifetime,
         };
     }
+    Lifetime lifetime;
 };
 
 class CameraShootingSectionTest : public ::testing::Test {

@@ -222,6 +222,20 @@ struct LibraryGridTest : SignedInServiceTest {
     }
 };
 
+// A grid closed while its photos and choices are on the way: the answers fill the model, and
+// nothing of the grid (its observations, its chips) runs for them.
+TEST_F(LibraryGridTest, AGridClosedWhileItsPhotosLoadIsNotToldOfThem) {
+    show();
+    (void)model->query()->refetch();
+    (void)model->options()->refetch();
+    window.reset();
+    grid = nullptr;
+    ASSERT_TRUE(settleUntil(
+        [&] { return model->photos().size() == std::size_t(photos) && model->options()->data(); }));
+    model->setTileSize(LibraryTileSize::large);
+    settleLoopAndQt(loop);
+}
+
 TEST_F(LibraryGridTest, LoadingShowsFourRowsOfPlaceholdersUnderTheInsetThenTheDays) {
     answerLibrary = false;
     show(200, 560); // one tile by the rule: still two columns
@@ -529,6 +543,14 @@ TEST_F(LibraryGridTest, SelectionBarNotesAndCount) {
     EXPECT_EQ(Announcements::recorded().back().text, "B");
     bar.shareButton()->click();
     EXPECT_EQ(shared, bar.shareButton());
+
+    // A bar that goes with its note still up: the note's end finds nothing of it.
+    auto gone = std::make_unique<LibrarySelectionBar>(actions, clock);
+    gone->showNote("C");
+    settleLoopAndQt(loop);
+    gone.reset();
+    clock.advance(3s);
+    settleLoopAndQt(loop);
 }
 
 TEST_F(LibraryGridTest, NearTheEndTheNextPageLoads) {

@@ -364,12 +364,44 @@ TEST_F(ViewerViewTest, APictureViewIgnoresAWorseArrival) {
     EXPECT_TRUE(view.present(bitmap(768, 576), 90, StagePictureQuality::preview));
 }
 
+// A stage and a histogram closed while their pictures are still on the way: the answers that
+// come after find nothing of them (under AddressSanitizer a use would be a fault), nothing is
+// drawn or cached for them, and their loads let go of what they held.
+TEST_F(ViewerViewTest, AStageAndAHistogramClosedWithTheirPicturesOnTheWayTouchNothingAfter) {
+    server.route("/thumb.jpg", picture(smallJPEG(), "preview"));
+    server.route("/full.jpg", picture(largeJPEG(), "full"));
+    server.route("/graph.jpg", picture(smallJPEG(), "graph"));
+    const std::string graph = server.url("/graph.jpg");
+    auto* stage = new PhotoStageView(&window, *pipeline);
+    stage->setScaleOverride(2);
+    stage->resize(500, 350);
+    auto* histogram = new PhotoHistogramView(PhotoHistogramView::Style::luma, &window, *pipeline);
+    showWindow();
+    stage->show(summary(1, server.url("/full.jpg"), server.url("/thumb.jpg")));
+    histogram->setKey(graph);
+    ASSERT_TRUE(settleUntil([&] {
+        return server.requests("/thumb.jpg").size() == 1 && server.requests("/full.jpg").size() == 1 &&
+               server.requests("/graph.jpg").size() == 1;
+    }));
+    ASSERT_TRUE(histogram->isLoading());
+
+    delete stage;
+    delete histogram;
+    for (const char* gate : {"preview", "full", "graph"}) {
+        server.openGate(gate);
+    }
+    ASSERT_TRUE(settleUntil([&] { return pipeline->runningLoads() == 0; }));
+    loop.runUntilIdle();
+    EXPECT_EQ(HistogramCache::shared().find(graph), nullptr);
+}
+
 TEST_F(ViewerViewTest, TheFilmstripChangesBordersOnlyForANewCurrentIdAndRebuildsForNewPhotos) {
     auto* strip = new PhotoFilmstripView(&window, *pipeline);
     strip->resize(800, 44);
     showWindow();
     std::vector<std::int64_t> picked;
-    strip->onPick = [&](std::int64_t id) { picked.push_back(id); };
+    Lifetime lifetime;
+    strip->onPick.subscribe(lifetime, [&](std::int64_t id) { picked.push_back(id); });
     const std::vector<PhotoSummary> three{summary(1), summary(2), summary(3)};
     strip->setPhotos(three, 2);
     EXPECT_TRUE(strip->isVisible());

@@ -14,6 +14,7 @@
 #include "KorvaneTransfer/history/UploadLabelsStore.h"
 #include "KorvaneTransfer/hub/UploadHub.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "Observation/ObservationTracking.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
@@ -82,7 +83,8 @@ TEST_F(TransfersModelTest, MoreThanFiveThousandPathsAreRefusedBeforeTheHubSeesTh
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()), uploadSelectionTooLarge);
+        EXPECT_EQ(std::string(e.what()),
+                  uploadNoteText(UploadNote{.kind = UploadNoteKind::selectionTooLarge}));
     }
     EXPECT_EQ(photos->callsOf("prepare"), 0);
 
@@ -249,7 +251,8 @@ TEST_F(TransfersModelTest, FilesFromOtherProgramsReachTheHubAndARefusalBecomesAB
     const auto logged = records();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(*logged[0].member("msg")->stringValue(), "Couldn’t add these files");
-    EXPECT_EQ(*logged[0].member("err")->stringValue(), uploadSelectionTooLarge);
+    EXPECT_EQ(*logged[0].member("err")->stringValue(),
+              uploadNoteText(UploadNote{.kind = UploadNoteKind::selectionTooLarge}));
     EXPECT_EQ(photos->callsOf("prepare"), 1);
 }
 

@@ -4,6 +4,7 @@
 #include "KorvaneApp/Uploads/TransfersModelTesting.h"
 #include "KorvaneApp/UploadsScreen/UploadPanels.h"
 #include "KorvaneApp/Widgets/FileChooserDriving.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "testing/EnvironmentVariables.h"
 
 #include <filesystem>
@@ -60,10 +61,12 @@ TEST_F(TransfersModelChooserTest, FiveThousandAndOneChosenFilesBecomeOneRecordAn
     EXPECT_EQ(*logged[0].member("level")->stringValue(), "warn");
     EXPECT_EQ(*logged[0].member("msg")->stringValue(), "Couldn’t add these files");
     EXPECT_EQ(*logged[0].member("event")->stringValue(), "upload.background_failed");
-    EXPECT_EQ(*logged[0].member("err")->stringValue(), uploadSelectionTooLarge);
+    EXPECT_EQ(*logged[0].member("err")->stringValue(),
+              uploadNoteText(UploadNote{.kind = UploadNoteKind::selectionTooLarge}));
     ASSERT_EQ(errors.notices().size(), 1u);
     EXPECT_EQ(errors.notices()[0].scope, ErrorCenter::Scope::uploads);
-    EXPECT_EQ(errors.notices()[0].message, uploadSelectionTooLarge);
+    EXPECT_EQ(errors.notices()[0].message,
+              uploadNoteText(UploadNote{.kind = UploadNoteKind::selectionTooLarge}));
 }
 
 TEST_F(TransfersModelChooserTest, AChosenFileReachesTheHubAndCancelChoosesNothing) {

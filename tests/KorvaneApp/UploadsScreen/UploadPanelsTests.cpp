@@ -4,6 +4,7 @@
 #include "KorvaneApp/UploadsScreen/UploadPanels.h"
 #include "KorvaneApp/Widgets/FileChooserDriving.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "UI/Appearance.h"
 #include "UI/FileChooser.h"
 #include "testing/EnvironmentVariables.h"
@@ -59,7 +60,7 @@ struct UploadPanelsTest : MainActorFixture {
         hooks.add = [this](std::vector<std::string> paths) -> Async<void> {
             added.push_back(paths);
             if (paths.size() > maxUploadSelection) {
-                throw UploadErrorText(std::string(uploadSelectionTooLarge));
+                throw UploadErrorText(uploadNoteText(UploadNote{.kind = UploadNoteKind::selectionTooLarge}));
             }
             co_return;
         };
@@ -163,7 +164,8 @@ TEST_F(UploadPanelsTest, MoreThanFiveThousandAreChosenButTheirAddBecomesANotice)
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].size(), 5001u);
     EXPECT_EQ(reported, (std::vector<std::pair<std::string, std::string>>{
-                            {std::string(uploadSelectionTooLarge), "Couldn’t add these files"}}));
+                            {uploadNoteText(UploadNote{.kind = UploadNoteKind::selectionTooLarge}),
+                             "Couldn’t add these files"}}));
 }
 
 TEST_F(UploadPanelsTest, TheFolderPanelStartsInTheCardMostLikelyInUse) {

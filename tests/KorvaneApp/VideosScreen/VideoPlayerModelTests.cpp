@@ -1,3 +1,4 @@
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/ManualClock.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerModel.h"
@@ -22,6 +23,7 @@ struct VideoPlayerModelTest : korvane::testing::VideoPlayerServiceTest {
     int dropped = 0;
     int toggled = 0;
     int closed = 0;
+    Lifetime lifetime;
 
     std::shared_ptr<VideoPlayerModel> make(std::int64_t id, UserDefaults* defaults = nullptr) {
         auto model = VideoPlayerModel::make(
@@ -38,7 +40,7 @@ struct VideoPlayerModelTest : korvane::testing::VideoPlayerServiceTest {
         surface.togglePlayback = [this] { ++toggled; };
         surface.announce = [this](const std::string& text) { announced.push_back(text); };
         model->setSurface(surface);
-        model->onClose = [this] { ++closed; };
+        model->onClose.subscribe(lifetime, [this] { ++closed; });
         model->start();
         return model;
     }
@@ -78,6 +80,23 @@ TEST_F(VideoPlayerModelTest, SwitchingVideosMidPreparationDropsTheFirstResult) {
     EXPECT_TRUE(model->playerVisible());
     EXPECT_FALSE(model->posterVisible());
     EXPECT_FALSE(model->spinning());
+}
+
+// A player closed while its file's probe runs: the probe's answer, coming later, starts no
+// player, and what the probe held is let go (the leak check's part).
+TEST_F(VideoPlayerModelTest, APlayerClosedMidPreparationStartsNothingAfter) {
+    setVideo(1, {.url = file("one.mp4")});
+    list({1});
+    loop.run(videos->query()->refetch());
+    playable = {{file("one.mp4"), true}};
+    auto model = make(1);
+    ASSERT_TRUE(until([&] { return probed.size() == 1; }));
+    ASSERT_TRUE(model->preparing());
+    model.reset();
+    clock.advance(1s);
+    settle();
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(dropped, 0);
 }
 
 // Refreshes that bring the same url again (another video's detail arriving, the same detail

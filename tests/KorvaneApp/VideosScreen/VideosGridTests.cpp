@@ -529,7 +529,7 @@ TEST_F(VideosGridTest, TheChipsKeysAndSpinner) {
     Backdrop host;
     auto* chip = new UploadingVideosChip(&host);
     int presses = 0;
-    chip->onPress = [&] { ++presses; };
+    chip->onPress.subscribe(lifetime, [&] { ++presses; });
     chip->setText("Uploading 2 videos");
     EXPECT_EQ(chip->focusPolicy(), Qt::NoFocus);
     EXPECT_FALSE(chip->spinner()->running());

@@ -17,6 +17,7 @@
 #include "KorvaneHome/upload/UploadLedger.h"
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
+#include "KorvaneUploadText/UploadNoteText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
                 return std::make_shared<LoggedTransport>(factory(std::move(options)), sentLog, pace);
             },
             clockSleep(ContinuousClock::shared()), nullptr,
-            UploadLedgerBinding{ledger, [] { return std::string("https://api.korvane.test"); }}, nullptr);
+            UploadLedgerBinding{ledger, [] { return std::string("https://api.korvane.test"); }}, nullptr,
+            uploadWording());
         PhotoUploadManager::Environment environment;
         environment.executor = &loop;
         auto manager = PhotoUploadManager::make(
