@@ -185,7 +185,8 @@ TEST(UploadFailureClassifier, FallsBackToTheTextRulesWhereTheTypeTellsNothing) {
          thrown(UploadFailure::serviceAnswer("Upload refused: insufficient storage quota")), C::storage},
         {"the service's type answer", thrown(UploadFailure::serviceAnswer("File format not allowed")),
          C::format},
-        {"the service's size answer", thrown(UploadFailure::serviceAnswer("File exceeds size limit")), C::size},
+        {"the service's size answer", thrown(UploadFailure::serviceAnswer("File exceeds size limit")),
+         C::size},
         {"a session change worded only", thrown(std::runtime_error("the session or environment changed")),
          C::switched},
         {"the engine's failure over a plain error, worded with its code",
@@ -212,8 +213,8 @@ TEST(UploadFailureClassifier, FallsBackToTheTextRulesWhereTheTypeTellsNothing) {
 // read as the network because its text happens to match a rule.
 TEST(UploadFailureClassifier, ReadsNoCauseOffTheWordsOfTheEnginesOwnFailures) {
     expectCauses({
-        {"a dropped connection in words only", thrown(UploadFailure("Connection dropped; reconnecting\u2026")),
-         C::other},
+        {"a dropped connection in words only",
+         thrown(UploadFailure("Connection dropped; reconnecting\u2026")), C::other},
         {"a refused type in words only", thrown(UploadFailure("File format not allowed")), C::other},
         {"a failure over another of the engine's, both without a cause",
          thrown(UploadFailure("timed out", thrown(UploadFailure("ECONNRESET")))), C::other},

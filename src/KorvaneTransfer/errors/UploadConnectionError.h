@@ -20,7 +20,8 @@ public:
         : Error(std::move(message))
         , cause_(std::move(cause)) {}
     // A connection error whose raiser knows what kind of failure it is.
-    UploadConnectionError(std::string message, std::optional<std::string> cause, UploadFailureCause failureCause)
+    UploadConnectionError(std::string message, std::optional<std::string> cause,
+                          UploadFailureCause failureCause)
         : Error(std::move(message))
         , cause_(std::move(cause))
         , failureCause_(failureCause) {}

@@ -83,16 +83,16 @@ enum class UploadNoteKind {
     videoBatchStorage, // count: bytes needed, total: bytes that remain
     videoFormatUnsupported,
     videoSessionChanged,
-    videoAccountChanged, // a request made for one account while another is signed in
+    // A request made for one account while another is signed in.
+    videoAccountChanged,
     interruptedAtClose, // a video found mid-send when the queue is read back
 
     // The video upload and its service.
     unsupportedVideoType, // name: the extension or path
-    // Measures of a video that could not be read; name: the video's name.
-    unmeasuredDuration,
-    unmeasuredDimensions,
-    unmeasuredContainer,
-    unmeasuredCodec,
+    unmeasuredDuration,   // name: the video's name, whose duration could not be read
+    unmeasuredDimensions, // the same, for its width and height
+    unmeasuredContainer,  // the same, for its container format
+    unmeasuredCodec,      // the same, for its video codec
     videoEndedEarly,      // name: the video's name; it was shorter when read than when measured
     videoNotAFile,        // name: the path, which is no regular file
     noData,
