@@ -96,13 +96,15 @@ auto race(FA a, FB b, RaceLoser loser = RaceLoser::cancel)
             ta.cancel();
             tb.cancel();
         });
+        // Both waits see the race to its end even in a task that ends its awaits once cancelled:
+        // the contenders may refer to their caller's frame, which must outlast them.
         Awaiter awaiter{state};
-        co_await awaiter;
+        co_await detail::uncheckedAwait(awaiter);
     }
     const Task<void>& losing = state->winner == 0 ? tb : ta;
     if (loser == RaceLoser::cancel) {
         losing.cancel();
-        co_await losing;
+        co_await detail::uncheckedAwait(losing);
     }
     if (state->error) {
         std::rethrow_exception(state->error);

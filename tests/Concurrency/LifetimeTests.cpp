@@ -3,6 +3,7 @@
 #include "Concurrency/Event.h"
 #include "Concurrency/Lifetime.h"
 #include "Concurrency/ManualClock.h"
+#include "Concurrency/Race.h"
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/WorkerPool.h"
@@ -252,6 +253,35 @@ TEST_F(LifetimeTest, AGroupOfChildrenEndsWholeWithTheOwnerWhicheverWayItWaits) {
         EXPECT_EQ(alive, 0);
         EXPECT_TRUE(log.empty()) << log.front();
     }
+}
+
+TEST_F(LifetimeTest, ARaceEndsWithTheOwnerOnlyOnceItsLoserHasEnded) {
+    std::optional<Continuation<std::string>> reply;
+    std::vector<std::string> log;
+    {
+        Lifetime lifetime;
+        lifetime.spawn([&]() -> Async<void> {
+            std::string read; // the contender writes into its caller's frame
+            co_await race(
+                [&]() -> Async<void> {
+                    read = co_await withContinuation<std::string>(
+                        [&](Continuation<std::string> c) { reply.emplace(std::move(c)); });
+                },
+                [&]() -> Async<void> { co_await clock.sleep(10s); });
+            log.push_back("after the race: " + read);
+        });
+        loop.runUntilIdle();
+        ASSERT_TRUE(reply);
+        lifetime.end();
+        loop.runUntilIdle();
+        // The sleep ended at once, the read has not: the race, and with it the owner's task, wait
+        // for the read, which still writes into the task's frame.
+        EXPECT_EQ(lifetime.taskCount(), 1u);
+        reply->resume("late");
+        EXPECT_TRUE(loop.runUntil([&] { return lifetime.taskCount() == 0; }));
+    }
+    loop.runUntilIdle();
+    EXPECT_TRUE(log.empty()) << log.front();
 }
 
 } // namespace
