@@ -15,6 +15,12 @@ std::string noteBytes(std::int64_t value) {
     return Text::byteCount(static_cast<double>(value));
 }
 
+// A video whose `measure` could not be read.
+std::string unmeasuredText(const char* measure, const std::string& video) {
+    return std::string("Korvane could not read ") + measure + " of " + video +
+           ". The file may be truncated, still being written, or in a variant this build cannot measure.";
+}
+
 } // namespace
 
 std::string uploadNoteText(const UploadNote& note) {
@@ -111,6 +117,9 @@ std::string uploadNoteText(const UploadNote& note) {
 
     case K::invalidEndpoint:
         return "Invalid SFTP endpoint " + note.name;
+    case K::hostKeyChanged:
+        return "SFTP host key changed for " + note.name + ": expected " + note.detail + ", received " +
+               note.otherDetail;
     case K::unableToConnectTo:
         return "Unable to connect to " + note.name;
     case K::unableToConnect:
@@ -155,14 +164,21 @@ std::string uploadNoteText(const UploadNote& note) {
         return "The video format is not supported.";
     case K::videoSessionChanged:
         return "Video upload stopped because the session or environment changed.";
+    case K::videoAccountChanged:
+        return "The account changed. Please reopen Profile.";
     case K::interruptedAtClose:
         return "Interrupted when Korvane closed. Retry to upload it again.";
 
     case K::unsupportedVideoType:
         return "Unsupported video type: " + note.name;
-    case K::unmeasuredVideo:
-        return "Korvane could not read " + note.name + " of " + note.detail +
-               ". The file may be truncated, still being written, or in a variant this build cannot measure.";
+    case K::unmeasuredDuration:
+        return unmeasuredText("the duration", note.name);
+    case K::unmeasuredDimensions:
+        return unmeasuredText("the dimensions", note.name);
+    case K::unmeasuredContainer:
+        return unmeasuredText("the container format", note.name);
+    case K::unmeasuredCodec:
+        return unmeasuredText("the video codec", note.name);
     case K::videoEndedEarly:
         return note.name + " ended early; it changed while uploading";
     case K::videoNotAFile:

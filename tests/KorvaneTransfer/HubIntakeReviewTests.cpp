@@ -20,19 +20,23 @@ namespace {
 using testing::halfState;
 using testing::hubItem;
 
-TEST(HubIntakeReview, ThePhotoHalfsWordsOnAnUnavailableDuplicateCheckAreReadWhateverTheirCase) {
+// The photo half says so by its state's flag; the words of its message decide nothing.
+TEST(HubIntakeReview, ThePhotoHalfsFlagOnAnUnavailableDuplicateCheckIsReadWhateverItsWords) {
     const struct {
         std::optional<std::string> message;
+        bool flagged;
         bool expected;
     } cases[] = {
-        {std::nullopt, false},
-        {"Duplicate checking was unavailable; files were queued anyway.", true},
-        {"DUPLICATE CHECKING WAS UNAVAILABLE", true},
-        {"Duplicate checking was slow", false},
+        {std::nullopt, false, false},
+        {"Duplicate checking was unavailable; files were queued anyway.", true, true},
+        {"DUPLICATE CHECKING WAS UNAVAILABLE", false, false},
+        {"Duplicate checking was slow", true, true},
+        {std::nullopt, true, true},
     };
     for (const auto& c : cases) {
         auto photo = halfState("b1", {});
         photo.message = c.message;
+        photo.duplicateCheckUnavailable = c.flagged;
         EXPECT_EQ(HubIntakeReview::reportsNoDuplicateCheck(photo), c.expected) << c.message.value_or("none");
     }
 }

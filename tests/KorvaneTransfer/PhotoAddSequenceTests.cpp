@@ -24,7 +24,7 @@ class UnaskedRunOwner final : public PhotoRunControl::Owner {
 public:
     bool inBatch(const StoredUploadTask&) const override { return false; }
     bool sending() const override { return false; }
-    std::optional<std::string> startRefusal() const override { return std::nullopt; }
+    std::optional<UploadFailure> startRefusal() const override { return std::nullopt; }
     Async<void> connect() override { co_return; }
     std::string startFailed(const std::exception_ptr&) override { return {}; }
     void clearMessage() override {}
@@ -67,6 +67,7 @@ protected:
     std::string now() const override { return "2026-01-01T00:00:00.000Z"; }
 
     std::optional<std::string>& message() override { return batchMessage; }
+    void noteMessage(const UploadNote& note) override { batchMessage = uploadNoteText(note); }
     void keepFailure(const std::exception_ptr&, const std::string& fallback) override {
         batchMessage = fallback;
     }

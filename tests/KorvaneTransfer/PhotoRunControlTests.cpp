@@ -23,7 +23,9 @@ class PhotoRunControlTest : public ::testing::Test, public PhotoRunControl::Owne
 protected:
     bool inBatch(const StoredUploadTask& task) const override { return task.batchId() == "b1"; }
     bool sending() const override { return sendingNow; }
-    std::optional<std::string> startRefusal() const override { return refusal; }
+    std::optional<UploadFailure> startRefusal() const override {
+        return refusal ? std::optional(UploadFailure(*refusal, UploadFailureCause::storage)) : std::nullopt;
+    }
     Async<void> connect() override {
         // What the run shows while the connect is under way.
         phaseWhileConnecting = run.phase();
@@ -89,6 +91,8 @@ TEST_F(PhotoRunControlTest, AStartIsRefusedWhileBlockedAndFinishesWhatHasNothing
         FAIL() << "a blocked start went";
     } catch (const UploadFailure& failure) {
         EXPECT_EQ(failure.message(), "Not enough storage for this upload");
+        // What blocks the batch goes with the refusal, so nobody reads it off the words.
+        EXPECT_EQ(failure.cause(), UploadFailureCause::storage);
     }
     EXPECT_EQ(status("otherBatch"), ready);
     EXPECT_EQ(finishes, 0);

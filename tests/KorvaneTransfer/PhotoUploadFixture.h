@@ -21,6 +21,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,14 @@ using namespace std::chrono_literals;
 class CaptureTimes final : public UploadIdentityExtractor {
 public:
     std::map<std::string, std::string> byName;
+    // Set by a test whose reader cannot read at all.
+    bool fails = false;
 
     Async<UploadIdentityExtraction> extract(std::vector<UploadIdentityInput> inputs, std::optional<int>,
                                             Progress progress) override {
+        if (fails) {
+            throw std::runtime_error("the capture-time reader is gone");
+        }
         UploadIdentityExtraction out;
         for (const auto& input : inputs) {
             auto found = byName.find(input.originalFilename);

@@ -431,6 +431,20 @@ TEST_F(PhotoUploadManagerTest, PhotosWithTheSameNameAndCaptureTimeAreOneInTheQue
     EXPECT_EQ(state.items[2].status, UploadItemStatus::ready); // no capture time: nothing to compare
 }
 
+// The half's state says by its flag, not only in words, that the duplicate check could not be
+// made, and only while that is its message.
+TEST_F(PhotoUploadManagerTest, AnUnreadableCaptureTimeIsFlaggedWhileItsNoteIsTheMessage) {
+    captureTimes->fails = true;
+    makeManager();
+    const auto unchecked = run(manager->prepare({photo("a.jpg", 10, 1)}));
+    EXPECT_EQ(unchecked.message, "Photo duplicate checking was unavailable; files will upload normally.");
+    EXPECT_TRUE(unchecked.duplicateCheckUnavailable);
+    captureTimes->fails = false;
+    const auto checked = run(manager->prepare({photo("b.jpg", 11, 2)}));
+    EXPECT_NE(checked.message, unchecked.message);
+    EXPECT_FALSE(checked.duplicateCheckUnavailable);
+}
+
 // The hub names a batch an add begins after its session, so that the batch's items read as its
 // merged state shows them; an id the queue's batch had once is not taken again, or that batch's
 // tasks would count as the new one's.

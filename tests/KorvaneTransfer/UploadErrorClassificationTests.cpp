@@ -140,7 +140,7 @@ TEST(UploadStopClassifier, TheWordsOfAStateCallForTheStopOfAFailureWithThem) {
              "Part 3 failed with status 404",
              "",
          }) {
-        EXPECT_EQ(stopReasonOfText(text), classifyStopReason(thrown(UploadFailure(text)))) << text;
+        EXPECT_EQ(stopReasonOfText(text), classifyStopReason(thrown(std::runtime_error(text)))) << text;
     }
     EXPECT_EQ(
         stopReasonOfText("Couldn't write to /a.jpg: the server sent an SFTP packet of 4294967295 bytes"),

@@ -123,6 +123,10 @@ TEST(UploadFailureClassifier, ReadsTheCauseOffTheErrorsTypeWhateverItsWords) {
             // The type decides before the words: a changed file's text may name a timed-out read.
             {"a changed file worded as a timeout", thrown(UploadFailure("The read timed out", C::changed)),
              C::changed},
+            {"a refused login waited out as a failed connection",
+             thrown(UploadConnectionError("Sign-in refused", UploadConnectionError::rejectedCredentials,
+                                          C::network)),
+             C::network},
         },
         true);
     // Rows the words tell alike; the type holds should the words change.
@@ -135,6 +139,10 @@ TEST(UploadFailureClassifier, ReadsTheCauseOffTheErrorsTypeWhateverItsWords) {
                                                     "SHA256:b")),
          C::other},
         {"a refused login", thrown(SFTPTransportError::authenticationFailed()), C::other},
+        {"a refused login the engine words",
+         thrown(UploadConnectionError("Sign-in refused", UploadConnectionError::rejectedCredentials)),
+         C::other},
+        {"an interrupted opening", thrown(UploadFailure::interruptedConnection(uploadWording())), C::network},
     });
 }
 
@@ -173,16 +181,17 @@ TEST(UploadFailureClassifier, FallsBackToTheTextRulesWhereTheTypeTellsNothing) {
     expectCauses({
         {"a plain error with a network code in its words", thrown(std::runtime_error("read ECONNRESET")),
          C::network},
-        {"the service's storage answer", thrown(UploadFailure("Upload refused: insufficient storage quota")),
-         C::storage},
-        {"the service's type answer", thrown(UploadFailure("File format not allowed")), C::format},
-        {"the service's size answer", thrown(UploadFailure("File exceeds size limit")), C::size},
+        {"the service's storage answer",
+         thrown(UploadFailure::serviceAnswer("Upload refused: insufficient storage quota")), C::storage},
+        {"the service's type answer", thrown(UploadFailure::serviceAnswer("File format not allowed")),
+         C::format},
+        {"the service's size answer", thrown(UploadFailure::serviceAnswer("File exceeds size limit")),
+         C::size},
         {"a session change worded only", thrown(std::runtime_error("the session or environment changed")),
          C::switched},
-        {"an interrupted opening", thrown(UploadFailure::interruptedConnection(uploadWording())), C::network},
-        {"a refused login the engine words",
-         thrown(UploadConnectionError("Sign-in refused", UploadConnectionError::rejectedCredentials)),
-         C::other},
+        {"the engine's failure over a plain error, worded with its code",
+         thrown(UploadFailure("ETIMEDOUT: connection timed out, read", thrown(std::runtime_error("read")))),
+         C::network},
         {"an SFTP transfer failure without its cause",
          thrown(SFTPTransportError::transferFailed("No such file on the host")), C::other},
         {"an SFTP transfer failure that says it timed out",
@@ -197,6 +206,18 @@ TEST(UploadFailureClassifier, FallsBackToTheTextRulesWhereTheTypeTellsNothing) {
         {"nothing but words", thrown(std::runtime_error("boom")), C::other},
         {"a thrown value that is no error", thrown(42), C::other},
         {"no error", nullptr, C::other},
+    });
+}
+
+// The engine's own failure raised without a cause tells none, whatever its words: it is never
+// read as the network because its text happens to match a rule.
+TEST(UploadFailureClassifier, ReadsNoCauseOffTheWordsOfTheEnginesOwnFailures) {
+    expectCauses({
+        {"a dropped connection in words only",
+         thrown(UploadFailure("Connection dropped; reconnecting\u2026")), C::other},
+        {"a refused type in words only", thrown(UploadFailure("File format not allowed")), C::other},
+        {"a failure over another of the engine's, both without a cause",
+         thrown(UploadFailure("timed out", thrown(UploadFailure("ECONNRESET")))), C::other},
     });
 }
 

@@ -178,6 +178,7 @@ TEST_F(UploadHubTest, DuplicateCheckingUnavailableInAnyCaseRaisesTheFlag) {
         });
         auto answer = halfState("p1", {hubItem("p-1", "p1", UploadItemStatus::ready)});
         answer.message = message;
+        answer.duplicateCheckUnavailable = true;
         photos->prepareAnswer = answer;
         run(fresh->enqueue({a}));
         EXPECT_TRUE(run(fresh->state()).duplicateCheckUnavailable) << message;

@@ -153,9 +153,10 @@ protected:
     void succeed(std::size_t n, std::int64_t videoId) {
         end(n, [videoId]() -> Async<std::int64_t> { co_return videoId; });
     }
-    void fail(std::size_t n, std::string text) {
-        end(n, [text]() -> Async<std::int64_t> {
-            throw UploadFailure(text);
+    // Ends upload `n` with a failure of `cause`, as the uploader raises it.
+    void fail(std::size_t n, std::string text, UploadFailureCause cause) {
+        end(n, [text, cause]() -> Async<std::int64_t> {
+            throw UploadFailure(text, cause);
             co_return 0;
         });
     }
@@ -547,7 +548,7 @@ TEST_F(VideoQueueTest, ASessionCheckAfterTheSignInChangedFailsTheUpload) {
 TEST_F(VideoQueueTest, AFailedUploadIsLoggedOnceAndTheRunGoesOn) {
     prepare({file("a.mp4"), file("b.mp4")});
     start();
-    fail(0, "Part 2 failed with status 500");
+    fail(0, "Part 2 failed with status 500", UploadFailureCause::network);
     const StoredVideoTask failed = taskNamed("a.mp4");
     EXPECT_EQ(failed.status, UploadItemStatus::failed);
     EXPECT_EQ(failed.error, "Part 2 failed with status 500");
@@ -627,7 +628,7 @@ TEST_F(VideoQueueTest, AFailedRowCarriesItsErrorsCauseUntilOnlyItsTextIsLeft) {
 TEST_F(VideoQueueTest, RetryHeldOnARunningQueuePausesItAndTheTaskWaits) {
     prepare({file("a.mp4"), file("b.mp4")});
     start();
-    fail(0, "Network down");
+    fail(0, "Network down", UploadFailureCause::other);
     ASSERT_EQ(uploads.size(), 2u);
     loop.run(queue->retry(taskNamed("a.mp4").id, true));
     EXPECT_EQ(taskNamed("a.mp4").status, UploadItemStatus::queued);

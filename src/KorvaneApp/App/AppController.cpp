@@ -107,12 +107,11 @@ Async<void> AppController::runStartup() {
         co_return;
     }
 
+    runtime->transfers()->subscribeToErrors(
+        lifetime_, [this](std::exception_ptr error, std::string fallback) {
+            errors_.report(error, describeError(error, fallback), ErrorCenterScope::uploads);
+        });
     std::weak_ptr<AppController> weak = weak_from_this();
-    runtime->transfers()->setOnError([weak](std::exception_ptr error, std::string fallback) {
-        if (auto self = weak.lock()) {
-            self->errors_.report(error, describeError(error, fallback), ErrorCenterScope::uploads);
-        }
-    });
     runtime->setOnAccountChange([weak](const std::optional<SignedInUser>&) {
         if (auto self = weak.lock()) {
             self->accountChanged();

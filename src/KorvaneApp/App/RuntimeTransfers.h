@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/SignIn/SignedInUser.h"
 
 #include <exception>
@@ -47,7 +48,8 @@ public:
     // Ends the model's tasks, stops the hub and flushes the stores.
     virtual Async<void> shutdown() = 0;
 
-    virtual void setOnError(ErrorHook hook) = 0;
+    // Tells `hook` of every background failure of the uploads until `lifetime` ends.
+    virtual void subscribeToErrors(Lifetime& lifetime, ErrorHook hook) = 0;
     virtual void setCurrentCard(CurrentCard hook) = 0;
 
     // The model as the window, its sidebar and the screens observe and command it; none for a

@@ -124,14 +124,11 @@ public:
     // The hub's sign-out step, after which the model publishes the hub's state.
     Async<void> prepareSignOut() override { return model_->signedOut(); }
     Async<void> shutdown() override { return model_->shutdown(); }
-    void setOnError(ErrorHook hook) override {
-        if (!hook) {
-            model_->onError = nullptr;
-            return;
-        }
-        model_->onError = [hook = std::move(hook)](std::exception_ptr error, const std::string& text) {
-            hook(std::move(error), text);
-        };
+    void subscribeToErrors(Lifetime& lifetime, ErrorHook hook) override {
+        model_->onError.subscribe(
+            lifetime, [hook = std::move(hook)](std::exception_ptr error, const std::string& text) {
+                hook(std::move(error), text);
+            });
     }
     void setCurrentCard(CurrentCard hook) override { model_->currentCard = std::move(hook); }
     std::shared_ptr<UploadsSource> uploads() const override { return model_; }

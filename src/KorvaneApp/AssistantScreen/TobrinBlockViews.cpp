@@ -126,7 +126,8 @@ TobrinTextBlockView::TobrinTextBlockView(TobrinHostRef host, QWidget* parent)
     : QWidget(parent)
     , text_(new TobrinTextView) {
     pinSubview(this, text_);
-    text_->onOpenLink = [host](const QUrl& url) { host.ask([&](TobrinHost& h) { h.openLink(url); }); };
+    text_->onOpenLink.subscribe(
+        lifetime_, [host](const QUrl& url) { host.ask([&](TobrinHost& h) { h.openLink(url); }); });
 }
 
 void TobrinTextBlockView::setBlock(const TobrinReplyBlock& block) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/AssistantScreen/TobrinBlockView.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
@@ -60,6 +61,7 @@ private:
     TobrinTextView* text_;
     std::optional<std::string> shown_;
     int renders_ = 0;
+    Lifetime lifetime_;
 };
 
 // A run of tool steps, one line each with its state's mark.

@@ -311,12 +311,8 @@ void TobrinChatView::scheduleRowRefresh() {
     (void)session.liveMessage();
     (void)session.phase();
     (void)session.chatId();
-    QPointer<TobrinChatView> self(this);
-    rowCoalescer_.schedule([self] {
-        if (self) {
-            self->refreshRows();
-        }
-    });
+    // The coalescer is the view's own: a run it holds back goes with it.
+    rowCoalescer_.schedule([this] { refreshRows(); });
 }
 
 void TobrinChatView::refreshRows() {

@@ -786,7 +786,7 @@ bool TobrinTextView::isPassedOn(const QUrl& url) {
 }
 
 void TobrinTextView::openLink(const QUrl& url) {
-    if (url.isEmpty() || !isPassedOn(url) || !onOpenLink) {
+    if (url.isEmpty() || !isPassedOn(url)) {
         return;
     }
     onOpenLink(url);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneApp/Widgets/ReadOnlyTextView.h"
 #include "KorvaneApp/Widgets/TobrinMarkdown.h"
 #include "KorvaneCore/assistant/AssistantEntityImage.h"
@@ -295,13 +296,13 @@ private:
 
 // The message text: read-only rich text that is measured to its width. It opens no link
 // itself: a clicked web or mail link (or a relative one, which the host resolves on the
-// service's web host) goes to `onOpenLink`, every other link is dropped, and without a handler
-// a click does nothing.
+// service's web host) goes to the subscribers of `onOpenLink`, every other link is dropped, and
+// without a subscriber a click does nothing.
 class TobrinTextView : public ReadOnlyTextView {
 public:
     explicit TobrinTextView(QWidget* parent = nullptr);
 
-    std::function<void(const QUrl&)> onOpenLink;
+    Event<const QUrl&> onOpenLink;
 
     // Shows the rendered markdown, written again in the view's appearance when it changes. Only
     // the blocks after those it keeps of the last rendering are written, a slice at a time, so a
@@ -314,7 +315,7 @@ public:
     static constexpr qsizetype stepCharacters = 32768;
     // Whether a link may reach a handler at all.
     static bool isPassedOn(const QUrl& url);
-    // A click on a link: the link as a URL (or its text parsed as one) to the handler.
+    // A click on a link: the link as a URL (or its text parsed as one) to the subscribers.
     void openLink(const QUrl& url);
 
     double lastWidth() const { return lastWidth_; }

@@ -85,9 +85,8 @@ TobrinUserMessageView::TobrinUserMessageView(TobrinHostRef host, QWidget* parent
     layout->addWidget(bubble_, 0, Qt::AlignRight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    text_->onOpenLink = [host = host_](const QUrl& url) {
-        host.ask([&](TobrinHost& h) { h.openLink(url); });
-    };
+    text_->onOpenLink.subscribe(
+        lifetime_, [host = host_](const QUrl& url) { host.ask([&](TobrinHost& h) { h.openLink(url); }); });
     observing_ = std::make_unique<Observing>([this] { rebuildAttachments(); });
 }
 

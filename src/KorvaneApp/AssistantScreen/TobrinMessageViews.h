@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/AssistantScreen/TobrinBlockViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
 #include "KorvaneApp/AssistantScreen/TobrinReplyRules.h"
@@ -82,6 +83,7 @@ private:
     TobrinUserAttachments shown_;
     double fitWidth_ = 2;
     std::unique_ptr<Observing> observing_;
+    Lifetime lifetime_;
 };
 
 // The assistant's reply: the persona's header, the reply's blocks, and once it has finished the

@@ -574,18 +574,14 @@ std::vector<TobrinMenuItem*> TobrinPictureResultView::shareItems(QObject* parent
         return {};
     }
     const QString text = QString::fromStdString(*address);
-    QPointer<TobrinPictureResultView> self(this);
+    // The items belong to the caller's menu: they keep the host (which is told nothing once it
+    // has gone), not the card.
     return {
         new TobrinMenuItem(
             "Copy Link", "link", [text] { QGuiApplication::clipboard()->setText(text); }, parent),
         new TobrinMenuItem(
             "Open in Browser", "safari",
-            [self, text] {
-                if (self) {
-                    self->host_.ask([&](TobrinHost& host) { host.openLink(QUrl(text)); });
-                }
-            },
-            parent),
+            [host = host_, text] { host.ask([&](TobrinHost& h) { h.openLink(QUrl(text)); }); }, parent),
     };
 }
 
@@ -618,27 +614,17 @@ void TobrinPictureResultView::openFullScreen() {
 
 std::vector<TobrinMenuItem*> TobrinPictureResultView::stageMenuItems(QObject* parent) {
     std::vector<TobrinMenuItem*> items;
-    QPointer<TobrinPictureResultView> self(this);
+    // Like the share items, these keep the host and not the card.
     if (const auto address = remoteImageAddress(result_.image(showing_).url)) {
         const QUrl url(QString::fromStdString(*address));
         items.push_back(new TobrinMenuItem(
             "Open Image in Browser", "safari",
-            [self, url] {
-                if (self) {
-                    self->host_.ask([&](TobrinHost& host) { host.openLink(url); });
-                }
-            },
-            parent));
+            [host = host_, url] { host.ask([&](TobrinHost& h) { h.openLink(url); }); }, parent));
     }
     if (const auto ref = result_.contextRef()) {
         items.push_back(new TobrinMenuItem(
             "Add to Message", "plus.bubble",
-            [self, ref = *ref] {
-                if (self) {
-                    self->host_.ask([&](TobrinHost& host) { host.addContext(ref); });
-                }
-            },
-            parent));
+            [host = host_, ref = *ref] { host.ask([&](TobrinHost& h) { h.addContext(ref); }); }, parent));
     }
     return items;
 }

@@ -161,7 +161,6 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
     folderLabel->setFont(Brand::font(13, FontWeight::medium()).qfont());
     folderPopUp_ = new ChipPopUpButton(false, toolbarPanel_);
     folderPopUp_->setAccessibleName("Folder");
-    folderPopUp_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     pathLabel_ = new QLabel(toolbarPanel_);
     pathLabel_->setFont(Brand::font(11, FontWeight::regular()).qfont());
     pathLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -2,6 +2,7 @@
 
 #include "Concurrency/ContinuousClock.h"
 #include "Desktop/LauncherEntry.h"
+#include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
 #include "KorvaneUploadText/UploadText.h"
 
@@ -20,27 +21,17 @@ LauncherEntryController::LauncherEntryController(Hooks hooks, Clock& clock)
     , coalescer_(interval, clock) {}
 
 void LauncherEntryController::start() {
-    observing_.emplace([weak = weak_from_this()] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
+    lifetime_.own(std::make_unique<Observing>([this] {
         // Read here, so that a change of any of them runs the loop again.
-        readUploads(self->hooks_.source);
-        (void)self->hooks_.showsProgress();
-        self->coalescer_.schedule([weak] {
-            if (auto self = weak.lock()) {
-                self->update();
-            }
-        });
-    });
+        readUploads(hooks_.source);
+        (void)hooks_.showsProgress();
+        // The coalescer is this object's own: an update it holds back goes with it.
+        coalescer_.schedule([this] { update(); });
+    }));
 }
 
 void LauncherEntryController::stop() {
-    if (observing_) {
-        observing_->cancel();
-    }
-    observing_.reset();
+    lifetime_.end();
     coalescer_.cancel();
     // Sent even when the entry was already clear: a launcher that restarted may still hold the
     // bar from before.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Concurrency/Clock.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/Coalescer.h"
-#include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Surfaces/SurfaceHooks.h"
 #include "KorvaneApp/Uploads/LauncherProgress.h"
 
@@ -17,7 +17,7 @@ namespace korvane {
 // drawn icon here and no grey paused bar: a paused upload keeps its fraction. Follows the
 // uploads and the "show progress" switch once started, sending at most one update per 0.4 s and
 // only when what the entry shows changes. Main actor only.
-class LauncherEntryController : public std::enable_shared_from_this<LauncherEntryController> {
+class LauncherEntryController {
 public:
     struct Hooks {
         UploadsLookup source;
@@ -48,8 +48,8 @@ private:
 
     Hooks hooks_;
     Coalescer coalescer_;
-    std::optional<Observing> observing_;
     LauncherProgress::State shown_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

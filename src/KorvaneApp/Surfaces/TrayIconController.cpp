@@ -2,6 +2,7 @@
 
 #include "Concurrency/ContinuousClock.h"
 #include "Desktop/StatusNotifierItem.h"
+#include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Uploads/LauncherProgress.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
 #include "KorvaneApp/Widgets/ChromeLabels.h"
@@ -34,12 +35,15 @@ std::shared_ptr<TrayIconController> TrayIconController::make(TrayMenu::Hooks hoo
 TrayIconController::TrayIconController(TrayMenu::Hooks hooks, Clock& clock)
     : hooks_(hooks)
     , tray_(std::make_unique<QSystemTrayIcon>())
-    , menu_(TrayMenu::make(std::move(hooks), clock)) {}
-
-TrayIconController::~TrayIconController() {
-    tray_->hide();
-    item_.reset();
+    , menu_(TrayMenu::make(std::move(hooks), clock)) {
+    // Ended last: the icon leaves the tray and the panel once nothing can reach them any more.
+    lifetime_.add([this] {
+        tray_->hide();
+        item_.reset();
+    });
 }
+
+TrayIconController::~TrayIconController() = default;
 
 QColor TrayIconController::panelInk(const QImage& around, AppearanceName desktop) {
     bool dark = DynamicColor::isDark(desktop);
@@ -231,48 +235,21 @@ void TrayIconController::publishMenu() {
 
 void TrayIconController::scheduleTint() {
     for (int delay : {250, 1000}) {
-        QTimer::singleShot(delay, tray_.get(), [weak = weak_from_this()] {
-            if (auto self = weak.lock()) {
-                self->tint();
-            }
-        });
+        // The icon is this controller's own: a timer of a controller gone has gone with it.
+        QTimer::singleShot(delay, tray_.get(), [this] { tint(); });
     }
 }
 
 void TrayIconController::install() {
-    std::weak_ptr<TrayIconController> weak = weak_from_this();
+    // The panel's item is dropped when the lifetime ends, before anything else of this goes.
     Desktop::StatusNotifierItem::Hooks itemHooks;
-    itemHooks.activate = [weak](int, int) {
-        if (auto self = weak.lock()) {
-            self->activated(QSystemTrayIcon::Trigger);
-        }
-    };
-    itemHooks.secondaryActivate = [weak](int, int) {
-        if (auto self = weak.lock()) {
-            self->activated(QSystemTrayIcon::DoubleClick);
-        }
-    };
-    itemHooks.chosen = [weak](const std::vector<int>& path) {
-        if (auto self = weak.lock()) {
-            self->choose(path);
-        }
-    };
+    itemHooks.activate = [this](int, int) { activated(QSystemTrayIcon::Trigger); };
+    itemHooks.secondaryActivate = [this](int, int) { activated(QSystemTrayIcon::DoubleClick); };
+    itemHooks.chosen = [this](const std::vector<int>& path) { choose(path); };
     // The panel draws the menu; it stays still for as long as the panel shows it.
-    itemHooks.menuOpened = [weak] {
-        if (auto self = weak.lock()) {
-            self->menu_->menuAboutToShow();
-        }
-    };
-    itemHooks.menuClosed = [weak] {
-        if (auto self = weak.lock()) {
-            self->menu_->menuClosed();
-        }
-    };
-    itemHooks.watcherChanged = [weak](bool) {
-        if (auto self = weak.lock()) {
-            self->showWhereShown();
-        }
-    };
+    itemHooks.menuOpened = [this] { menu_->menuAboutToShow(); };
+    itemHooks.menuClosed = [this] { menu_->menuClosed(); };
+    itemHooks.watcherChanged = [this](bool) { showWhereShown(); };
     item_ = std::make_unique<Desktop::StatusNotifierItem>("korvane", "Korvane", std::move(itemHooks));
     item_->setToolTip("Korvane", "Korvane");
     item_->setVisible(visible_);
@@ -281,42 +258,30 @@ void TrayIconController::install() {
     // The panel is not the application's window: its colour decides, or the desktop's
     // appearance where the panel cannot be seen, never the application's own appearance.
     tint();
-    appearance_ = Appearance::observe([weak = weak_from_this()] {
-        if (auto self = weak.lock()) {
-            self->tint();
-        }
-    });
+    lifetime_.own(std::make_unique<Appearance::Observation>(Appearance::observe([this] { tint(); })));
     tray_->setToolTip(QStringLiteral("Korvane"));
     tray_->setContextMenu(&menu_->menu());
 
     QObject::connect(tray_.get(), &QSystemTrayIcon::activated, tray_.get(),
-                     [weak](QSystemTrayIcon::ActivationReason reason) {
-                         if (auto self = weak.lock()) {
-                             self->activated(reason);
-                         }
-                     });
+                     [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
     menu_->onStatus.subscribe(lifetime_, [this](const std::string& title, const std::string& tooltip) {
         tray_->setToolTip(QString::fromStdString(tooltip));
         item_->setToolTip("Korvane", tooltip);
         item_->setLabel(title, title.empty() ? std::string() : std::string(titleGuide));
     });
-    observing_.emplace([weak] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        readUploads(self->hooks_.source);
-        UploadsSource* source = self->hooks_.source ? self->hooks_.source() : nullptr;
+    lifetime_.own(std::make_unique<Observing>([this] {
+        readUploads(hooks_.source);
+        UploadsSource* source = hooks_.source ? hooks_.source() : nullptr;
         // Held: the presenter's bar is the muted one.
         const bool paused =
             source &&
             LauncherProgress::make(source->state(), source->review(), true, UploadText::locale()).muted;
-        if (paused != self->paused_) {
-            self->paused_ = paused;
-            self->tint();
+        if (paused != paused_) {
+            paused_ = paused;
+            tint();
         }
-        self->menu_->refresh();
-    });
+        menu_->refresh();
+    }));
 }
 
 void TrayIconController::setVisible(bool visible) {

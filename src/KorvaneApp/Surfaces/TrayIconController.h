@@ -2,7 +2,6 @@
 
 #include "Concurrency/Clock.h"
 #include "Concurrency/Lifetime.h"
-#include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Surfaces/TrayMenu.h"
 #include "UI/Appearance.h"
 
@@ -10,7 +9,6 @@
 #include <QImage>
 #include <QSystemTrayIcon>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QMenu;
@@ -30,7 +28,7 @@ namespace korvane {
 // tooltip carries the status there. A click pops the menu, a double click (the middle button on a
 // panel's item) opens the uploads screen. Hiding the icon keeps the same icon and menu for when it
 // is shown again. Main actor only.
-class TrayIconController : public std::enable_shared_from_this<TrayIconController> {
+class TrayIconController {
 public:
     static std::shared_ptr<TrayIconController> make(TrayMenu::Hooks hooks, Clock& clock);
     static std::shared_ptr<TrayIconController> make(TrayMenu::Hooks hooks);
@@ -77,8 +75,6 @@ private:
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::shared_ptr<TrayMenu> menu_;
     std::unique_ptr<Desktop::StatusNotifierItem> item_;
-    std::optional<Observing> observing_;
-    Appearance::Observation appearance_;
     QColor ink_;
     QColor panelItemInk_;
     bool visible_ = false;

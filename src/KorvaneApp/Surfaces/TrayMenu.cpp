@@ -99,19 +99,7 @@ std::string failureTitle(CommandID id) {
 
 std::shared_ptr<TrayMenu> TrayMenu::make(Hooks hooks, Clock& clock, Clock::Duration menuInterval,
                                          Clock::Duration openLimit) {
-    auto menu = std::make_shared<TrayMenu>(std::move(hooks), clock, menuInterval, openLimit);
-    std::weak_ptr<TrayMenu> weak = menu;
-    QObject::connect(menu->menu_.get(), &QMenu::aboutToShow, menu->menu_.get(), [weak] {
-        if (auto self = weak.lock()) {
-            self->menuAboutToShow();
-        }
-    });
-    QObject::connect(menu->menu_.get(), &QMenu::aboutToHide, menu->menu_.get(), [weak] {
-        if (auto self = weak.lock()) {
-            self->menuClosed();
-        }
-    });
-    return menu;
+    return std::make_shared<TrayMenu>(std::move(hooks), clock, menuInterval, openLimit);
 }
 
 TrayMenu::TrayMenu(Hooks hooks, Clock& clock, Clock::Duration menuInterval, Clock::Duration openLimit)
@@ -123,6 +111,16 @@ TrayMenu::TrayMenu(Hooks hooks, Clock& clock, Clock::Duration menuInterval, Cloc
     , menuOpenLimit_(openLimit) {
     menu_->setObjectName("KorvaneTrayMenu");
     menu_->setToolTipsVisible(true);
+    // Ended with the lifetime: a menu closed as it is destroyed, after the rest of this, tells
+    // nobody.
+    const QMetaObject::Connection shown =
+        QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] { menuAboutToShow(); });
+    const QMetaObject::Connection hidden =
+        QObject::connect(menu_.get(), &QMenu::aboutToHide, menu_.get(), [this] { menuClosed(); });
+    lifetime_.add([shown, hidden] {
+        QObject::disconnect(shown);
+        QObject::disconnect(hidden);
+    });
 }
 
 void TrayMenu::refresh() {
@@ -161,7 +159,7 @@ void TrayMenu::build(const std::vector<TrayMenuModel::Entry>& entries) {
     qDeleteAll(menu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
     menu_->clear();
     int lineIndex = 0;
-    std::weak_ptr<TrayMenu> weak = weak_from_this();
+    // The actions are the menu's, which is this object's own.
     for (const auto& entry : entries) {
         if (const auto* line = std::get_if<TrayMenuModel::Line>(&entry)) {
             Font font = lineIndex == 0 ? Brand::font(13, FontWeight::semibold())
@@ -182,13 +180,7 @@ void TrayMenu::build(const std::vector<TrayMenuModel::Entry>& entries) {
         } else if (const auto* command = std::get_if<TrayMenuModel::Command>(&entry)) {
             const CommandID id = command->id;
             auto* action = new MenuAction(
-                QString::fromStdString(command->label), QString(),
-                [weak, id] {
-                    if (auto self = weak.lock()) {
-                        self->perform(id);
-                    }
-                },
-                menu_.get());
+                QString::fromStdString(command->label), QString(), [this, id] { perform(id); }, menu_.get());
             action->setEnabled(command->enabled);
             if (command->toolTip) {
                 action->setToolTip(QString::fromStdString(*command->toolTip));
@@ -201,13 +193,7 @@ void TrayMenu::build(const std::vector<TrayMenuModel::Entry>& entries) {
             QMenu* submenu = menu_->addMenu(QString::fromStdString(concurrency->label));
             for (int option : concurrency->options) {
                 auto* action = new MenuAction(
-                    QString::number(option), QString(),
-                    [weak, option] {
-                        if (auto self = weak.lock()) {
-                            self->pickConcurrency(option);
-                        }
-                    },
-                    submenu);
+                    QString::number(option), QString(), [this, option] { pickConcurrency(option); }, submenu);
                 action->setCheckable(true);
                 action->setChecked(option == concurrency->value);
                 submenu->addAction(action);

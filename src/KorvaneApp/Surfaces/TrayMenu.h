@@ -26,8 +26,8 @@ namespace korvane {
 // add and open commands and quit, built from the menu-bar model of the uploads. Rebuilds at most
 // once per menu interval, never while the menu is open (it catches up a moment after closing,
 // or once it has been open longer than the open limit without a close), and only when the
-// entries changed. Main actor only; made shared so that its menu's actions hold it weakly.
-class TrayMenu : public std::enable_shared_from_this<TrayMenu> {
+// entries changed. Main actor only.
+class TrayMenu {
 public:
     struct Hooks {
         UploadsLookup source;

@@ -2,6 +2,7 @@
 
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/MainActor.h"
+#include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Surfaces/UploadIslandPanel.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
 #include "KorvaneApp/Widgets/UploadThumbnails.h"
@@ -27,11 +28,19 @@ UploadIslandController::UploadIslandController(Hooks hooks, Clock& clock)
     : hooks_(std::move(hooks))
     , clock_(clock)
     , feed_(UploadIslandFeed::make(std::chrono::seconds(5), std::chrono::milliseconds(100),
-                                   std::chrono::milliseconds(100), clock)) {}
-
-UploadIslandController::~UploadIslandController() {
-    stop();
+                                   std::chrono::milliseconds(100), clock)) {
+    // Ended last: the panel goes once nothing can present on it any more.
+    lifetime_.add([this] {
+        island_ = nullptr;
+        if (panel_) {
+            panel_->hide();
+        }
+        panel_.reset();
+    });
+    lifetime_.add([feed = feed_] { feed->stop(); });
 }
+
+UploadIslandController::~UploadIslandController() = default;
 
 UploadIslandThumbnailView::Loader
 UploadIslandController::thumbnailLoader(std::shared_ptr<UploadThumbnails> thumbnails) {
@@ -75,70 +84,31 @@ std::vector<QRectF> UploadIslandController::windowControls() {
 
 void UploadIslandController::start() {
     watchScreens();
-    std::weak_ptr<UploadIslandController> focusWatch = weak_from_this();
-    activeWindow_ = std::make_unique<ActiveWindowWatch>([focusWatch] {
-        if (auto self = focusWatch.lock()) {
-            self->focusedWindowChanged();
-        }
-    });
-    std::weak_ptr<UploadIslandController> weak = weak_from_this();
-    feed_->present = [weak](const UploadIslandModel::Summary& summary) {
-        if (auto self = weak.lock()) {
-            self->present(summary);
-        }
-    };
-    feed_->dismiss = [weak] {
-        if (auto self = weak.lock()) {
-            self->dismiss();
-        }
-    };
-    stateObserving_.emplace([weak] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        UploadsSource* source = self->hooks_.source();
+    lifetime_.own(std::make_unique<ActiveWindowWatch>([this] { focusedWindowChanged(); }));
+    // The feed is stopped when the lifetime ends, before it could hand anything over.
+    feed_->present = [this](const UploadIslandModel::Summary& summary) { present(summary); };
+    feed_->dismiss = [this] { dismiss(); };
+    lifetime_.own(std::make_unique<Observing>([this] {
+        UploadsSource* source = hooks_.source();
         // Before start-up is ready the island shows nothing, whatever the uploads hold.
-        self->feed_->updateQueue(source ? source->state() : UploadQueueState{});
-    });
-    reviewObserving_.emplace([weak] {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        UploadsSource* source = self->hooks_.source();
-        self->feed_->updateReview(source ? source->review() : std::nullopt);
-    });
+        feed_->updateQueue(source ? source->state() : UploadQueueState{});
+    }));
+    lifetime_.own(std::make_unique<Observing>([this] {
+        UploadsSource* source = hooks_.source();
+        feed_->updateReview(source ? source->review() : std::nullopt);
+    }));
 }
 
 void UploadIslandController::stop() {
-    if (stateObserving_) {
-        stateObserving_->cancel();
-    }
-    stateObserving_.reset();
-    if (reviewObserving_) {
-        reviewObserving_->cancel();
-    }
-    reviewObserving_.reset();
-    feed_->stop();
-    screenObserver_.reset();
-    activeWindow_.reset();
-    island_ = nullptr;
-    if (panel_) {
-        panel_->hide();
-    }
-    panel_.reset();
+    lifetime_.end();
 }
 
 void UploadIslandController::watchScreens() {
-    screenObserver_ = std::make_unique<QObject>();
-    QObject* context = screenObserver_.get();
-    std::weak_ptr<UploadIslandController> weak = weak_from_this();
-    auto changed = [weak] {
-        if (auto self = weak.lock()) {
-            MainActor::assertIsolated("UploadIslandController");
-            self->screensChanged();
-        }
+    // The connections end with the lifetime, which owns their context.
+    QObject* context = &lifetime_.own(std::make_unique<QObject>());
+    auto changed = [this] {
+        MainActor::assertIsolated("UploadIslandController");
+        screensChanged();
     };
     auto follow = [context, changed](QScreen* screen) {
         QObject::connect(screen, &QScreen::geometryChanged, context, changed);
@@ -207,18 +177,10 @@ void UploadIslandController::makePanelAndIsland(const UploadIslandGeometry& geom
     if (island_) {
         return;
     }
-    std::weak_ptr<UploadIslandController> weak = weak_from_this();
+    // The island goes with the panel, which the lifetime drops before anything else of this.
     UploadIslandView::Actions actions;
-    actions.setExpanded = [weak](bool expanded) {
-        if (auto self = weak.lock()) {
-            self->setExpanded(expanded);
-        }
-    };
-    actions.open = [weak] {
-        if (auto self = weak.lock()) {
-            self->openUploads();
-        }
-    };
+    actions.setExpanded = [this](bool expanded) { setExpanded(expanded); };
+    actions.open = [this] { openUploads(); };
     actions.thumbnail = hooks_.thumbnails ? hooks_.thumbnails() : UploadIslandThumbnailView::Loader();
     island_ = new UploadIslandView(geometry, std::move(actions), clock_, panel_.get());
     island_->setGeometry(panel_->rect());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Clock.h"
-#include "KorvaneApp/Runtime/Observing.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Surfaces/SurfaceHooks.h"
 #include "KorvaneApp/Surfaces/UploadIslandFeed.h"
 #include "KorvaneApp/Surfaces/UploadIslandGeometry.h"
@@ -15,7 +15,6 @@
 
 namespace korvane {
 
-class ActiveWindowWatch;
 class UploadIslandPanel;
 class UploadThumbnails;
 
@@ -87,10 +86,9 @@ private:
     std::optional<UploadIslandGeometry> geometry_;
     std::optional<UploadIslandModel::Summary> summary_;
     bool expanded_ = false;
-    std::optional<Observing> stateObserving_;
-    std::optional<Observing> reviewObserving_;
-    std::unique_ptr<QObject> screenObserver_;
-    std::unique_ptr<ActiveWindowWatch> activeWindow_;
+    // The observations, the screens' and the focus's watches, the feed and the panel: ended
+    // first, when the controller stops or goes.
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

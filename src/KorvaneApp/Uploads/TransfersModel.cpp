@@ -172,9 +172,7 @@ void TransfersModel::reportBackgroundFailure(std::exception_ptr error, const std
     if (engine_.logger) {
         engine_.logger->warn(text, {{"event", "upload.background_failed"}, {"err", message}});
     }
-    if (onError) {
-        onError(error, text);
-    }
+    onError(error, text);
 }
 
 void TransfersModel::applyState(UploadQueueState state) {

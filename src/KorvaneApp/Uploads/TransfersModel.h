@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskScope.h"
 #include "KorvaneApp/Runtime/ErrorDescriber.h"
@@ -88,8 +89,8 @@ public:
 
     // Called for every notification of the hub, with its state.
     std::function<void(UploadNotificationEvent, const UploadQueueState&)> onNotify;
-    // Called for every background failure, after it was logged.
-    std::function<void(std::exception_ptr, const std::string&)> onError;
+    // Every background failure, after it was logged.
+    Event<std::exception_ptr, const std::string&> onError;
     // The folder of the memory card the user most likely uploads from.
     std::function<std::optional<std::string>()> currentCard;
 

@@ -24,8 +24,6 @@ constexpr double posterSeconds = 1.0;
 // The BlurHash needs no more than a small thumbnail of the frame.
 constexpr int blurhashPixels = 64;
 
-constexpr const char* accountChangedText = "The account changed. Please reopen Profile.";
-
 bool hasUnsupportedExtension(const std::string& path) {
     const std::string lower = Text::lowercasedPathExtension(path);
     return std::find(unsupportedExtensions.begin(), unsupportedExtensions.end(), lower) !=
@@ -94,7 +92,8 @@ Async<DesktopVideoAPIResponse> post(std::string path, std::string body, std::opt
             });
         // A request made for one account must never reach the service under another.
         if (!current || *current != *pinned) {
-            throw UploadFailure(accountChangedText);
+            throw UploadFailure(uploadNoteText(UploadNote{.kind = UploadNoteKind::videoAccountChanged}),
+                                UploadFailureCause::other);
         }
     }
     auto posted = co_await attempt(service.postRaw(std::move(path), std::move(body)));

@@ -8,6 +8,7 @@
 #include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -46,8 +47,19 @@ ChipPopUpButton::ChipPopUpButton(bool pullsDown, QWidget* parent)
     setFont(chipFont().qfont());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // Its width follows what it shows: an item added, removed or renamed (a pull-down's title is
-    // its first item) has the layout ask for its size again.
-    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // its first item) has the layout ask for its size again, in the same round. The combo box's
+    // own adjusting to its contents is left off: it resizes and repaints the box once more on a
+    // timer of its own, a paint long after the change that asked for it.
+    const auto itemsChanged = [this] {
+        updateGeometry();
+        update();
+    };
+    QAbstractItemModel* items = model();
+    connect(items, &QAbstractItemModel::rowsInserted, this, itemsChanged);
+    connect(items, &QAbstractItemModel::rowsRemoved, this, itemsChanged);
+    connect(items, &QAbstractItemModel::dataChanged, this, itemsChanged);
+    connect(items, &QAbstractItemModel::modelReset, this, itemsChanged);
+    connect(items, &QAbstractItemModel::layoutChanged, this, itemsChanged);
     setFocusPolicy(Qt::TabFocus);
     setFocusRingOutline(*this, FocusRingOutline::capsule());
     chevron_->setImage(SymbolImage::named("chevron.down", 8.5, FontWeight::semibold()));

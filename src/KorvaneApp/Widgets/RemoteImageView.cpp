@@ -115,13 +115,9 @@ RemoteImageView::RemoteImageView(QWidget* parent, RemoteImagePipeline& pipeline)
     : QWidget(parent)
     , emptyColor_(SystemColor::tertiaryFill())
     , animations_(this) {
-    QPointer<RemoteImageView> self(this);
-    loading_ = RemoteImageLoading::make(pipeline,
-                                        [self](const RemoteImagePipeline::Image& image, int, bool fromLoad) {
-                                            if (self) {
-                                                self->apply(image, fromLoad);
-                                            }
-                                        });
+    // The loading is the view's own: its loads end with it.
+    loading_ = RemoteImageLoading::make(pipeline, [this](const RemoteImagePipeline::Image& image, int,
+                                                         bool fromLoad) { apply(image, fromLoad); });
     animations_.onFrame = [this] {
         if (fadingSource_ && !animations_.contains("fade")) {
             fadeEnded();

@@ -2,6 +2,7 @@
 
 #include "Base/Error.h"
 #include "KorvaneTransfer/errors/UploadErrorChainLink.h"
+#include "KorvaneTransfer/model/UploadFailureCause.h"
 
 #include <optional>
 #include <string>
@@ -18,8 +19,16 @@ public:
     explicit UploadConnectionError(std::string message, std::optional<std::string> cause = std::nullopt)
         : Error(std::move(message))
         , cause_(std::move(cause)) {}
+    // A connection error whose raiser knows what kind of failure it is.
+    UploadConnectionError(std::string message, std::optional<std::string> cause,
+                          UploadFailureCause failureCause)
+        : Error(std::move(message))
+        , cause_(std::move(cause))
+        , failureCause_(failureCause) {}
 
     const std::optional<std::string>& cause() const noexcept { return cause_; }
+    // Set by a raiser that knows it; none for a connection that broke, which is the network.
+    const std::optional<UploadFailureCause>& failureCause() const noexcept { return failureCause_; }
     bool isRejectedCredentials() const { return cause_ == rejectedCredentials; }
 
     std::string chainName() const override { return "SftpConnectionError"; }
@@ -28,11 +37,12 @@ public:
     std::exception_ptr chainCause() const override;
 
     friend bool operator==(const UploadConnectionError& a, const UploadConnectionError& b) {
-        return a.message() == b.message() && a.cause_ == b.cause_;
+        return a.message() == b.message() && a.cause_ == b.cause_ && a.failureCause_ == b.failureCause_;
     }
 
 private:
     std::optional<std::string> cause_;
+    std::optional<UploadFailureCause> failureCause_;
 };
 
 } // namespace korvane

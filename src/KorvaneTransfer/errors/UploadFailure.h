@@ -20,6 +20,9 @@ public:
         // The opening of the connection was given up because the queue paused or its account or
         // server changed meanwhile: a stop, not a fault, so never tried again.
         interruptedConnection,
+        // The service refused in words of its own: no type says what they tell, so whoever asks
+        // for its cause reads it off them.
+        serviceAnswer,
     };
 
     explicit UploadFailure(std::string message, Kind kind = Kind::plain)
@@ -43,8 +46,14 @@ public:
         return failure;
     }
 
+    // The service's own refusal, `answer` as it sent it.
+    static UploadFailure serviceAnswer(std::string answer) {
+        return UploadFailure(std::move(answer), Kind::serviceAnswer);
+    }
+
     Kind kind() const noexcept { return kind_; }
-    // Set by a raiser that knows it; none when only the underlying error or the text can tell.
+    // Set by a raiser that knows it; none when only the underlying error, or the words of a
+    // service's answer, can tell.
     const std::optional<UploadFailureCause>& cause() const noexcept { return cause_; }
 
     std::string chainName() const override { return "Error"; }

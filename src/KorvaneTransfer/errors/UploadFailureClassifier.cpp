@@ -137,11 +137,11 @@ std::optional<C> causeOfLink(const std::exception_ptr& link) {
         return failure->cause();
     }
     if (const auto* connection = findError<UploadConnectionError>(link)) {
-        // A refused login reads as a failed connection; the words decide it as they always did.
-        if (connection->isRejectedCredentials()) {
-            return std::nullopt;
+        if (connection->failureCause()) {
+            return *connection->failureCause();
         }
-        return C::network;
+        // A refused login, like the transport's own, is neither the network nor the file.
+        return connection->isRejectedCredentials() ? C::other : C::network;
     }
     if (const auto* transport = findError<SFTPTransportError>(link)) {
         return causeOfSFTPError(*transport);
@@ -197,17 +197,23 @@ UploadFailureCause classifyFailure(const std::exception_ptr& error) {
         return C::other;
     }
     std::exception_ptr link = error;
+    std::exception_ptr last;
     for (int depth = 0; link && depth < longestChain; ++depth) {
         if (const std::optional<C> cause = causeOfLink(link)) {
             return *cause;
         }
+        last = link;
         link = causeUnder(link);
     }
-    // Nothing in the chain tells by its type: its words are all there is. So it is for an error
-    // from below the engine known by its text alone (a library's plain error, an SFTP transfer
-    // failure with nothing under it, whose words are the server's or the system's), for a refused
-    // login worded as a failed connection, and for the engine's own failures raised without a
-    // cause.
+    // Nothing in the chain tells by its type. The engine's own failure at its end was raised
+    // knowing what it knew: none is `other`. Only an error from outside, known by its words
+    // alone, leaves them to tell: a library's plain error ("read ECONNRESET"), an SFTP transfer
+    // failure with nothing under it, whose words are the server's or the system's, and the
+    // service's own refusals.
+    if (const auto* failure = findError<UploadFailure>(last);
+        failure && failure->kind() != UploadFailure::Kind::serviceAnswer) {
+        return C::other;
+    }
     return UploadFailureText::classify(uploadErrorMessage(error, ""));
 }
 

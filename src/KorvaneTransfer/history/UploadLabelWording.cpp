@@ -22,6 +22,10 @@ std::string defaultLabel(std::chrono::system_clock::time_point date, const Text:
     return "Upload on " + std::to_string(day) + " " + months[static_cast<std::size_t>(month - 1)];
 }
 
+std::string undatedLabel() {
+    return "Earlier upload";
+}
+
 std::string itemCount(std::int64_t count, const Text::Locale& locale) {
     return UploadText::count(count, "item", std::nullopt, locale);
 }

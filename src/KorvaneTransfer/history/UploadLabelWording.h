@@ -14,6 +14,8 @@ namespace korvane::UploadLabelWording {
 
 // "Upload on 1 Mar", in the zone's Gregorian calendar; English whatever the locale.
 std::string defaultLabel(std::chrono::system_clock::time_point date, const Text::TimeZone& timeZone);
+// "Earlier upload": an earlier batch whose start is not known.
+std::string undatedLabel();
 // "1 item", "2 items".
 std::string itemCount(std::int64_t count, const Text::Locale& locale);
 // "Trip + 3 more"; the label alone when nothing more was added.

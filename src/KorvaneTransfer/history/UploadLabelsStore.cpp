@@ -318,7 +318,7 @@ std::vector<EarlierUpload> earlierUploads(const UploadItems& items, const Text::
         } else if (auto started = parseISO8601Date(b.group.startedAt)) {
             b.group.label = UploadLabelWording::defaultLabel(*started, timeZone);
         } else {
-            b.group.label = "Earlier upload";
+            b.group.label = UploadLabelWording::undatedLabel();
         }
         // Read through a const view: a changeable one would take a copy of every shared item.
         const UploadItems& grouped = b.items;

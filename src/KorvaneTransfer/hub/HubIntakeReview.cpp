@@ -9,7 +9,6 @@
 #include "KorvaneTransfer/hub/HubIntake.h"
 #include "KorvaneTransfer/inputs/UploadInputs.h"
 #include "KorvaneTransfer/support/UploadPath.h"
-#include "Text/ASCIICase.h"
 
 #include <algorithm>
 #include <utility>
@@ -34,10 +33,6 @@ std::vector<std::string> copiedInStretches(const std::vector<std::string>& paths
     return copy;
 }
 
-bool containsCaseless(std::string_view text, std::string_view phrase) {
-    return Text::asciiLowercased(text).find(Text::asciiLowercased(phrase)) != std::string::npos;
-}
-
 } // namespace
 
 HubIntakeReview::HubIntakeReview(Executor& executor, Context context)
@@ -45,7 +40,7 @@ HubIntakeReview::HubIntakeReview(Executor& executor, Context context)
     , context_(std::move(context)) {}
 
 bool HubIntakeReview::reportsNoDuplicateCheck(const UploadQueueState& photo) {
-    return photo.message && containsCaseless(*photo.message, "duplicate checking was unavailable");
+    return photo.duplicateCheckUnavailable;
 }
 
 std::vector<UploadItem> HubIntakeReview::toReviewAgain(const std::vector<UploadItem>& session) {

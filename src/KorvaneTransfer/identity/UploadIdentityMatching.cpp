@@ -35,7 +35,7 @@ Async<UploadIdentityMatching::Table> UploadIdentityMatching::match(std::vector<U
         keys.insert(query.clientKey);
     }
     if (keys.size() < queries.size()) {
-        throw UploadFailure("Upload identity client keys must be unique");
+        throw UploadFailure("Upload identity client keys must be unique", UploadFailureCause::other);
     }
     if (queries.empty()) {
         co_return Table{};

@@ -60,6 +60,7 @@ enum class UploadNoteKind {
 
     // The photo connection and sending.
     invalidEndpoint,   // name: the endpoint
+    hostKeyChanged,    // name: the host, detail: the key it had, otherDetail: the key it sent
     unableToConnectTo, // name: the host key
     unableToConnect,
     connectionInterrupted,
@@ -82,11 +83,16 @@ enum class UploadNoteKind {
     videoBatchStorage, // count: bytes needed, total: bytes that remain
     videoFormatUnsupported,
     videoSessionChanged,
+    // A request made for one account while another is signed in.
+    videoAccountChanged,
     interruptedAtClose, // a video found mid-send when the queue is read back
 
     // The video upload and its service.
     unsupportedVideoType, // name: the extension or path
-    unmeasuredVideo,      // name: what could not be read, detail: the video's name
+    unmeasuredDuration,   // name: the video's name, whose duration could not be read
+    unmeasuredDimensions, // the same, for its width and height
+    unmeasuredContainer,  // the same, for its container format
+    unmeasuredCodec,      // the same, for its video codec
     videoEndedEarly,      // name: the video's name; it was shorter when read than when measured
     videoNotAFile,        // name: the path, which is no regular file
     noData,
@@ -110,6 +116,8 @@ struct UploadNote {
     std::int64_t total = 0;
     std::string name;
     std::string detail;
+    // A second detail, for the few notes that have two.
+    std::string otherDetail;
 
     bool operator==(const UploadNote&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "KorvaneTransfer/photos/PhotoAddSequence.h"
 
 #include "Concurrency/Attempt.h"
+#include "KorvaneTransfer/errors/UploadFailureClassifier.h"
 #include "KorvaneTransfer/photos/PhotoDuplicates.h"
 #include "KorvaneTransfer/photos/PhotoLedgerLookup.h"
 #include "KorvaneTransfer/photos/PhotoPathScan.h"
@@ -108,7 +109,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     auto captureNote = co_await parts_.captureTimes.finish(
         std::move(reading), [this](const std::string& id) { return task(id); }, metadataProgress);
     if (captureNote) {
-        message = parts_.dependencies.words(*captureNote);
+        owner_.noteMessage(*captureNote);
     }
     if (scope) {
         auto records = co_await ledger->ledgerMatch(addedIds);
@@ -137,6 +138,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
             owner_.keepFailure(
                 failure, parts_.dependencies.words(UploadNote{.kind = UploadNoteKind::unableToPrepare}));
             blocked_ = true;
+            blockedCause_ = classifyFailure(failure);
             reviewing_ = false;
             owner_.publishSnapshot();
             owner_.scheduleSave();
@@ -145,6 +147,7 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
         }
         if (outcome.note) {
             blocked_ = true;
+            blockedCause_ = UploadFailureCause::storage;
             message = outcome.note;
         }
         if (scope) {

@@ -6,6 +6,8 @@
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
 #include "KorvaneTransfer/dependencies/UploadAccount.h"
 #include "KorvaneTransfer/hub/TransferHalves.h"
+#include "KorvaneTransfer/model/UploadFailureCause.h"
+#include "KorvaneTransfer/model/UploadNote.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/photos/PhotoCaptureTimes.h"
 #include "KorvaneTransfer/photos/PhotoLedgerWriter.h"
@@ -78,6 +80,8 @@ public:
     class Owner {
     public:
         virtual std::optional<std::string>& message() = 0;
+        // Words `note` as the batch's message; the state tells its kind while that is the message.
+        virtual void noteMessage(const UploadNote& note) = 0;
         // Keeps the words of a failure as the batch's message.
         virtual void keepFailure(const std::exception_ptr& failure, const std::string& fallback) = 0;
         // Tells the listeners the state as it is now, or this state, taken just now.
@@ -111,6 +115,8 @@ public:
     bool reviewing() const { return reviewing_; }
     // Whether the review blocks the batch from starting.
     bool blocked() const { return blocked_; }
+    // What blocks it: the storage the batch needs, or the failure of its check.
+    UploadFailureCause blockedCause() const { return blockedCause_; }
 
 private:
     struct PreflightOutcome {
@@ -129,6 +135,7 @@ private:
     Owner& owner_;
     bool reviewing_ = false;
     bool blocked_ = false;
+    UploadFailureCause blockedCause_ = UploadFailureCause::other;
 };
 
 } // namespace korvane

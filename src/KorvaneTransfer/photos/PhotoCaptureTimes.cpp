@@ -37,7 +37,7 @@ PhotoCaptureTimes::Reading PhotoCaptureTimes::begin(std::span<const StoredUpload
                  progress =
                      std::move(progress)]() mutable -> Async<std::shared_ptr<UploadIdentityExtraction>> {
         if (!extractor) {
-            throw UploadFailure("no capture-time reader");
+            throw UploadFailure("no capture-time reader", UploadFailureCause::other);
         }
         co_return std::make_shared<UploadIdentityExtraction>(
             co_await extractor->extract(std::move(inputs), concurrency, progress));

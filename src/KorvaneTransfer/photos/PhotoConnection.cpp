@@ -196,8 +196,11 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::connectTransport(Upload
             if (!expected && observed) {
                 const auto known = knownHostFingerprint(hostKey);
                 if (known && *known != *observed) {
-                    throw UploadFailure("SFTP host key changed for " + hostKey + ": expected " + *known +
-                                        ", received " + *observed);
+                    throw UploadFailure(steps_.words(UploadNote{.kind = UploadNoteKind::hostKeyChanged,
+                                                                .name = hostKey,
+                                                                .detail = *known,
+                                                                .otherDetail = *observed}),
+                                        UploadFailureCause::other);
                 }
                 if (!known) {
                     knownHosts_.push_back({hostKey, *observed});
@@ -215,9 +218,10 @@ Async<std::shared_ptr<UploadTransport>> PhotoConnection::connectTransport(Upload
             co_return transport;
         } catch (const SFTPTransportError& error) {
             if (error.kind() == SFTPTransportError::Kind::authenticationFailed) {
+                // Shown as a connection that could not be made, and waited out as one.
                 failure = std::make_exception_ptr(UploadConnectionError(
                     steps_.words(UploadNote{.kind = UploadNoteKind::unableToConnectTo, .name = hostKey}),
-                    UploadConnectionError::rejectedCredentials));
+                    UploadConnectionError::rejectedCredentials, UploadFailureCause::network));
             } else {
                 failure = std::current_exception();
             }

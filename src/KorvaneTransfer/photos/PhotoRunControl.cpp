@@ -51,7 +51,7 @@ std::function<bool(const StoredUploadTask&)> PhotoRunControl::inBatch() const {
 
 Async<UploadQueueState> PhotoRunControl::start() {
     if (auto refusal = owner_.startRefusal()) {
-        throw UploadFailure(*refusal);
+        throw *refusal;
     }
     const int sending = queueForStart(tasks_, inBatch());
     if (sending == 0) {

@@ -4,6 +4,7 @@
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/upload/StoredUploadTask.h"
 #include "KorvaneHome/upload/UploadPhase.h"
+#include "KorvaneTransfer/errors/UploadFailure.h"
 #include "KorvaneTransfer/model/UploadQueueState.h"
 #include "KorvaneTransfer/photos/PhotoTaskQueue.h"
 
@@ -31,8 +32,8 @@ public:
         virtual bool inBatch(const StoredUploadTask& task) const = 0;
         // Whether any transfer is under way.
         virtual bool sending() const = 0;
-        // The words that refuse a start while the review blocks the batch; none otherwise.
-        virtual std::optional<std::string> startRefusal() const = 0;
+        // The failure that refuses a start while the review blocks the batch; none otherwise.
+        virtual std::optional<UploadFailure> startRefusal() const = 0;
         // Connects unless connected.
         virtual Async<void> connect() = 0;
         // Keeps the words of a failed start as the batch's message and answers them.

@@ -92,7 +92,7 @@ Async<void> PhotoSending::transfer(std::string id) {
             used = parts_.connection.transport();
             auto* found = task(id);
             if (!used || !found) {
-                throw UploadFailure("SFTP transport is unavailable");
+                throw UploadFailure("SFTP transport is unavailable", UploadFailureCause::other);
             }
             const int attempt = parts_.transfers.beginAttempt(id);
             const auto size = std::int64_t(found->size());

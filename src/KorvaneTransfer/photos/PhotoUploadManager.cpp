@@ -156,11 +156,18 @@ Async<void> PhotoUploadManager::admitConnect(std::string endpoint) {
     co_await lease_.hold(UploadStateStore::uploadScope(*currentAccountId_, endpoint));
 }
 
-std::optional<std::string> PhotoUploadManager::startRefusal() const {
+std::optional<UploadFailure> PhotoUploadManager::startRefusal() const {
     if (!adds_.blocked()) {
         return std::nullopt;
     }
-    return message_.value_or(dependencies_.words(UploadNote{.kind = UploadNoteKind::preflightUnresolved}));
+    return UploadFailure(
+        message_.value_or(dependencies_.words(UploadNote{.kind = UploadNoteKind::preflightUnresolved})),
+        adds_.blockedCause());
+}
+
+void PhotoUploadManager::noteMessage(const UploadNote& note) {
+    message_ = dependencies_.words(note);
+    noteMessage_ = std::pair{*message_, note.kind};
 }
 
 std::string PhotoUploadManager::startFailed(const std::exception_ptr& failure) {
@@ -214,6 +221,8 @@ UploadQueueState PhotoUploadManager::snapshot() const {
     if (message_) {
         state.messageCause = failureMessage_ && failureMessage_->first == *message_ ? failureMessage_->second
                                                                                     : UploadMessageCause{};
+        state.duplicateCheckUnavailable = noteMessage_ && noteMessage_->first == *message_ &&
+                                          noteMessage_->second == UploadNoteKind::duplicateCheckUnavailable;
     }
     return state;
 }

@@ -182,6 +182,7 @@ private:
     std::vector<std::reference_wrapper<const StoredUploadTask>> accountTasks() const override;
     StoredUploadTask* task(const std::string& id) { return tasks_.find(id); }
     std::optional<std::string>& message() override { return message_; }
+    void noteMessage(const UploadNote& note) override;
     // Keeps the words of a caught failure as the batch's message.
     void keepFailure(const std::exception_ptr& failure, const std::string& fallback) override;
     void clearMessage() override { message_.reset(); }
@@ -208,7 +209,7 @@ private:
     int channelsWanted() const override { return transfers_.limit(); }
     void hostTrusted() override { changed(); }
     bool sending() const override { return !transfers_.isEmpty(); }
-    std::optional<std::string> startRefusal() const override;
+    std::optional<UploadFailure> startRefusal() const override;
     Async<void> connect() override { return connection_.ensureConnected(); }
     std::string startFailed(const std::exception_ptr& failure) override;
     int concurrency() const override { return transfers_.limit(); }
@@ -266,6 +267,8 @@ private:
     // The message worded from a caught failure, with what that failure told; it describes
     // `message_` only while that still is its text.
     std::optional<std::pair<std::string, UploadMessageCause>> failureMessage_;
+    // The message worded from a note, with the note's kind; the same while that is its text.
+    std::optional<std::pair<std::string, UploadNoteKind>> noteMessage_;
     UploadFailureCauses failureCauses_;
     std::optional<std::vector<std::string>> migratedFrom_;
     bool settling_ = false;

@@ -29,18 +29,18 @@ bool isBlank(const std::string& text) {
 }
 
 // The first part of the announcement that measuring left out, if any.
-std::optional<std::string> missingMeasurement(const DesktopVideoInit& init) {
+std::optional<UploadNoteKind> missingMeasurement(const DesktopVideoInit& init) {
     if (!(init.durationSeconds > 0)) {
-        return "the duration";
+        return UploadNoteKind::unmeasuredDuration;
     }
     if (init.width < 1 || init.height < 1) {
-        return "the dimensions";
+        return UploadNoteKind::unmeasuredDimensions;
     }
     if (isBlank(init.containerFormat)) {
-        return "the container format";
+        return UploadNoteKind::unmeasuredContainer;
     }
     if (isBlank(init.videoCodec)) {
-        return "the video codec";
+        return UploadNoteKind::unmeasuredCodec;
     }
     return std::nullopt;
 }
@@ -85,11 +85,9 @@ Async<std::int64_t> uploadPrepared(const DesktopVideoTransfer& transfer, const s
                                    const std::string& displayName, const VideoTransferHooks& hooks,
                                    DesktopPreparedVideo& prepared) {
     co_await assertSession(hooks);
-    if (std::optional<std::string> missing = missingMeasurement(prepared.initInput)) {
-        throw UploadFailure(
-            transfer.words(
-                UploadNote{.kind = UploadNoteKind::unmeasuredVideo, .name = *missing, .detail = displayName}),
-            UploadFailureCause::changed);
+    if (std::optional<UploadNoteKind> missing = missingMeasurement(prepared.initInput)) {
+        throw UploadFailure(transfer.words(UploadNote{.kind = *missing, .name = displayName}),
+                            UploadFailureCause::changed);
     }
     std::shared_ptr<const PartFile> file = co_await openPartFile(path);
     if (hooks.onStage) {

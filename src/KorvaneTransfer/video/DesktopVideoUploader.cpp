@@ -79,7 +79,7 @@ const OrderedJSON& dataOf(const std::optional<OrderedJSON>& answer, const Upload
             return *data;
         }
         if (std::optional<std::string> message = nonEmptyText(*object, "msg")) {
-            throw UploadFailure(*message);
+            throw UploadFailure::serviceAnswer(*message);
         }
     }
     throw refusal(words, {.kind = K::noData});
@@ -219,7 +219,7 @@ DesktopVideoUploader::sendJSON(std::string path, OrderedJSON body,
     }
     if (const OrderedJSON::Object* object = value->objectValue()) {
         if (std::optional<std::string> message = nonEmptyText(*object, "msg")) {
-            throw UploadFailure(*message);
+            throw UploadFailure::serviceAnswer(*message);
         }
     }
     throw refusal(words, {.kind = K::requestStatus, .count = answer.status});

@@ -283,6 +283,13 @@ TEST_F(AppControllerTest, TheUploadModelsFailuresBecomeUploadNotices) {
     ASSERT_EQ(controller->errors().notices().size(), 1u);
     EXPECT_EQ(controller->errors().notices()[0].scope, ErrorCenterScope::uploads);
     EXPECT_EQ(controller->errors().notices()[0].message, "the disk is full");
+
+    // The upload model outlives the controller here: what it tells later reaches nobody.
+    const std::shared_ptr<FakeTransfers> transfers = made.back();
+    loop.run(controller->shutdown());
+    controller.reset();
+    EXPECT_FALSE(transfers->onError.hasSubscribers());
+    transfers->onError(std::make_exception_ptr(std::runtime_error("the disk is full")), "Couldn't upload");
 }
 
 // A quit while the server never answers the stored pair's validation returns at once: the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
@@ -48,7 +49,7 @@ struct FakeTransfers final : RuntimeTransfers {
     std::exception_ptr restoreFailure;
     // Runs inside the restore, before it ends.
     std::function<void()> duringRestore;
-    ErrorHook onError;
+    Event<std::exception_ptr, std::string> onError;
     CurrentCard currentCard;
     int changes = 0;
     // What the window and its sidebar observe and command; none unless a test gives one.
@@ -102,7 +103,9 @@ struct FakeTransfers final : RuntimeTransfers {
         calls.push_back("shutdown");
         co_return;
     }
-    void setOnError(ErrorHook hook) override { onError = std::move(hook); }
+    void subscribeToErrors(Lifetime& lifetime, ErrorHook hook) override {
+        onError.subscribe(lifetime, std::move(hook));
+    }
     void setCurrentCard(CurrentCard hook) override { currentCard = std::move(hook); }
     std::shared_ptr<UploadsSource> uploads() const override { return source; }
     std::shared_ptr<const UploadRevisions> revisions() const override { return revisionsSource; }

@@ -1,3 +1,4 @@
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/AssistantScreen/TobrinHostTesting.h"
@@ -464,8 +465,10 @@ TEST_F(TobrinKit, TheTextViewOpensNoLinkItselfAndPassesOnlyWebAndMailLinks) {
 
     QList<QUrl> handled;
     for (bool withHandler : {false, true}) {
-        view.onOpenLink = withHandler ? std::function<void(const QUrl&)>([&](const QUrl& u) { handled << u; })
-                                      : std::function<void(const QUrl&)>();
+        Lifetime subscriber;
+        if (withHandler) {
+            view.onOpenLink.subscribe(subscriber, [&](const QUrl& u) { handled << u; });
+        }
         for (const char* link :
              {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "FILE:///x"}) {
             view.setRendered(
@@ -477,15 +480,23 @@ TEST_F(TobrinKit, TheTextViewOpensNoLinkItselfAndPassesOnlyWebAndMailLinks) {
     EXPECT_TRUE(handled.isEmpty());
     EXPECT_TRUE(desktop.opened.isEmpty()) << desktop.opened.join(", ").toStdString();
 
-    // Without a handler a web link opens nothing either; with one it reaches the handler once.
-    view.onOpenLink = {};
+    // Without a subscriber a web link opens nothing either; with two it reaches each once, and
+    // one whose lifetime has ended no more.
     view.setRendered(TobrinMarkdown::render(QStringLiteral("[site](https://example.test/a)"), style));
     clickLink(view);
     EXPECT_TRUE(desktop.opened.isEmpty());
-    view.onOpenLink = [&](const QUrl& u) { handled << u; };
+    Lifetime first;
+    QList<QUrl> second;
+    view.onOpenLink.subscribe(first, [&](const QUrl& u) { handled << u; });
+    {
+        Lifetime ended;
+        view.onOpenLink.subscribe(ended, [&](const QUrl& u) { second << u; });
+        clickLink(view);
+    }
     clickLink(view);
-    ASSERT_EQ(handled.size(), 1);
+    ASSERT_EQ(handled.size(), 2);
     EXPECT_EQ(handled[0], QUrl("https://example.test/a"));
+    EXPECT_EQ(second, QList<QUrl>{QUrl("https://example.test/a")});
     EXPECT_TRUE(desktop.opened.isEmpty());
     EXPECT_TRUE(TobrinTextView::isPassedOn(QUrl("MAILTO:me@example.test")));
     EXPECT_TRUE(TobrinTextView::isPassedOn(QUrl("/users/me")));

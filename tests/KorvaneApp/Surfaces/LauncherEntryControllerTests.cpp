@@ -187,6 +187,25 @@ TEST_F(LauncherEntryControllerTest, AtMostOneUpdatePerWindowAndStopClearsTheEntr
     EXPECT_EQ(heard(4).size(), 3u) << "nothing follows the uploads after stop";
 }
 
+// Dropped with an update held back for its window: neither the held update nor a later change
+// of the uploads reaches the bus, and the clock keeps no sleep of it.
+TEST_F(LauncherEntryControllerTest, DroppedWithAnUpdateHeldBackSendsNothingMore) {
+    source.observed.set(uploading(10, 0));
+    dock->start();
+    clock.advance(50ms);
+    source.observed.set(uploading(20, 0));
+    loop.runUntilIdle();
+    ASSERT_GT(clock.sleeperCount(), 0u) << "the 20 % waits for the window's end";
+    dock.reset();
+    source.observed.set(uploading(30, 0));
+    loop.runUntilIdle();
+    clock.advance(1s);
+    loop.runUntilIdle();
+    pause();
+    EXPECT_EQ(heard(2).size(), 1u) << "only the first, sent before the drop";
+    EXPECT_EQ(clock.sleeperCount(), 0u);
+}
+
 TEST_F(LauncherEntryControllerTest, BeforeStartUpIsReadyTheEntryStaysClear) {
     ready.set(false);
     source.observed.set(uploading(42, 3));

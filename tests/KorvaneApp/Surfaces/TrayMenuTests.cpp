@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QTest>
 #include <QWidgetAction>
 #include <algorithm>
 #include <filesystem>
@@ -271,6 +272,35 @@ TEST_F(TrayMenuTest, TheTrayKeepsItsIconAndMenuWhileHiddenAndADoubleClickOpensTh
     clock.advance(300ms);
     EXPECT_EQ(tray->trayIcon().toolTip().toStdString(),
               TrayMenuModel::model(uploading(40), std::nullopt, UploadText::locale()).tooltip);
+}
+
+// Dropped with its menu open (the open limit running), a rebuild held back and the icon's tints
+// pending: none of them runs after, and no sleep of it is left on the clock.
+TEST_F(TrayMenuTest, TheTrayDroppedWithItsMenuOpenAndItsTimersRunningLeavesNothingRunning) {
+    auto tray = TrayIconController::make(
+        {[this]() -> UploadsSource* { return &source; }, [this] { hooks.push_back("openUploads"); },
+         [this](std::exception_ptr, std::string) { hooks.push_back("report"); }, [] {},
+         [](UploadPresenter::PauseNowPrompt) -> Async<bool> { co_return false; }},
+        clock);
+    tray->install();
+    tray->setVisible(true);
+    tray->activated(QSystemTrayIcon::Trigger);
+    ASSERT_TRUE(tray->menu().menuOpen());
+    source.observed.set(uploading(40));
+    loop.runUntilIdle();
+    source.observed.set(uploading(50));
+    loop.runUntilIdle();
+    ASSERT_GT(clock.sleeperCount(), 0u);
+
+    tray.reset();
+    source.observed.set(uploading(60));
+    loop.runUntilIdle();
+    clock.advance(61s);
+    // Past the icon's last tint.
+    QTest::qWait(1100);
+    loop.runUntilIdle();
+    EXPECT_EQ(clock.sleeperCount(), 0u);
+    EXPECT_TRUE(hooks.empty());
 }
 
 } // namespace

@@ -54,7 +54,11 @@ struct UploadIslandControllerTest : MainActorFixture {
                                       [this] { return controls(); }},
                                      clock);
 
-    ~UploadIslandControllerTest() override { notch->stop(); }
+    ~UploadIslandControllerTest() override {
+        if (notch) {
+            notch->stop();
+        }
+    }
     bool shown() const { return notch->panel() && notch->panel()->isVisible(); }
 };
 
@@ -183,6 +187,25 @@ TEST_F(UploadIslandControllerTest, StopDuringTheCompletionDisplayLeavesNothing) 
     loop.runUntilIdle();
     clock.advance(10s);
     EXPECT_FALSE(notch->panel());
+    EXPECT_EQ(clock.sleeperCount(), 0u);
+}
+
+// Dropped with a push held back and the finished batch's timer running: its panel goes with it,
+// and neither the uploads nor the clock reach it afterwards.
+TEST_F(UploadIslandControllerTest, DroppedWithItsPushesAndTimersPendingLeavesNothingRunning) {
+    source.observed.set(running());
+    notch->start();
+    source.observed.set(running(20));
+    loop.runUntilIdle();
+    ASSERT_TRUE(shown());
+    ASSERT_GT(clock.sleeperCount(), 0u) << "the held-back push waits for its window";
+    QPointer<UploadIslandPanel> panel = notch->panel();
+    notch.reset();
+    EXPECT_FALSE(panel);
+    source.observed.set(completed());
+    loop.runUntilIdle();
+    clock.advance(10s);
+    loop.runUntilIdle();
     EXPECT_EQ(clock.sleeperCount(), 0u);
 }
 

@@ -1,3 +1,4 @@
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
@@ -189,7 +190,9 @@ TEST_F(TransfersModelTest, ShutdownStopsInOrderWritesPendingChangesAndAppliesNot
 
 TEST_F(TransfersModelTest, BackgroundFailuresAreLoggedAndForwardedOnceEach) {
     std::vector<std::string> forwarded;
-    model->onError = [&](std::exception_ptr, const std::string& text) { forwarded.push_back(text); };
+    Lifetime lifetime;
+    model->onError.subscribe(lifetime,
+                             [&](std::exception_ptr, const std::string& text) { forwarded.push_back(text); });
     photos->fail("resumeRestored", std::make_exception_ptr(UploadFailure("ledger damaged")));
     videos->fail("handleAccountChange", std::make_exception_ptr(UploadFailure("account store locked")));
     publishPhotos(0, 1);

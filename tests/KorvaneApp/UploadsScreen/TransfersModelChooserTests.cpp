@@ -1,3 +1,4 @@
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/Uploads/TransfersModelTesting.h"
@@ -19,6 +20,7 @@ namespace {
 struct TransfersModelChooserTest : TransfersModelTest {
     fixtures::EnvironmentVariables environment{{"HOME", folder / "home"}};
     ErrorCenter errors;
+    Lifetime lifetime;
 
     TransfersModelChooserTest() {
         // The model again, now with the uploads screen's panels, as the application makes it.
@@ -26,9 +28,9 @@ struct TransfersModelChooserTest : TransfersModelTest {
         model = TransfersModel::make(engine);
         relay->setHandler(TransfersModel::failureHandler(model));
         std::filesystem::create_directories(folder / "home");
-        model->onError = [this](std::exception_ptr error, const std::string& text) {
+        model->onError.subscribe(lifetime, [this](std::exception_ptr error, const std::string& text) {
             errors.report(error, describeError(error, text), ErrorCenter::Scope::uploads);
-        };
+        });
     }
     Task<bool> choose(bool folders) {
         return spawn(loop, [this, folders]() -> Async<bool> {

@@ -5,10 +5,13 @@
 #include "KorvaneApp/Widgets/PillButton.h"
 #include "UI/ImageView.h"
 #include "UI/SymbolImage.h"
+#include "testing/qt/PaintCounter.h"
 
+#include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace korvane;
@@ -190,6 +193,47 @@ TEST_F(Pills, ChipsAreColouredOnceShownAndFollowSizeHoverAndPress) {
     EXPECT_EQ(chip->width() - chevron.right() - 1, 11);
     EXPECT_NEAR(chevron.center().y() + 0.5, 14.5, 1.0);
     EXPECT_EQ(chip->cell().titleRect(QRectF(0, 0, 100, 28)), QRectF(5, 0, 69, 28));
+}
+
+// An item added, renamed or removed sizes the chip in its row in the rounds that follow the
+// change, and the chip is painted for it then and not once more later.
+TEST_F(Pills, AChipFollowsItsItemsAtOnceAndIsNotPaintedLater) {
+    auto* row = new QHBoxLayout(&window);
+    auto* chip = new ChipPopUpButton(false);
+    row->addWidget(chip);
+    row->addStretch();
+    chip->addItem("All");
+    showActive();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PaintCounter::runRounds(3);
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } steps[] = {
+        {"added", [&] { chip->addItem("Failed uploads"); }},
+        {"renamed", [&] { chip->setItemText(1, "Waiting"); }},
+        {"removed", [&] { chip->removeItem(1); }},
+        {"cleared and filled",
+         [&] {
+             chip->clear();
+             chip->addItems({"All", "Waiting", "Failed uploads"});
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        const int before = chip->width();
+        PaintCounter paints(chip);
+        step.make();
+        PaintCounter::runRounds(2);
+        EXPECT_EQ(chip->width(), chip->sizeHint().width());
+        EXPECT_NE(chip->width(), before);
+        EXPECT_GT(paints.count(), 0);
+        const int painted = paints.count();
+        // Past any timer a combo box sets for itself when its items change.
+        QTest::qWait(60);
+        PaintCounter::runRounds(2);
+        EXPECT_EQ(paints.count(), painted);
+    }
 }
 
 TEST_F(Pills, APullDownChipKeepsItsFirstItemAsTitle) {
