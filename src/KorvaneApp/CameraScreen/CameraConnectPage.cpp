@@ -23,7 +23,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
@@ -54,8 +53,8 @@ Label* makeFormLabel(const std::string& text) {
 }
 
 // A row's "Connect", disabled while the page is connecting.
-CameraButton* makeRowConnectButton(const std::string& title, bool connecting, std::function<void()> press) {
-    auto* button = new CameraButton("Connect", std::nullopt, PillButton::Tone::secondary, std::move(press));
+CameraButton* makeRowConnectButton(const std::string& title, bool connecting) {
+    auto* button = new CameraButton("Connect", std::nullopt, PillButton::Tone::secondary);
     button->setEnabled(!connecting);
     button->setAccessibleName(qt("Connect to " + title));
     return button;
@@ -242,6 +241,8 @@ void CameraConnectPage::render() {
     const bool connectingChanged = lastConnecting_ != connecting;
     if (connectingChanged || lastDiscovered_ != state.discovered) {
         lastDiscovered_ = state.discovered;
+        // The rows shown last only: those replaced are told nothing more.
+        foundRowsLifetime_ = std::make_unique<Lifetime>();
         std::vector<QWidget*> rows;
         for (const FoundCamera& camera : state.discovered) {
             rows.push_back(foundRow(camera, connecting));
@@ -250,6 +251,7 @@ void CameraConnectPage::render() {
     }
     if (connectingChanged || lastSaved_ != state.saved) {
         lastSaved_ = state.saved;
+        savedRowsLifetime_ = std::make_unique<Lifetime>();
         std::vector<QWidget*> rows;
         for (const SavedCameraConnection& camera : state.saved) {
             rows.push_back(savedRow(camera, connecting));
@@ -260,30 +262,19 @@ void CameraConnectPage::render() {
 }
 
 QWidget* CameraConnectPage::foundRow(const FoundCamera& camera, bool connecting) {
-    QPointer<CameraConnectPage> self(this);
     const std::string title = cameraRowTitle(camera.model, camera.host);
-    auto* connectButton = makeRowConnectButton(title, connecting, [self, camera] {
-        if (self) {
-            self->connectFound(camera);
-        }
-    });
+    auto* connectButton = makeRowConnectButton(title, connecting);
+    connectButton->onPress.subscribe(*foundRowsLifetime_, [this, camera] { connectFound(camera); });
     return new CameraCameraRow(title, cameraRowDetail(camera.host, camera.port, camera.useTLS),
                                {connectButton});
 }
 
 QWidget* CameraConnectPage::savedRow(const SavedCameraConnection& camera, bool connecting) {
-    QPointer<CameraConnectPage> self(this);
     const std::string title = cameraRowTitle(camera.model, camera.host);
-    auto* connectButton = makeRowConnectButton(title, connecting, [self, camera] {
-        if (self) {
-            self->connectSaved(camera);
-        }
-    });
-    auto* forgetButton = new CameraButton("", "trash", PillButton::Tone::plain, [self, camera] {
-        if (self) {
-            self->forget(camera);
-        }
-    });
+    auto* connectButton = makeRowConnectButton(title, connecting);
+    connectButton->onPress.subscribe(*savedRowsLifetime_, [this, camera] { connectSaved(camera); });
+    auto* forgetButton = new CameraButton("", "trash", PillButton::Tone::plain);
+    forgetButton->onPress.subscribe(*savedRowsLifetime_, [this, camera] { forget(camera); });
     forgetButton->setAccessibleName(qt("Forget " + camera.host));
     forgetButton->setToolTip(qt("Forget " + camera.host));
     return new CameraCameraRow(title,

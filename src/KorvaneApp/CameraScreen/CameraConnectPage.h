@@ -92,6 +92,8 @@ private:
     std::optional<std::vector<FoundCamera>> lastDiscovered_;
     std::optional<std::vector<SavedCameraConnection>> lastSaved_;
     std::optional<bool> lastConnecting_;
+    std::unique_ptr<Lifetime> foundRowsLifetime_;
+    std::unique_ptr<Lifetime> savedRowsLifetime_;
     Lifetime lifetime_;
 };
 

@@ -134,23 +134,22 @@ double cameraMeterFraction(double fraction) {
 
 CameraButton::CameraButton(const std::string& title, std::optional<std::string> symbol, Tone tone,
                            std::function<void()> action, QWidget* parent)
-    : PillButton(title, std::move(symbol), tone, Size::regular, parent)
-    , action_(std::move(action)) {
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (action_) {
-            action_();
-        }
-        onPress();
-    });
+    : PillButton(title, std::move(symbol), tone, Size::regular, parent) {
+    if (action) {
+        onPress.subscribe(lifetime_, std::move(action));
+    }
+    connect(this, &QAbstractButton::clicked, this, [this] { onPress(); });
 }
 
 // ---- toggle ----
 
 CameraToggleButton::CameraToggleButton(const std::string& title, const std::optional<std::string>& symbol,
                                        std::function<void(bool)> action, QWidget* parent)
-    : PillButton(title, symbol, Tone::secondary, Size::regular, parent)
-    , action_(std::move(action)) {
+    : PillButton(title, symbol, Tone::secondary, Size::regular, parent) {
     setCheckable(true);
+    if (action) {
+        onChange.subscribe(lifetime_, std::move(action));
+    }
 }
 
 void CameraToggleButton::setOn(bool on) {
@@ -164,9 +163,6 @@ void CameraToggleButton::setOn(bool on) {
 void CameraToggleButton::nextCheckState() {
     PillButton::nextCheckState();
     setOn(isChecked());
-    if (action_) {
-        action_(isChecked());
-    }
     onChange(isChecked());
 }
 

@@ -78,8 +78,9 @@ std::optional<std::int64_t> cameraStepUp(const CameraRangeSetting& setting, std:
 // The share of a meter's bar that is filled: 0 below 0 and for not a number, 1 above 1.
 double cameraMeterFraction(double fraction);
 
-// The camera pages' push button: a regular capsule whose press runs `action`, then tells
-// `onPress`.
+// The camera pages' push button: a regular capsule whose press tells `onPress`. `action`, when
+// given, is its first subscriber for as long as the button is there; a page subscribes its own
+// handlers in its lifetime instead.
 class CameraButton : public PillButton {
 public:
     CameraButton(const std::string& title, std::optional<std::string> symbol, Tone tone,
@@ -90,11 +91,12 @@ public:
     Event<> onPress;
 
 private:
-    std::function<void()> action_;
+    Lifetime lifetime_;
 };
 
 // An on/off pill among the page's buttons: the plain pill when off, the accent fill when on.
-// Setting `isOn` from the camera's state does not call back.
+// Setting `isOn` from the camera's state does not call back. `action`, when given, is the first
+// subscriber of `onChange` for as long as the button is there.
 class CameraToggleButton : public PillButton {
 public:
     CameraToggleButton(const std::string& title, const std::optional<std::string>& symbol,
@@ -103,14 +105,14 @@ public:
     bool isOn() const { return isChecked(); }
     void setOn(bool on);
 
-    // The user turned it on or off (after `action`).
+    // The user turned it on or off.
     Event<bool> onChange;
 
 protected:
     void nextCheckState() override;
 
 private:
-    std::function<void(bool)> action_;
+    Lifetime lifetime_;
 };
 
 // A press-and-hold button (the live view's shutter and zoom): `onPress` when the mouse goes down,

@@ -83,18 +83,14 @@ void CameraControlsPage::reload() {
 }
 
 void CameraControlsPage::render() {
-    QPointer<CameraControlsPage> self(this);
     // The rows shown last only: those of a page replaced are told nothing more.
     rowsLifetime_ = std::make_unique<Lifetime>();
     if (!data_) {
         if (!failure_) {
             return;
         }
-        auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
-            if (self) {
-                self->reload();
-            }
-        });
+        auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary);
+        retry->onPress.subscribe(*rowsLifetime_, [this] { reload(); });
         showState(
             makeCameraStateView(std::nullopt, "Camera controls unavailable", *failure_, {retry}, false));
         return;
@@ -121,71 +117,61 @@ void CameraControlsPage::render() {
 }
 
 QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
-    QPointer<CameraControlsPage> self(this);
     auto service = model_->service();
     switch (row.kind) {
     case Kind::identity: {
         const CameraIdentityField field = *row.field;
         const std::string title = row.title;
-        return new CameraTextRow(
-            row.title, row.text, nullptr, nullptr,
-            [self, service, field](const std::string& text) {
-                if (self) {
-                    self->write([service, field,
-                                 text] { return service->setText(CameraControlText::identity(field), text); },
-                                "The camera rejected that value");
-                }
-            },
-            [self, service, field, title] {
-                if (!self) {
-                    return;
-                }
-                QPointer<CameraControlsPage> page = self;
-                self->ask(clearIdentityConfirmation(title), [page, service, field]() -> Async<void> {
+        auto* edit = new CameraTextRow(row.title, row.text, nullptr, nullptr, true);
+        edit->onSave.subscribe(*rowsLifetime_, [this, service, field](const std::string& value) {
+            write([service, field,
+                   value] { return service->setText(CameraControlText::identity(field), value); },
+                  "The camera rejected that value");
+        });
+        edit->onClear.subscribe(*rowsLifetime_, [this, service, field, title] {
+            // The clearing runs in the sheet, which stays up when the page closes.
+            ask(clearIdentityConfirmation(title),
+                [page = QPointer<CameraControlsPage>(this), service, field]() -> Async<void> {
                     co_await service->clearIdentity(field);
                     if (page) {
                         page->reload();
                     }
                 });
-            });
+        });
+        return edit;
     }
     case Kind::clock: {
-        auto* sync = new CameraButton(
-            "Sync from this computer", std::nullopt, PillButton::Tone::secondary, [self, service] {
-                if (self) {
-                    self->write([service] { return service->syncClock(); }, "Unable to set the camera clock");
-                }
-            });
+        auto* sync = new CameraButton("Sync from this computer", std::nullopt, PillButton::Tone::secondary);
+        sync->onPress.subscribe(*rowsLifetime_, [this, service] {
+            write([service] { return service->syncClock(); }, "Unable to set the camera clock");
+        });
         return makeCameraRow(row.title, {makeCameraValueLabel(row.text), sync});
     }
     case Kind::choice:
         return makeChoice(row);
     case Kind::fixedValue:
         return makeCameraRow(row.title, {makeCameraValueLabel(row.text)});
-    case Kind::createFolder:
-        return new CameraCreateFolderRow(created_, creating_, [self](const std::string& name) {
-            if (self) {
-                self->createFolder(name);
-            }
-        });
+    case Kind::createFolder: {
+        auto* folder = new CameraCreateFolderRow(created_, creating_);
+        folder->onCreate.subscribe(*rowsLifetime_, [this](const std::string& name) { createFolder(name); });
+        return folder;
+    }
     case Kind::fileName: {
         const CameraFileNamePart part = *row.part;
         const std::string hint = row.hint;
-        return new CameraTextRow(
-            row.title, row.text, upperCased,
-            [part, hint](const std::string& text) -> std::optional<std::string> {
-                if (accepts(part, text)) {
-                    return std::nullopt;
-                }
-                return hint;
-            },
-            [self, service, part](const std::string& text) {
-                if (self) {
-                    self->write([service, part,
-                                 text] { return service->setText(CameraControlText::fileName(part), text); },
-                                "The camera rejected that value");
-                }
-            });
+        auto* edit = new CameraTextRow(row.title, row.text, upperCased,
+                                       [part, hint](const std::string& text) -> std::optional<std::string> {
+                                           if (accepts(part, text)) {
+                                               return std::nullopt;
+                                           }
+                                           return hint;
+                                       });
+        edit->onSave.subscribe(*rowsLifetime_, [this, service, part](const std::string& value) {
+            write(
+                [service, part, value] { return service->setText(CameraControlText::fileName(part), value); },
+                "The camera rejected that value");
+        });
+        return edit;
     }
     case Kind::stepper: {
         auto* stepper = new CameraStepper(row.title);
@@ -201,28 +187,23 @@ QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
     case Kind::sensorCleaning: {
         auto* turnOff = new CameraSwitchRow("Turn off afterwards", powerOffAfterCleaning_);
         turnOff->onChange.subscribe(*rowsLifetime_, [this](bool on) { powerOffAfterCleaning_ = on; });
-        auto* clean = new CameraButton("Clean now", std::nullopt, PillButton::Tone::secondary, [self] {
-            if (self) {
-                self->cleanSensor();
-            }
-        });
+        auto* clean = new CameraButton("Clean now", std::nullopt, PillButton::Tone::secondary);
+        clean->onPress.subscribe(*rowsLifetime_, [this] { cleanSensor(); });
         return makeCameraRow(row.title, {turnOff, clean});
     }
     case Kind::formatCard: {
         const std::string card = row.key;
-        auto* format =
-            new CameraButton("Format", std::nullopt, PillButton::Tone::destructive, [self, service, card] {
-                if (!self) {
-                    return;
-                }
-                QPointer<CameraControlsPage> page = self;
-                self->ask(formatCardConfirmation(card), [page, service, card]() -> Async<void> {
+        auto* format = new CameraButton("Format", std::nullopt, PillButton::Tone::destructive);
+        format->onPress.subscribe(*rowsLifetime_, [this, service, card] {
+            // The format runs in the sheet, which stays up when the page closes.
+            ask(formatCardConfirmation(card),
+                [page = QPointer<CameraControlsPage>(this), service, card]() -> Async<void> {
                     co_await service->formatCard(card);
                     if (page) {
                         page->reload();
                     }
                 });
-            });
+        });
         return makeCameraRow(row.title, {format});
     }
     }

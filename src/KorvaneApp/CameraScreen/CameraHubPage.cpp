@@ -64,9 +64,8 @@ QWidget* batteryBadge(const std::string& level) {
 // ---- card ----
 
 CameraHubCard::CameraHubCard(const std::string& title, const std::string& detail, const std::string& symbol,
-                             std::function<void()> pressed, QWidget* parent)
+                             QWidget* parent)
     : QWidget(parent)
-    , pressed_(std::move(pressed))
     , hover_(this, [this](bool hovering) {
         hovering_ = hovering;
         update();
@@ -114,9 +113,7 @@ CameraHubCard::CameraHubCard(const std::string& title, const std::string& detail
 CameraHubCard::~CameraHubCard() = default;
 
 void CameraHubCard::press() {
-    if (pressed_) {
-        pressed_();
-    }
+    onPress();
 }
 
 void CameraHubCard::paintEvent(QPaintEvent*) {
@@ -169,17 +166,7 @@ bool CameraHubCard::event(QEvent* event) {
 CameraHubPage::CameraHubPage(std::shared_ptr<CameraModel> model, QWidget* parent)
     : CameraPage(parent)
     , model_(std::move(model)) {
-    observing_ = std::make_unique<Observing>([weak = QPointer<CameraHubPage>(this)] {
-        if (weak) {
-            weak->render();
-        }
-    });
-}
-
-CameraHubPage::~CameraHubPage() {
-    if (observing_) {
-        observing_->cancel();
-    }
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
 }
 
 void CameraHubPage::render() {
@@ -198,15 +185,14 @@ void CameraHubPage::render() {
     }
     QWidget* header =
         makeCameraPageHeader(CameraHubRules::title(camera), CameraHubRules::subtitle(camera), trailing);
+    // The cards shown last only: those of a column replaced are told nothing more.
+    cardsLifetime_ = std::make_unique<Lifetime>();
     std::vector<QWidget*> cards;
-    QPointer<CameraHubPage> self = this;
     for (const auto& entry : CameraHubRules::cards()) {
-        cards.push_back(new CameraHubCard(std::string(entry.title), std::string(entry.detail),
-                                          std::string(entry.symbol), [self, route = entry.route] {
-                                              if (self) {
-                                                  self->open(route);
-                                              }
-                                          }));
+        auto* card =
+            new CameraHubCard(std::string(entry.title), std::string(entry.detail), std::string(entry.symbol));
+        card->onPress.subscribe(*cardsLifetime_, [this, route = entry.route] { open(route); });
+        cards.push_back(card);
     }
     showContent({header, makeCameraGrid(cards, 3)});
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/CameraScreen/CameraHubRules.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "UI/HoverTracker.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,18 +13,19 @@
 namespace korvane {
 
 class CameraModel;
-class Observing;
 
 // One large card of the hub: a symbol, a title and a detail in a rounded box whose stroke lights
-// up under the pointer. A click released inside it, Space, Return or an accessibility press runs
-// `pressed`; a release outside does nothing. It takes keyboard focus and shows a rounded ring.
+// up under the pointer. A click released inside it, Space, Return or an accessibility press tells
+// `onPress`; a release outside does nothing. It takes keyboard focus and shows a rounded ring.
 class CameraHubCard : public QWidget {
 public:
     CameraHubCard(const std::string& title, const std::string& detail, const std::string& symbol,
-                  std::function<void()> pressed, QWidget* parent = nullptr);
+                  QWidget* parent = nullptr);
     ~CameraHubCard() override;
 
     bool hovering() const { return hovering_; }
+
+    Event<> onPress;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,7 +37,6 @@ protected:
 private:
     void press();
 
-    std::function<void()> pressed_;
     bool hovering_ = false;
     HoverTracker hover_;
 };
@@ -46,7 +47,6 @@ private:
 class CameraHubPage : public CameraPage {
 public:
     explicit CameraHubPage(std::shared_ptr<CameraModel> model, QWidget* parent = nullptr);
-    ~CameraHubPage() override;
 
     double maxContentWidth() const override { return 900; }
 
@@ -59,7 +59,8 @@ public:
 private:
     std::shared_ptr<CameraModel> model_;
     std::optional<CameraHubRules::Shown> shown_;
-    std::unique_ptr<Observing> observing_;
+    std::unique_ptr<Lifetime> cardsLifetime_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

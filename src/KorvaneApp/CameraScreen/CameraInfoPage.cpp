@@ -220,26 +220,20 @@ void CameraInfoPage::reload() {
 }
 
 void CameraInfoPage::render() {
+    // The buttons shown last only: those of a column replaced are told nothing more.
+    contentLifetime_ = std::make_unique<Lifetime>();
     if (!info_) {
         if (!failure_) {
             return;
         }
-        QPointer<CameraInfoPage> self = this;
-        auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
-            if (self) {
-                self->reload();
-            }
-        });
+        auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary);
+        retry->onPress.subscribe(*contentLifetime_, [this] { reload(); });
         showState(
             makeCameraStateView(std::nullopt, "Camera information unavailable", *failure_, {retry}, false));
         return;
     }
-    QPointer<CameraInfoPage> self = this;
-    auto* refresh = new CameraButton("Refresh", "arrow.clockwise", PillButton::Tone::secondary, [self] {
-        if (self) {
-            self->reload();
-        }
-    });
+    auto* refresh = new CameraButton("Refresh", "arrow.clockwise", PillButton::Tone::secondary);
+    refresh->onPress.subscribe(*contentLifetime_, [this] { reload(); });
     std::vector<QWidget*> views{
         makeCameraPageHeader("Camera info", "Live status read from the camera.", {refresh}),
         makeCameraGrid(metricCards(*info_), 3),
@@ -264,12 +258,7 @@ QWidget* CameraInfoPage::endpointsSection() {
     disclosure->setAutoRaise(true);
     disclosure->setArrowType(showEndpoints_ ? Qt::DownArrow : Qt::RightArrow);
     disclosure->setAccessibleName(QStringLiteral("Supported endpoints"));
-    QPointer<CameraInfoPage> self = this;
-    QObject::connect(disclosure, &QToolButton::toggled, this, [self](bool on) {
-        if (self) {
-            self->toggleEndpoints(on);
-        }
-    });
+    QObject::connect(disclosure, &QToolButton::toggled, this, [this](bool on) { toggleEndpoints(on); });
     Label* heading = fixedLabel("Supported endpoints" + count, TextStyle::headline, SystemColor::label());
     heading->setObjectName(QStringLiteral("endpointsHeading"));
     disclosure_ = disclosure;

@@ -83,6 +83,7 @@ private:
     bool diagnosticsLoading_ = false;
     QPointer<QToolButton> disclosure_;
     QPointer<Label> heading_;
+    std::unique_ptr<Lifetime> contentLifetime_;
     Lifetime lifetime_;
 };
 

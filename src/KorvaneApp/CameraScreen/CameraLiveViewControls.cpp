@@ -79,14 +79,10 @@ CameraFlickerControls::CameraFlickerControls(ErrorReporter& errors, std::shared_
         lifetime_, [this](const std::string& value) { onSetting("antiflickershoot", value); });
     hfAntiFlicker_->onChange.subscribe(
         lifetime_, [this](const std::string& value) { onSetting("hfantiflickershoot", value); });
-    QPointer<CameraFlickerControls> weak(this);
     for (const NudgeButton& nudge : kNudges) {
         const CameraHfFlickerNudge step = nudge.step;
-        auto* button = new CameraButton(nudge.title, std::nullopt, PillButton::Tone::secondary, [weak, step] {
-            if (weak) {
-                weak->nudge(step);
-            }
-        });
+        auto* button = new CameraButton(nudge.title, std::nullopt, PillButton::Tone::secondary);
+        button->onPress.subscribe(lifetime_, [this, step] { this->nudge(step); });
         std::string value(rawValue(step));
         std::replace(value.begin(), value.end(), '_', ' ');
         button->setAccessibleName(QString::fromStdString("HF flicker Tv " + value));

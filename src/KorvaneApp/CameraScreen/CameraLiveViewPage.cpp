@@ -636,33 +636,28 @@ void CameraLiveViewPage::handlePick(int x, int y) {
 void CameraLiveViewPage::buildDrawer() {
     drawerBuilt_ = true;
     const CameraCapabilities caps = capabilities();
-    QPointer<CameraLiveViewPage> self(this);
     std::vector<QWidget*> items;
     if (caps.driveFocus) {
         std::vector<QWidget*> buttons;
         for (const KeyTitle& drive : kFocusDrives) {
-            auto* button = new CameraButton(
-                drive.title, std::nullopt, PillButton::Tone::secondary,
-                [self, value = std::string(drive.key)] {
-                    if (self) {
-                        self->runCameraAction("Unable to move focus", [value](CameraService& service) {
-                            return service.driveFocus(value);
-                        });
-                    }
-                });
+            auto* button = new CameraButton(drive.title, std::nullopt, PillButton::Tone::secondary);
+            button->onPress.subscribe(lifetime_, [this, value = std::string(drive.key)] {
+                runCameraAction("Unable to move focus",
+                                [value](CameraService& service) { return service.driveFocus(value); });
+            });
             button->setAccessibleName(QString::fromStdString(std::string("Focus ") + drive.key));
             buttons.push_back(button);
         }
         items.push_back(makeCameraControlGroup("Manual focus", buttons));
     }
     if (caps.autofocus) {
-        const auto afButton = [self](const char* title, bool start, const char* failure) {
-            return new CameraButton(title, std::nullopt, PillButton::Tone::secondary, [self, start, failure] {
-                if (self) {
-                    self->runCameraAction(
-                        failure, [start](CameraService& service) { return service.setAutofocus(start); });
-                }
+        const auto afButton = [this](const char* title, bool start, const char* failure) {
+            auto* button = new CameraButton(title, std::nullopt, PillButton::Tone::secondary);
+            button->onPress.subscribe(lifetime_, [this, start, failure] {
+                runCameraAction(failure,
+                                [start](CameraService& service) { return service.setAutofocus(start); });
             });
+            return button;
         };
         items.push_back(
             makeCameraControlGroup("Autofocus", {afButton("Start AF", true, "Unable to focus"),

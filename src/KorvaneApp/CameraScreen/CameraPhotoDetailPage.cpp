@@ -175,13 +175,11 @@ void CameraPhotoDetailPage::closePreview() {
 }
 
 void CameraPhotoDetailPage::render() {
-    QPointer<CameraPhotoDetailPage> self(this);
+    // The buttons shown last only: those of a column replaced are told nothing more.
+    contentLifetime_ = std::make_unique<Lifetime>();
     if (!detail_ && failure_) {
-        auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
-            if (self) {
-                self->retry();
-            }
-        });
+        auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary);
+        retry->onPress.subscribe(*contentLifetime_, [this] { this->retry(); });
         showState(makeCameraStateView(std::nullopt, "Photo unavailable", *failure_, {retry}, false));
         return;
     }
@@ -191,7 +189,6 @@ void CameraPhotoDetailPage::render() {
 }
 
 QWidget* CameraPhotoDetailPage::makeHeader() {
-    QPointer<CameraPhotoDetailPage> self(this);
     auto* header = new QWidget();
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
@@ -201,11 +198,8 @@ QWidget* CameraPhotoDetailPage::makeHeader() {
     auto* titles = new QVBoxLayout(titleColumn);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(6);
-    auto* back = new CameraButton("Album", "chevron.left", PillButton::Tone::plain, [self] {
-        if (self) {
-            self->backToAlbum();
-        }
-    });
+    auto* back = new CameraButton("Album", "chevron.left", PillButton::Tone::plain);
+    back->onPress.subscribe(*contentLifetime_, [this] { backToAlbum(); });
     back->setAccessibleName(QStringLiteral("Back to Album"));
     titles->addWidget(back, 0, Qt::AlignLeft);
     Label* title = makeCameraTextLabel(
@@ -255,7 +249,6 @@ QWidget* CameraPhotoDetailPage::makeHeader() {
 }
 
 QWidget* CameraPhotoDetailPage::makeRatingView() {
-    QPointer<CameraPhotoDetailPage> self(this);
     const int count = CameraPresentation::starRating(detail_ ? detail_->rating : std::nullopt);
     auto* rating = new QWidget();
     rating->setObjectName(QStringLiteral("rating"));
@@ -264,12 +257,9 @@ QWidget* CameraPhotoDetailPage::makeRatingView() {
     row->setSpacing(0);
     for (const CameraPhotoRules::Star& star :
          CameraPhotoRules::stars(detail_ ? detail_->rating : std::nullopt, busy_.rating)) {
-        auto* button =
-            new CameraButton("", std::nullopt, PillButton::Tone::plain, [self, number = star.number, count] {
-                if (self) {
-                    self->rate(number, count);
-                }
-            });
+        auto* button = new CameraButton("", std::nullopt, PillButton::Tone::plain);
+        button->onPress.subscribe(*contentLifetime_,
+                                  [this, number = star.number, count] { rate(number, count); });
         button->setGlyph(starGlyph(star.filled, button));
         button->setEnabled(star.enabled);
         button->setAccessibleName(QString::fromStdString(star.label));
@@ -285,40 +275,37 @@ QWidget* CameraPhotoDetailPage::makeRatingView() {
 }
 
 QWidget* CameraPhotoDetailPage::makeActionRow() {
-    QPointer<CameraPhotoDetailPage> self(this);
-    const auto run = [self](void (CameraPhotoDetailPage::*action)()) {
-        return [self, action] {
-            if (self) {
-                (self.data()->*action)();
-            }
-        };
+    const auto pressRuns = [this](CameraButton* button, void (CameraPhotoDetailPage::*action)()) {
+        button->onPress.subscribe(*contentLifetime_, [this, action] { (this->*action)(); });
+        return button;
     };
     std::vector<QWidget*> items;
     for (const CameraPhotoRules::ActionButton& button : CameraPhotoRules::actions(detail_, busy_)) {
         QWidget* made = nullptr;
         if (button.on) {
             // The value written comes from the camera's last answer, not from the toggle.
-            auto* toggle = new CameraToggleButton(button.title, button.symbol,
-                                                  [self, protect = button.action == Action::protect](bool) {
-                                                      if (self && protect) {
-                                                          self->toggleProtection();
-                                                      } else if (self) {
-                                                          self->toggleArchive();
-                                                      }
-                                                  });
+            auto* toggle = new CameraToggleButton(button.title, button.symbol);
+            toggle->onChange.subscribe(*contentLifetime_,
+                                       [this, protect = button.action == Action::protect](bool) {
+                                           if (protect) {
+                                               toggleProtection();
+                                           } else {
+                                               toggleArchive();
+                                           }
+                                       });
             toggle->setOn(*button.on);
             made = toggle;
         } else {
             const auto [tone, action] = pressOf(button.action);
-            made = new CameraButton(button.title, button.symbol, tone, run(action));
+            made = pressRuns(new CameraButton(button.title, button.symbol, tone), action);
         }
         made->setEnabled(button.enabled);
         items.push_back(made);
     }
     auto* flow = new CameraFlowView();
     flow->setItems(items);
-    auto* remove = new CameraButton("Delete", "trash", PillButton::Tone::destructive,
-                                    run(&CameraPhotoDetailPage::confirmDelete));
+    auto* remove = pressRuns(new CameraButton("Delete", "trash", PillButton::Tone::destructive),
+                             &CameraPhotoDetailPage::confirmDelete);
     auto* row = new QWidget();
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

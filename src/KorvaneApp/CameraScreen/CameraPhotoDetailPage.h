@@ -94,6 +94,7 @@ private:
     CameraLargePictureView* picture_;
     CameraTransferProgressView* transfer_;
     QShortcut* space_;
+    std::unique_ptr<Lifetime> contentLifetime_;
     Lifetime lifetime_;
 };
 

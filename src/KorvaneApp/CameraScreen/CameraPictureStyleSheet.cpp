@@ -19,7 +19,6 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QVBoxLayout>
 #include <exception>
 #include <utility>
@@ -131,18 +130,15 @@ void CameraPictureStyleSheet::render() {
     std::vector<QWidget*> rows;
     // The rows shown last only: those retired are told nothing more.
     rowsLifetime_ = std::make_unique<Lifetime>();
-    QPointer<CameraPictureStyleSheet> self(this);
     if (state_.loadError) {
         QBoxLayout* errorLayout = nullptr;
         QWidget* failure = stack(QBoxLayout::TopToBottom, 6, &errorLayout);
         errorLayout->addWidget(new CameraNoticeView(*state_.loadError));
-        auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
-            if (!self) {
-                return;
-            }
-            self->state_.loadError.reset();
-            self->render();
-            self->load();
+        auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary);
+        retry->onPress.subscribe(*rowsLifetime_, [this] {
+            state_.loadError.reset();
+            render();
+            load();
         });
         retry->setControlSize(ControlSize::small);
         errorLayout->addWidget(retry, 0, Qt::AlignLeft);

@@ -117,13 +117,13 @@ void CameraShootingSettingsPage::render() {
         if (!failure_) {
             return;
         }
-        auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary, [self] {
-            if (!self) {
-                return;
-            }
-            self->failure_.reset();
-            self->showLoading();
-            self->loadSettings();
+        // Told only while this state shows: the next build replaces its lifetime.
+        sectionsLifetime_ = std::make_unique<Lifetime>();
+        auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary);
+        retry->onPress.subscribe(*sectionsLifetime_, [this] {
+            failure_.reset();
+            showLoading();
+            loadSettings();
         });
         showState(
             makeCameraStateView(std::nullopt, "Shooting settings unavailable", *failure_, {retry}, false));

@@ -55,11 +55,9 @@ Label* footnote(const std::string& text, const DynamicColor& color) {
 CameraTextRow::CameraTextRow(const std::string& title, const std::string& value,
                              std::function<std::string(const std::string&)> transform,
                              std::function<std::optional<std::string>(const std::string&)> validate,
-                             std::function<void(const std::string&)> onSave, std::function<void()> onClear,
-                             QWidget* parent)
+                             bool clearable, QWidget* parent)
     : QWidget(parent)
     , rules_{value, std::move(transform), std::move(validate)}
-    , onSave_(std::move(onSave))
     , field_(new QLineEdit(QString::fromStdString(value)))
     , problem_(footnote({}, Brand::danger()))
     , saveButton_(new CameraButton("Save", std::nullopt, PillButton::Tone::secondary)) {
@@ -69,9 +67,9 @@ CameraTextRow::CameraTextRow(const std::string& title, const std::string& value,
     problem_->setFixedWidth(240);
     problem_->hide();
     saveButton_->onPress.subscribe(lifetime_, [this] { save(); });
-    if (rules_.showsClear(static_cast<bool>(onClear))) {
-        clearButton_ =
-            new CameraButton("Clear", std::nullopt, PillButton::Tone::secondary, std::move(onClear));
+    if (rules_.showsClear(clearable)) {
+        clearButton_ = new CameraButton("Clear", std::nullopt, PillButton::Tone::secondary);
+        clearButton_->onPress.subscribe(lifetime_, [this] { onClear(); });
         clearButton_->setAccessibleName(QString::fromStdString("Clear " + Text::lowercased(title)));
     }
     Label* titleLabel =
@@ -114,20 +112,16 @@ void CameraTextRow::save() {
     if (current == rules_.value || rules_.problem(current)) {
         return;
     }
-    if (onSave_) {
-        onSave_(current);
-    }
+    onSave(current);
 }
 
 // ---- folder row ----
 
 CameraCreateFolderRow::CameraCreateFolderRow(const std::optional<std::string>& created, bool pending,
-                                             std::function<void(const std::string&)> onCreate,
                                              QWidget* parent)
     : QWidget(parent)
     , created_(created)
     , pending_(pending)
-    , onCreate_(std::move(onCreate))
     , field_(new QLineEdit())
     , problem_(footnote(newDirectoryNameRule, Brand::danger()))
     , done_(footnote({}, SystemColor::secondaryLabel()))
@@ -172,8 +166,8 @@ void CameraCreateFolderRow::refresh() {
 
 void CameraCreateFolderRow::create() {
     const std::string name = text();
-    if (CameraFolderName::acceptable(name) && onCreate_) {
-        onCreate_(name);
+    if (CameraFolderName::acceptable(name)) {
+        onCreate(name);
     }
 }
 

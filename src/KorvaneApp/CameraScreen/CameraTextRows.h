@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "Concurrency/Lifetime.h"
 #include "KorvaneApp/CameraScreen/CameraTextRowRules.h"
 
@@ -15,21 +16,24 @@ namespace korvane {
 class CameraButton;
 class Label;
 
-// A row that edits a text the camera has and sends it with "Save"; "Clear" empties it on the
-// camera. The owner makes the row anew after each read of the camera.
+// A row that edits a text the camera has and sends it with "Save"; "Clear", on a `clearable` row,
+// empties it on the camera. The owner makes the row anew after each read of the camera.
 class CameraTextRow : public QWidget {
 public:
     CameraTextRow(const std::string& title, const std::string& value,
                   std::function<std::string(const std::string&)> transform,
                   std::function<std::optional<std::string>(const std::string&)> validate,
-                  std::function<void(const std::string&)> onSave, std::function<void()> onClear = {},
-                  QWidget* parent = nullptr);
+                  bool clearable = false, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return field_; }
     CameraButton* saveButton() const { return saveButton_; }
     CameraButton* clearButton() const { return clearButton_; }
     Label* problem() const { return problem_; }
     const std::string& value() const { return rules_.value; }
+
+    // "Save" with a changed, acceptable text.
+    Event<const std::string&> onSave;
+    Event<> onClear;
 
 private:
     void edited();
@@ -38,7 +42,6 @@ private:
     std::string text() const;
 
     CameraTextRowRules rules_;
-    std::function<void(const std::string&)> onSave_;
     QLineEdit* field_;
     Label* problem_;
     CameraButton* saveButton_;
@@ -50,14 +53,16 @@ private:
 // camera's own name.
 class CameraCreateFolderRow : public QWidget {
 public:
-    CameraCreateFolderRow(const std::optional<std::string>& created, bool pending,
-                          std::function<void(const std::string&)> onCreate, QWidget* parent = nullptr);
+    CameraCreateFolderRow(const std::optional<std::string>& created, bool pending, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return field_; }
     Label* problem() const { return problem_; }
     Label* done() const { return done_; }
     CameraButton* createButton() const { return create_; }
     bool pending() const { return pending_; }
+
+    // "Create folder" with an acceptable name (empty for the camera's own).
+    Event<const std::string&> onCreate;
 
 private:
     void edited();
@@ -67,7 +72,6 @@ private:
 
     std::optional<std::string> created_;
     bool pending_;
-    std::function<void(const std::string&)> onCreate_;
     QLineEdit* field_;
     Label* problem_;
     Label* done_;

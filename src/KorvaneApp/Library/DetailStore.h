@@ -4,6 +4,7 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
+#include "Concurrency/TaskScope.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "Observation/Observable.h"
 
@@ -23,19 +24,13 @@ namespace korvane {
 // The records the inspector and the viewer show, loaded one identifier at a time: concurrent
 // loads of one identifier share one task, a failure stays until a forced load, the oldest stored
 // records go beyond the limit, and answers that arrive after a reset are dropped. Main thread
-// only; its load tasks hold it weakly.
-template <class T> class DetailStore : public std::enable_shared_from_this<DetailStore<T>> {
+// only; its loads are called off when it goes.
+template <class T> class DetailStore {
 public:
     using Loader = std::function<Async<T>(std::int64_t)>;
 
     static std::shared_ptr<DetailStore> make(std::size_t limit, std::string fallback, Loader load) {
         return std::shared_ptr<DetailStore>(new DetailStore(limit, std::move(fallback), std::move(load)));
-    }
-
-    ~DetailStore() {
-        for (auto& [id, task] : tasks_) {
-            task.cancel();
-        }
     }
 
     const std::map<std::int64_t, T>& details() const { return details_.get(); }
@@ -82,11 +77,8 @@ public:
         if (failures_.get().contains(id)) {
             failures_.modify([id](auto& all) { all.erase(id); });
         }
-        std::weak_ptr<DetailStore> weak = this->weak_from_this();
-        const std::uint64_t generation = generation_;
-        Task<void> task = spawn(MainActor::executor(), [weak, id, generation]() -> Async<void> {
-            return run(weak, id, generation);
-        });
+        Task<void> task = loads_.spawn(MainActor::executor(),
+                                       [this, id, load = load_]() -> Async<void> { return run(load, id); });
         // A load that ended before it could be awaited (it failed at once) has written its
         // outcome already; keeping its task would mark the record loading for ever.
         if (!task.isFinished()) {
@@ -108,7 +100,6 @@ public:
     }
 
     void reset() {
-        ++generation_;
         auto running = std::exchange(tasks_, {});
         for (auto& [id, task] : running) {
             task.cancel();
@@ -126,35 +117,28 @@ private:
         , fallback_(std::move(fallback))
         , limit_(limit) {}
 
-    static Async<void> run(std::weak_ptr<DetailStore> weak, std::int64_t id, std::uint64_t generation) {
-        Loader load;
-        if (auto store = weak.lock()) {
-            load = store->load_;
-        } else {
-            co_return;
-        }
+    // Ends quietly for whoever awaits it when it was called off (a reset, the store's end), and
+    // then touches nothing of the store, which may be gone.
+    Async<void> run(Loader load, std::int64_t id) {
         std::optional<T> record;
         std::exception_ptr error;
         try {
             record = co_await load(id);
         } catch (...) {
+            // Every failure is the record's outcome, kept below; a load called off has none and
+            // ends quietly for its awaiters.
             error = std::current_exception();
         }
-        auto store = weak.lock();
-        if (!store || store->generation_ != generation) {
+        if (isCancelled() || isCancellation(error)) {
             co_return;
         }
         if (record) {
-            store->store(id, std::move(*record));
-            store->tasks_.erase(id);
-            co_return;
+            store(id, std::move(*record));
+        } else {
+            const std::string text = describeError(error, fallback_);
+            failures_.modify([&](auto& all) { all[id] = text; });
         }
-        if (isCancellation(error)) {
-            co_return;
-        }
-        const std::string text = describeError(error, store->fallback_);
-        store->failures_.modify([&](auto& all) { all[id] = text; });
-        store->tasks_.erase(id);
+        tasks_.erase(id);
     }
 
     void store(std::int64_t id, T record) {
@@ -175,9 +159,10 @@ private:
     std::map<std::int64_t, Task<void>> tasks_;
     Loader load_;
     std::string fallback_;
-    std::uint64_t generation_ = 0;
     std::size_t limit_;
     std::vector<std::int64_t> order_;
+    // Last: its end calls off the loads first.
+    TaskScope loads_;
 };
 
 } // namespace korvane

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPointer>
 #include <algorithm>
 
 namespace korvane {
@@ -26,20 +27,16 @@ LibraryScreen::LibraryScreen(std::shared_ptr<LibraryModel> model, LibraryScreenH
     , clock_(clock)
     , search_(new QLineEdit) {
     RemoteImagePipeline& pipeline = hooks_.pipeline ? *hooks_.pipeline : RemoteImagePipeline::shared();
-    QPointer<LibraryScreen> weak(this);
     if (hooks_.selection) {
+        // The actions are the screen's child: they go with it.
         LibrarySelectionHooks selection = *hooks_.selection;
-        selection.open = [weak](std::int64_t id) {
-            if (weak) {
-                weak->openPhoto(id);
-            }
-        };
-        selection.viewerShown = [weak] { return weak && weak->currentViewer_; };
-        selection.viewerPhoto = [weak]() -> std::optional<std::int64_t> {
-            if (!weak || !weak->currentViewer_) {
+        selection.open = [this](std::int64_t id) { openPhoto(id); };
+        selection.viewerShown = [this] { return currentViewer_ != nullptr; };
+        selection.viewerPhoto = [this]() -> std::optional<std::int64_t> {
+            if (!currentViewer_) {
                 return std::nullopt;
             }
-            return weak->currentViewer_->currentID();
+            return currentViewer_->currentID();
         };
         actions_ = new LibrarySelectionActions(model_, std::move(selection), this);
         hooks_.selectionActions = actions_->barActions();
@@ -55,9 +52,7 @@ LibraryScreen::LibraryScreen(std::shared_ptr<LibraryModel> model, LibraryScreenH
         new PhotoInspectorView(PhotoInspectorView::Mode::library, hooks_.viewer.map, nullptr, pipeline);
 
     grid_->onOpen.subscribe(lifetime_, [this](std::int64_t id) { openPhoto(id); });
-    grid_->contextMenu = [weak]() -> QMenu* {
-        return weak && weak->hooks_.contextMenu ? weak->hooks_.contextMenu() : nullptr;
-    };
+    grid_->contextMenu = [this]() -> QMenu* { return hooks_.contextMenu ? hooks_.contextMenu() : nullptr; };
     inspector_->onOpenJourney.subscribe(
         lifetime_, [this](std::int64_t id) { hooks_.showRoute(ScreenRoute::journey(std::to_string(id))); });
     inspector_->onRetryDetail.subscribe(lifetime_, [this] {
@@ -92,13 +87,10 @@ std::optional<QString> LibraryScreen::chromeTitle() const {
 }
 
 std::vector<MediaBrowserScreen::ToolbarEntry> LibraryScreen::toolbarEntries() {
-    QPointer<LibraryScreen> weak(this);
-    size_ = new SegmentedPicker({"", "", ""}, SegmentedPicker::TrackingMode::selectOne,
-                                [weak](SegmentedPicker& picker) {
-                                    if (weak) {
-                                        weak->chooseTileSize(picker.selectedSegment());
-                                    }
-                                });
+    // The picker goes with its toolbar item, which is the screen's.
+    size_ =
+        new SegmentedPicker({"", "", ""}, SegmentedPicker::TrackingMode::selectOne,
+                            [this](SegmentedPicker& picker) { chooseTileSize(picker.selectedSegment()); });
     static constexpr std::pair<const char*, const char*> segments[] = {
         {"Small", "square.grid.4x3.fill"}, {"Medium", "square.grid.3x3"}, {"Large", "square.grid.2x2"}};
     for (int i = 0; i < 3; ++i) {

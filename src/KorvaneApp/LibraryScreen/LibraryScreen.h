@@ -11,7 +11,6 @@
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
 #include "KorvaneApp/Runtime/ScreenRoute.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>

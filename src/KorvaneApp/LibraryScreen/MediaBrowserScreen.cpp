@@ -166,9 +166,7 @@ MediaBrowserScreen::MediaBrowserScreen(const QString& name, const QString& idNam
     setAccessibleName(name);
 }
 
-MediaBrowserScreen::~MediaBrowserScreen() {
-    observers_.clear();
-}
+MediaBrowserScreen::~MediaBrowserScreen() = default;
 
 void MediaBrowserScreen::setPanes(QWidget* grid, LibraryCollectionView* keys, QWidget* inspector) {
     keys_ = keys;

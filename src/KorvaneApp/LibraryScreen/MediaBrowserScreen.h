@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -123,11 +124,7 @@ protected:
     void setPanes(QWidget* grid, LibraryCollectionView* keys, QWidget* inspector);
     // Runs `step` now and again whenever what it read changes, for as long as the screen is there.
     template <class Screen> void observe(void (Screen::*step)()) {
-        observers_.emplace_back([weak = QPointer<MediaBrowserScreen>(this), step] {
-            if (weak) {
-                (static_cast<Screen*>(weak.data())->*step)();
-            }
-        });
+        lifetime_.own(std::make_unique<Observing>([this, step] { (static_cast<Screen*>(this)->*step)(); }));
     }
 
     // The model's inspector switch.
@@ -188,7 +185,6 @@ private:
     StageWindowChrome stageWindow_;
     std::optional<std::string> subtitle_;
     std::vector<ToolbarItem*> items_;
-    std::vector<Observing> observers_;
     Lifetime lifetime_;
 };
 

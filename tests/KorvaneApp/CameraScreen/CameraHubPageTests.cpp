@@ -141,6 +141,9 @@ TEST_F(CameraHubPageTest, NamesTheCameraWithItsBatteryAndRebuildsOnlyForThem) {
     ASSERT_EQ(rebuilt.size(), 2u);
     EXPECT_NE(rebuilt[0], views[0]);
     EXPECT_NE(rebuilt[1], views[1]);
+    // A card of the column replaced, until it goes, opens nothing.
+    QTest::keyClick(oldCard.data(), Qt::Key_Space);
+    EXPECT_EQ(model->route(), CameraRoute::home());
     loop.runUntilIdle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(oldCard);

@@ -42,9 +42,9 @@ TEST_F(CameraKitPicturesTest, TheKitInBothAppearances) {
     auto* card = new CameraCardView(
         {makeCameraRow("Drive mode", {popUp}), new CameraSwitchRow("Beep on focus", true), stepper,
          makeCameraRow("Shooting", {}, "Fixed ones are set by the camera's mode dial"), pills,
-         new CameraTextRow("Owner name", "Ann Example", nullptr, nullptr, nullptr, [] {}),
-         new CameraTextRow("File name prefix", "IMG", nullptr, nullptr, nullptr),
-         new CameraCreateFolderRow(std::string("ABCDE"), false, nullptr),
+         new CameraTextRow("Owner name", "Ann Example", nullptr, nullptr, true),
+         new CameraTextRow("File name prefix", "IMG", nullptr, nullptr),
+         new CameraCreateFolderRow(std::string("ABCDE"), false),
          makeCameraRow("Card 1", {makeCameraValueLabel("62 % used")}), meter},
         QMarginsF(14, 4, 14, 4));
     auto* retry = new CameraButton("Reconnect", "arrow.clockwise", PillButton::Tone::primary);

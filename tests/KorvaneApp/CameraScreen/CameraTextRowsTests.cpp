@@ -1,3 +1,4 @@
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraTextRows.h"
 #include "KorvaneApp/Runtime/MainActorFixture.h"
@@ -45,8 +46,9 @@ TEST_F(CameraTextRowsTest, ATextRowChecksWhatIsTyped) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> saved;
-        CameraTextRow row("Owner name", c.value, c.transforms ? upper : nullptr, shortText,
-                          [&](const std::string& text) { saved.push_back(text); });
+        Lifetime lifetime;
+        CameraTextRow row("Owner name", c.value, c.transforms ? upper : nullptr, shortText);
+        row.onSave.subscribe(lifetime, [&](const std::string& text) { saved.push_back(text); });
         if (!c.typed.empty()) {
             row.field()->selectAll();
             QTest::keyClicks(row.field(), QString::fromStdString(c.typed));
@@ -66,14 +68,16 @@ TEST_F(CameraTextRowsTest, ATextRowChecksWhatIsTyped) {
 // "Clear" only for a camera value that is not empty and an owner that can clear it.
 TEST_F(CameraTextRowsTest, ClearIsOfferedForAValueTheOwnerCanClear) {
     int cleared = 0;
-    CameraTextRow withValue("Owner name", "Ann", nullptr, nullptr, nullptr, [&] { ++cleared; });
+    Lifetime lifetime;
+    CameraTextRow withValue("Owner name", "Ann", nullptr, nullptr, true);
+    withValue.onClear.subscribe(lifetime, [&] { ++cleared; });
     ASSERT_TRUE(withValue.clearButton());
     EXPECT_EQ(withValue.clearButton()->accessibleName(), "Clear owner name");
     withValue.clearButton()->click();
     EXPECT_EQ(cleared, 1);
-    CameraTextRow empty("Owner name", "", nullptr, nullptr, nullptr, [&] { ++cleared; });
+    CameraTextRow empty("Owner name", "", nullptr, nullptr, true);
     EXPECT_FALSE(empty.clearButton());
-    CameraTextRow noAction("Owner name", "Ann", nullptr, nullptr, nullptr);
+    CameraTextRow noAction("Owner name", "Ann", nullptr, nullptr);
     EXPECT_FALSE(noAction.clearButton());
 }
 
@@ -102,8 +106,9 @@ TEST_F(CameraTextRowsTest, AFolderRowTakesFiveCapitalsOrNothing) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> asked;
-        CameraCreateFolderRow row(c.created, c.pending,
-                                  [&](const std::string& name) { asked.push_back(name); });
+        Lifetime lifetime;
+        CameraCreateFolderRow row(c.created, c.pending);
+        row.onCreate.subscribe(lifetime, [&](const std::string& name) { asked.push_back(name); });
         if (!c.typed.empty()) {
             QTest::keyClicks(row.field(), QString::fromStdString(c.typed));
         }

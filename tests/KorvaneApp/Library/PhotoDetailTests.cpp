@@ -5,6 +5,7 @@
 #include "Text/TimeZone.h"
 #include "testing/client/SignedInServiceTest.h"
 
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <set>
@@ -302,6 +303,29 @@ TEST_F(PhotoDetailTest, AnAnswerAfterAResetIsDropped) {
     answerPhotos();
     finish(store->load(6));
     EXPECT_TRUE(store->detail(6));
+}
+
+// A store that goes while a load waits on the loopback server: the request is called off, the
+// load ends quietly, and the answer let out afterwards finds nothing of the store (under
+// AddressSanitizer a use would be a fault).
+TEST_F(PhotoDetailTest, AStoreThatGoesWithALoadInFlightCallsItOff) {
+    auto left = std::make_shared<std::atomic<bool>>(false);
+    server.route(graphQLPath, [left](const RecordedRequest& request) {
+        auto held = ScriptedResponse::json(200, answerFor(askedID(request)));
+        held.gate = "detail";
+        held.clientLeft = [left] { *left = true; };
+        return held;
+    });
+    auto store = makePhotoDetailStore(network);
+    const auto pending = store->load(8);
+    ASSERT_TRUE(pending);
+    ASSERT_TRUE(loop.runUntil([&] { return server.requestCount() == 1; }));
+
+    store.reset();
+    ASSERT_TRUE(loop.runUntil([&] { return pending->isFinished() && left->load(); }));
+    server.openGate("detail");
+    loop.runUntilIdle();
+    loop.run(*pending);
 }
 
 } // namespace
