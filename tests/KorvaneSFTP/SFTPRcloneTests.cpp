@@ -1,3 +1,4 @@
+#include "Concurrency/TaskGroup.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneSFTP/SFTPTransportError.h"
 #include "KorvaneSFTP/connection/SFTPConnection.h"
@@ -66,21 +67,25 @@ TEST_F(RcloneUploads, FilesOfEverySizeLandByteForByte) {
     const std::size_t sizes[] = {0, 1, 32'001, 524'289, 2'097'152, 2'500'000, 5'000'000, 50'000'000};
     std::mutex mutex;
     std::map<std::size_t, Reports> reports;
-    std::vector<Task<void>> uploads;
-    for (std::size_t size : sizes) {
-        const std::string name = "f" + std::to_string(size) + ".cr3";
-        const std::string file = localFile(name, patternBytes(size, unsigned(size % 1000 + 1)));
-        uploads.push_back(spawn(loop, [&, file, name, size]() -> Async<void> {
-            co_await connection->upload(file, "/" + name,
-                                        [&, size](std::int64_t written, std::int64_t total) {
-                                            std::lock_guard lock(mutex);
-                                            reports[size].emplace_back(written, total);
-                                        });
-        }));
-    }
-    for (auto& u : uploads) {
-        loop.run(u, 120s);
-    }
+    // One group: a refused file ends the others before the test goes on or ends, so no write is
+    // left to come back to the test's loop and reports once they are gone.
+    loop.run(
+        [&]() -> Async<void> {
+            TaskGroup<void> uploads;
+            for (std::size_t size : sizes) {
+                const std::string name = "f" + std::to_string(size) + ".cr3";
+                const std::string file = localFile(name, patternBytes(size, unsigned(size % 1000 + 1)));
+                uploads.spawn([&, file, name, size]() -> Async<void> {
+                    co_await connection->upload(file, "/" + name,
+                                                [&, size](std::int64_t written, std::int64_t total) {
+                                                    std::lock_guard lock(mutex);
+                                                    reports[size].emplace_back(written, total);
+                                                });
+                });
+            }
+            (void)co_await uploads.waitAll();
+        },
+        240s);
     for (std::size_t size : sizes) {
         const std::string name = "f" + std::to_string(size) + ".cr3";
         ASSERT_TRUE(landed(name, size)) << name;
