@@ -8,7 +8,6 @@
 
 #include <QImage>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

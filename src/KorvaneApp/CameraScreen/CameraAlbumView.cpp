@@ -21,7 +21,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
@@ -80,19 +79,10 @@ CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraMo
     , newer_(new CameraButton("Newer", std::nullopt, PillButton::Tone::secondary))
     , older_(new CameraButton("Older", std::nullopt, PillButton::Tone::secondary))
     , pageLabel_(makeWrappingLabel(TextStyle::callout, SystemColor::label())) {
-    QPointer<CameraAlbumView> self(this);
-    auto weakly = [self](void (CameraAlbumView::*action)()) {
-        return [self, action] {
-            if (self) {
-                (self.data()->*action)();
-            }
-        };
-    };
-
     cards_->setTrackingMode(SegmentedPicker::TrackingMode::selectOne);
-    cards_->setAction([weakly](SegmentedPicker&) { weakly (&CameraAlbumView::chooseCard)(); });
+    cards_->setAction([this](SegmentedPicker&) { chooseCard(); });
     cards_->setAccessibleName("Camera cards");
-    filter_->setAction([weakly](SegmentedPicker&) { weakly (&CameraAlbumView::chooseFilter)(); });
+    filter_->setAction([this](SegmentedPicker&) { chooseFilter(); });
     filter_->setAccessibleName("Show");
     filter_->setSelectedSegment(CameraAlbumRules::filterSegment(state_.search.filter));
 
@@ -116,8 +106,8 @@ CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraMo
                                   nullptr, saveButton_, deleteButton_},
                                  10);
 
-    auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary,
-                                   weakly(&CameraAlbumView::reset));
+    auto* retry = new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary);
+    retry->onPress.subscribe(lifetime_, [this] { reset(); });
     retry->setControlSize(ControlSize::small);
     notice_ = makeLine({new CameraNoticeView("Unable to read the camera card."), retry, nullptr}, 10);
 

@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <exception>
-#include <functional>
 #include <utility>
 #include <variant>
 

@@ -21,7 +21,6 @@ class CameraNoticeView;
 class CameraSwitchRow;
 class ErrorReporter;
 class Label;
-class Observing;
 
 // One row of the found or remembered cameras: a camera symbol, the title over its detail, and the
 // row's buttons at the end.

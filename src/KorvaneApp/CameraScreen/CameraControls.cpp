@@ -133,23 +133,17 @@ double cameraMeterFraction(double fraction) {
 // ---- button ----
 
 CameraButton::CameraButton(const std::string& title, std::optional<std::string> symbol, Tone tone,
-                           std::function<void()> action, QWidget* parent)
+                           QWidget* parent)
     : PillButton(title, std::move(symbol), tone, Size::regular, parent) {
-    if (action) {
-        onPress.subscribe(lifetime_, std::move(action));
-    }
     connect(this, &QAbstractButton::clicked, this, [this] { onPress(); });
 }
 
 // ---- toggle ----
 
 CameraToggleButton::CameraToggleButton(const std::string& title, const std::optional<std::string>& symbol,
-                                       std::function<void(bool)> action, QWidget* parent)
+                                       QWidget* parent)
     : PillButton(title, symbol, Tone::secondary, Size::regular, parent) {
     setCheckable(true);
-    if (action) {
-        onChange.subscribe(lifetime_, std::move(action));
-    }
 }
 
 void CameraToggleButton::setOn(bool on) {

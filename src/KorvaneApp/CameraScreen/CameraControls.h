@@ -78,29 +78,24 @@ std::optional<std::int64_t> cameraStepUp(const CameraRangeSetting& setting, std:
 // The share of a meter's bar that is filled: 0 below 0 and for not a number, 1 above 1.
 double cameraMeterFraction(double fraction);
 
-// The camera pages' push button: a regular capsule whose press tells `onPress`. `action`, when
-// given, is its first subscriber for as long as the button is there; a page subscribes its own
-// handlers in its lifetime instead.
+// The camera pages' push button: a regular capsule whose press tells `onPress`, to which a page
+// subscribes its handlers in its lifetime.
 class CameraButton : public PillButton {
 public:
     CameraButton(const std::string& title, std::optional<std::string> symbol, Tone tone,
-                 std::function<void()> action = {}, QWidget* parent = nullptr);
+                 QWidget* parent = nullptr);
     // A destructive button's action cannot be undone.
     bool isDestructiveAction() const { return tone() == Tone::destructive; }
 
     Event<> onPress;
-
-private:
-    Lifetime lifetime_;
 };
 
 // An on/off pill among the page's buttons: the plain pill when off, the accent fill when on.
-// Setting `isOn` from the camera's state does not call back. `action`, when given, is the first
-// subscriber of `onChange` for as long as the button is there.
+// Setting `isOn` from the camera's state does not call back.
 class CameraToggleButton : public PillButton {
 public:
     CameraToggleButton(const std::string& title, const std::optional<std::string>& symbol,
-                       std::function<void(bool)> action = {}, QWidget* parent = nullptr);
+                       QWidget* parent = nullptr);
 
     bool isOn() const { return isChecked(); }
     void setOn(bool on);
@@ -110,9 +105,6 @@ public:
 
 protected:
     void nextCheckState() override;
-
-private:
-    Lifetime lifetime_;
 };
 
 // A press-and-hold button (the live view's shutter and zoom): `onPress` when the mouse goes down,

@@ -173,13 +173,13 @@ void CameraHeaderBar::update(const std::string& name, const CameraRoute& route) 
 }
 
 void CameraHeaderBar::chooseTab() {
-    if (auto route = CameraHeaderRules::tabRoute(segments_->selectedSegment()); route && onRoute) {
+    if (auto route = CameraHeaderRules::tabRoute(segments_->selectedSegment()); route) {
         onRoute(*route);
     }
 }
 
 void CameraHeaderBar::chooseMenuPage(const std::string& title) {
-    if (auto route = CameraHeaderRules::menuRoute(title); route && onRoute) {
+    if (auto route = CameraHeaderRules::menuRoute(title); route) {
         onRoute(*route);
     }
 }

@@ -4,7 +4,6 @@
 #include "KorvaneApp/Camera/CameraModel.h"
 
 #include <QWidget>
-#include <functional>
 #include <string>
 
 class QMenu;

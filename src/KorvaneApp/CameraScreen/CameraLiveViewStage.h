@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QSize>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <string>
 

@@ -157,7 +157,7 @@ QSize CameraLargePictureView::sizeHint() const {
 }
 
 bool CameraLargePictureView::performPress() {
-    if (canOpen && onOpen) {
+    if (canOpen) {
         onOpen();
     }
     return canOpen;

@@ -39,18 +39,11 @@ CameraRootView::CameraRootView(std::shared_ptr<CameraModel> model, CameraRootPag
     contentLayout_->setSpacing(0);
     header_->setFixedHeight(0);
 
-    std::weak_ptr<CameraModel> weak = model_;
-    header_->onRoute.subscribe(lifetime_, [weak](const CameraRoute& route) {
-        if (auto model = weak.lock()) {
-            model->setRoute(route);
-        }
-    });
+    header_->onRoute.subscribe(lifetime_, [this](const CameraRoute& route) { model_->setRoute(route); });
     // No question first: the screen follows the phase the disconnect publishes.
-    header_->disconnect()->onPress.subscribe(lifetime_, [weak] {
-        if (auto model = weak.lock()) {
-            model->perform(
-                [service = model->service()]() -> Async<void> { (void)co_await service->disconnect(); });
-        }
+    header_->disconnect()->onPress.subscribe(lifetime_, [this] {
+        model_->perform(
+            [service = model_->service()]() -> Async<void> { (void)co_await service->disconnect(); });
     });
 
     lifetime_.own(std::make_unique<Observing>([this] { render(); }));
@@ -202,12 +195,8 @@ CameraUnconnectedPage::CameraUnconnectedPage(std::shared_ptr<CameraModel> model,
     if (state.phase == CameraPhase::failed && state.message) {
         layout->addWidget(new CameraNoticeView(*state.message));
     }
-    std::weak_ptr<CameraModel> weak = model_;
-    auto* connect = new CameraButton("Connect a camera", std::nullopt, PillButton::Tone::primary, [weak] {
-        if (auto model = weak.lock()) {
-            model->setRoute(CameraRoute::home());
-        }
-    });
+    auto* connect = new CameraButton("Connect a camera", std::nullopt, PillButton::Tone::primary);
+    connect->onPress.subscribe(lifetime_, [this] { model_->setRoute(CameraRoute::home()); });
     connect->setShortcut(QKeySequence(Qt::Key_Return));
     layout->addWidget(connect, 0, Qt::AlignHCenter);
     centerSubview(this, column, 460.0);

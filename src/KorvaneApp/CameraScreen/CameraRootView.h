@@ -18,7 +18,6 @@ class QVBoxLayout;
 namespace korvane {
 
 class CameraHeaderBar;
-class Observing;
 
 // A page that shows one album search and can take another in place (the album page).
 class CameraAlbumPageView {
@@ -101,6 +100,7 @@ public:
 
 private:
     std::shared_ptr<CameraModel> model_;
+    Lifetime lifetime_;
 };
 
 // The page of a camera route whose page the application does not have yet.

@@ -4,7 +4,6 @@
 #include "Concurrency/Lifetime.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <exception>
 #include <functional>
 #include <optional>

@@ -175,7 +175,8 @@ std::vector<QWidget*> shiftRows(const CameraWhiteBalanceShift& shift, bool busy,
             }),
     };
     if (ba != 0 || mg != 0) {
-        auto* reset = new CameraButton("Reset WB shift", std::nullopt, PillButton::Tone::secondary, [write] {
+        auto* reset = new CameraButton("Reset WB shift", std::nullopt, PillButton::Tone::secondary);
+        reset->onPress.subscribe(*actions.lifetime, [write] {
             if (write) {
                 write(0, 0);
             }
@@ -508,14 +509,14 @@ QWidget* makeCameraShootingSection(const CameraShootingSection& section, const C
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        layout->addWidget(new CameraButton("Adjust picture style\u2026", std::nullopt,
-                                           PillButton::Tone::secondary,
-                                           [adjust = actions.adjustPictureStyle] {
-                                               if (adjust) {
-                                                   adjust();
-                                               }
-                                           }),
-                          0, Qt::AlignVCenter);
+        auto* adjustButton =
+            new CameraButton("Adjust picture style\u2026", std::nullopt, PillButton::Tone::secondary);
+        adjustButton->onPress.subscribe(*actions.lifetime, [adjust = actions.adjustPictureStyle] {
+            if (adjust) {
+                adjust();
+            }
+        });
+        layout->addWidget(adjustButton, 0, Qt::AlignVCenter);
         layout->addStretch(1);
         views.push_back(row);
     }

@@ -112,7 +112,6 @@ void CameraShootingSettingsPage::handleEvent(const CameraEventNotice& notice) {
 }
 
 void CameraShootingSettingsPage::render() {
-    QPointer<CameraShootingSettingsPage> self(this);
     if (!data_) {
         if (!failure_) {
             return;
@@ -135,50 +134,34 @@ void CameraShootingSettingsPage::render() {
     state.qualityBusy = qualityBusy_;
     state.shiftBusy = shiftBusy_;
     state.overrideBusy = overrideBusy_;
-    // The controls hold the page weakly and nothing else: views taken off the page may outlive
-    // it until the loop deletes them, and must not keep the session alive meanwhile.
+    // The controls shown last tell the page, for as long as they show: those of a page replaced
+    // are told nothing more, and views taken off the page that outlive it until the loop deletes
+    // them tell nothing and keep nothing alive.
     CameraShootingSectionActions actions;
-    // The controls shown last only: those of a page replaced are told nothing more.
     sectionsLifetime_ = std::make_unique<Lifetime>();
     actions.lifetime = sectionsLifetime_.get();
-    actions.writeSetting = [self](const std::string& key, CameraSettingWrite value) {
-        if (self) {
-            self->write(Write::setting, [service = self->model_->service(), key, value] {
-                return service->setSetting(key, value);
-            });
-        }
+    actions.writeSetting = [this](const std::string& key, CameraSettingWrite value) {
+        write(Write::setting,
+              [service = model_->service(), key, value] { return service->setSetting(key, value); });
     };
-    actions.writeQuality = [self](std::map<CameraQualityFormat, std::string> quality) {
-        if (self) {
-            self->write(Write::quality, [service = self->model_->service(), quality] {
-                return service->setStillImageQuality(quality);
-            });
-        }
+    actions.writeQuality = [this](std::map<CameraQualityFormat, std::string> quality) {
+        write(Write::quality,
+              [service = model_->service(), quality] { return service->setStillImageQuality(quality); });
     };
-    actions.writeShift = [self](std::int64_t blueAmber, std::int64_t magentaGreen) {
-        if (!self) {
-            return;
-        }
+    actions.writeShift = [this](std::int64_t blueAmber, std::int64_t magentaGreen) {
         // The session refuses anything beyond its axes; ints hold all of them and more.
         const auto axis = [](std::int64_t value) {
             return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
         };
-        self->write(Write::shift,
-                    [service = self->model_->service(), ba = axis(blueAmber), mg = axis(magentaGreen)] {
-                        return service->setWhiteBalanceShift(ba, mg);
-                    });
+        write(Write::shift, [service = model_->service(), ba = axis(blueAmber), mg = axis(magentaGreen)] {
+            return service->setWhiteBalanceShift(ba, mg);
+        });
     };
-    actions.writeOverride = [self](bool on) {
-        if (self) {
-            self->write(Write::modeDial,
-                        [service = self->model_->service(), on] { return service->setModeDialOverride(on); });
-        }
+    actions.writeOverride = [this](bool on) {
+        write(Write::modeDial,
+              [service = model_->service(), on] { return service->setModeDialOverride(on); });
     };
-    actions.adjustPictureStyle = [self] {
-        if (self) {
-            self->openPictureStyle();
-        }
-    };
+    actions.adjustPictureStyle = [this] { openPictureStyle(); };
 
     std::vector<QWidget*> views{makeCameraPageHeader(
         "Shooting settings",

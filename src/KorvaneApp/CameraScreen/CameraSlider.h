@@ -4,7 +4,6 @@
 
 #include <QSlider>
 #include <cstdint>
-#include <functional>
 
 namespace korvane {
 

@@ -12,7 +12,6 @@
 #include "UI/SystemColor.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 
 namespace korvane {
 

@@ -285,7 +285,9 @@ TEST_F(CameraControlsTest, AMeterFillsItsShare) {
 // A click flips the toggle and says so; the camera's state set from code says nothing.
 TEST_F(CameraControlsTest, AToggleButtonFollowsClicksAndTheCamera) {
     std::vector<bool> heard;
-    CameraToggleButton toggle("AF", "camera", [&](bool on) { heard.push_back(on); });
+    CameraToggleButton toggle("AF", "camera");
+    Lifetime hearing;
+    toggle.onChange.subscribe(hearing, [&](bool on) { heard.push_back(on); });
     toggle.click();
     EXPECT_TRUE(toggle.isOn());
     EXPECT_EQ(toggle.fillColor(), Brand::accent().resolve(&toggle));
@@ -304,7 +306,8 @@ TEST_F(CameraControlsTest, AToggleButtonFollowsClicksAndTheCamera) {
     EXPECT_EQ(row.toggle()->accessibleName(), "Beep");
 
     bool pressed = false;
-    CameraButton destructive("Delete", std::nullopt, PillButton::Tone::destructive, [&] { pressed = true; });
+    CameraButton destructive("Delete", std::nullopt, PillButton::Tone::destructive);
+    destructive.onPress.subscribe(listening, [&] { pressed = true; });
     destructive.click();
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(destructive.isDestructiveAction());
