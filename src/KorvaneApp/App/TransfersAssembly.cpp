@@ -125,10 +125,7 @@ public:
     Async<void> prepareSignOut() override { return model_->signedOut(); }
     Async<void> shutdown() override { return model_->shutdown(); }
     void subscribeToErrors(Lifetime& lifetime, ErrorHook hook) override {
-        model_->onError.subscribe(
-            lifetime, [hook = std::move(hook)](std::exception_ptr error, const std::string& text) {
-                hook(std::move(error), text);
-            });
+        model_->onError.subscribe(lifetime, std::move(hook));
     }
     void setCurrentCard(CurrentCard hook) override { model_->currentCard = std::move(hook); }
     std::shared_ptr<UploadsSource> uploads() const override { return model_; }

@@ -123,7 +123,7 @@ std::string videoCountText(std::int64_t count, const Text::Locale& locale);
 
 // The videos screen's model: the paged videos (24 a page), the chosen one, the inspector switch
 // (kept in the user defaults), the loaded details and the delete action. Main thread.
-class VideosModel : public std::enable_shared_from_this<VideosModel> {
+class VideosModel {
 public:
     using Remove = std::function<Async<void>(std::int64_t id)>;
 

@@ -21,6 +21,10 @@ LauncherEntryController::LauncherEntryController(Hooks hooks, Clock& clock)
     , coalescer_(interval, clock) {}
 
 void LauncherEntryController::start() {
+    // Stopped for good: what it would follow would end at once.
+    if (lifetime_.ended()) {
+        return;
+    }
     lifetime_.own(std::make_unique<Observing>([this] {
         // Read here, so that a change of any of them runs the loop again.
         readUploads(hooks_.source);

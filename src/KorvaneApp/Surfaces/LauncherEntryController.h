@@ -31,9 +31,10 @@ public:
     static std::shared_ptr<LauncherEntryController> make(Hooks hooks);
     LauncherEntryController(Hooks hooks, Clock& clock);
 
-    // Begins following the uploads and the switch.
+    // Begins following the uploads and the switch; once stopped, nothing.
     void start();
-    // Ends following and clears the entry (no bar, no count), whatever the uploads hold.
+    // Ends following and clears the entry (no bar, no count), whatever the uploads hold. The
+    // controller is then discarded.
     void stop();
 
     // Applies a state to the entry; an equal state sends nothing.

@@ -83,6 +83,10 @@ std::vector<QRectF> UploadIslandController::windowControls() {
 }
 
 void UploadIslandController::start() {
+    // Stopped for good: what it would watch would end at once.
+    if (lifetime_.ended()) {
+        return;
+    }
     watchScreens();
     lifetime_.own(std::make_unique<ActiveWindowWatch>([this] { focusedWindowChanged(); }));
     // The feed is stopped when the lifetime ends, before it could hand anything over.

@@ -27,7 +27,7 @@ class UserDefaults;
 // model through one observation; a preparation answers only while its video and url are still
 // the ones shown. The view installs the surface that makes, drops and toggles the real player.
 // Main thread only.
-class VideoPlayerModel : public std::enable_shared_from_this<VideoPlayerModel> {
+class VideoPlayerModel {
 public:
     static constexpr const char* inspectorShownKey = "KorvaneVideoPlayerInspectorShown";
 

@@ -72,7 +72,6 @@ private:
     void followScreen();
     void loadIfNeeded();
 
-    std::shared_ptr<RemoteImageLoading> loading_;
     DynamicColor emptyColor_;
     double cornerRadius_ = 0;
     RoundedCorners roundedCorners_ = RoundedCorners::all;
@@ -117,6 +116,8 @@ private:
     bool composedOpaque_ = false;
     QPointer<QWindow> watchedWindow_;
     QMetaObject::Connection screenWatch_;
+    // Last: its loads hand their pictures to the members above, and end before those go.
+    std::shared_ptr<RemoteImageLoading> loading_;
 };
 
 } // namespace korvane
