@@ -346,13 +346,14 @@ TEST_F(LiveConnection, UploadsBeyondTheChannelsWaitAndStartOldestFirst) {
         };
     };
     // The three holders keep their channels until both later uploads wait (their first progress
-    // report, on their connections' threads, waits to be let go), then end one after another, so
-    // the channels come back spaced out.
+    // report, on their connections' threads, waits to be let go). Then the first holder alone is
+    // let go: the one channel it gives back goes to the older waiting upload, and the others are
+    // let go only once that one has started, so what starts first tells which took the channel,
+    // whatever the threads' timing.
     std::vector<Task<void>> uploads;
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
     struct LetGo {
-        std::promise<void>& release;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
         bool done = false;
         void operator()() {
             if (!done) {
@@ -361,13 +362,16 @@ TEST_F(LiveConnection, UploadsBeyondTheChannelsWaitAndStartOldestFirst) {
             done = true;
         }
         ~LetGo() { (*this)(); }
-    } letGo{release};
+    };
+    LetGo first;
+    LetGo others;
     const std::size_t sizes[] = {12'000'000, 30'000'000, 48'000'000};
     std::set<std::string> holding;
     for (int i = 0; i < 3; ++i) {
         const std::string name = "hold" + std::to_string(i);
         uploads.push_back(uploading(loop, connection, localFile(name, patternBytes(sizes[i])), remote(name),
-                                    [&mutex, &holding, released, name](std::int64_t, std::int64_t) {
+                                    [&mutex, &holding, released = (i == 0 ? first : others).released,
+                                     name](std::int64_t, std::int64_t) {
                                         {
                                             std::lock_guard lock(mutex);
                                             holding.insert(name);
@@ -387,7 +391,14 @@ TEST_F(LiveConnection, UploadsBeyondTheChannelsWaitAndStartOldestFirst) {
     uploads.push_back(uploading(loop, connection, localFile("fifth", patternBytes(5000, 5)), remote("fifth"),
                                 started("fifth")));
     ASSERT_TRUE(loop.runUntil([&] { return connection->waitingUploadCount() == 2; }, 30s));
-    letGo();
+    first();
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return !order.empty();
+        },
+        60s));
+    others();
     for (auto& u : uploads) {
         loop.run(u, 60s);
     }
