@@ -3,6 +3,7 @@
 #include "Concurrency/ContinuousClock.h"
 #include "KorvaneApp/Camera/CCAPICameraClient.h"
 #include "KorvaneApp/Camera/CameraCertificateTrust.h"
+#include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraPublisher.h"
 #include "KorvaneApp/Camera/CameraSSDPDiscovery.h"
 

@@ -1,5 +1,6 @@
 #include "KorvaneApp/UploadsScreen/UploadDividerCell.h"
 
+#include "KorvaneApp/UploadsScreen/UploadCellDrawing.h"
 #include "UI/Accessibility.h"
 #include "UI/SystemColor.h"
 

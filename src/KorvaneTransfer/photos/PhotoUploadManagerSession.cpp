@@ -4,6 +4,7 @@
 #include "KorvaneTransfer/photos/PhotoQueueFile.h"
 #include "KorvaneTransfer/photos/PhotoQueueRestore.h"
 #include "KorvaneTransfer/photos/PhotoUploadManager.h"
+#include "KorvaneTransfer/progress/ReviewProgressReporter.h"
 
 #include <algorithm>
 #include <utility>
