@@ -1,7 +1,5 @@
 #include "Networking/URLError.h"
 
-#include "Text/NumberText.h"
-
 namespace korvane {
 
 URLError::URLError(Code code, std::string detail)
@@ -10,7 +8,9 @@ URLError::URLError(Code code, std::string detail)
     , detail_(std::move(detail)) {}
 
 URLError URLError::answerTooLarge(std::uint64_t limit) {
-    const std::string size = Text::byteCount(static_cast<double>(limit));
+    constexpr std::uint64_t mebibyte = 1024 * 1024;
+    const std::string size =
+        limit % mebibyte == 0 ? std::to_string(limit / mebibyte) + " MB" : std::to_string(limit) + " bytes";
     URLError error(Code::dataLengthExceedsMaximum, "answer longer than " + std::to_string(limit) + " bytes");
     error.setMessage("The server’s answer was larger than " + size + ".");
     return error;

@@ -79,16 +79,7 @@ std::string Locale::decimal(double value, int maxFractionDigits) const {
             return *std::move(text);
         }
     }
-    std::string text = Text::fixedDecimal(value, digits);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') {
-            text.pop_back();
-        }
-        if (text.back() == '.') {
-            text.pop_back();
-        }
-    }
-    return text;
+    return Text::fixedDecimalTrimmed(value, digits);
 }
 
 } // namespace korvane::Text

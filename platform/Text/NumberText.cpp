@@ -1,31 +1,9 @@
 #include "Text/NumberText.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 
 namespace korvane::Text {
-
-namespace {
-
-// Halves go up: the floor, plus one when the remaining fraction is a half or more.
-double nearestHalfUp(double value) {
-    const double floor = std::floor(value);
-    return value - floor >= 0.5 ? floor + 1 : floor;
-}
-
-// One decimal. "%.1f" meets an exact tie only where four times the value is a whole odd number;
-// there it would round to the even neighbour, and sizes round up instead (1.25 gives 1.3).
-std::string oneDecimalHalfUp(double value) {
-    const double fourfold = value * 4;
-    if (value >= 0 && fourfold == std::floor(fourfold) && std::fmod(fourfold, 2) != 0) {
-        const auto tenths = static_cast<std::int64_t>(nearestHalfUp(value * 10));
-        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-    }
-    return fixedDecimal(value, 1);
-}
-
-} // namespace
 
 std::string groupedInteger(std::int64_t value, std::string_view separator) {
     char digits[24];
@@ -63,23 +41,32 @@ std::string fixedDecimal(double value, int decimals) {
     return text;
 }
 
-std::string byteCount(double bytes) {
-    static constexpr std::array<const char*, 4> units{"KB", "MB", "GB", "TB"};
-    if (!std::isfinite(bytes) || bytes < 0) {
-        bytes = 0;
+std::string fixedDecimalTrimmed(double value, int decimals) {
+    std::string text = fixedDecimal(value, decimals);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') {
+            text.pop_back();
+        }
+        if (text.back() == '.') {
+            text.pop_back();
+        }
     }
-    if (bytes < 1000) {
-        return fixedDecimal(nearestHalfUp(bytes), 0) + " B";
+    return text;
+}
+
+double roundHalfUp(double value) {
+    const double floor = std::floor(value);
+    return value - floor >= 0.5 ? floor + 1 : floor;
+}
+
+std::string oneDecimalHalfUp(double value) {
+    const double fourfold = value * 4;
+    if (value >= 0 && std::isfinite(fourfold) && fourfold == std::floor(fourfold) &&
+        std::fmod(fourfold, 2) != 0) {
+        const auto tenths = static_cast<std::int64_t>(roundHalfUp(value * 10));
+        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
     }
-    double value = bytes / 1000;
-    std::size_t unit = 0;
-    while (value >= 999.5 && unit + 1 < units.size()) {
-        value /= 1000;
-        ++unit;
-    }
-    // Written through the double, so that counts beyond what an integer holds stay whole digits.
-    return (value >= 100 ? fixedDecimal(nearestHalfUp(value), 0) : oneDecimalHalfUp(value)) + " " +
-           units[unit];
+    return fixedDecimal(value, 1);
 }
 
 } // namespace korvane::Text

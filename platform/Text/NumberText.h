@@ -17,12 +17,17 @@ std::string groupedInteger(std::int64_t value, std::string_view separator);
 // value): 9.95 with 1 decimal gives "9.9", because 9.95 is stored a little below.
 std::string fixedDecimal(double value, int decimals);
 
-// A byte count as the application writes every size, in decimal units as file managers and the
-// uploads do: below 1,000 the nearest whole number and " B"; else the count in "KB", "MB", "GB" or
-// "TB" (each 1,000 of the one before), the first in which it stays below 999.5 (never past TB),
-// whole from 100 up and with one decimal below, halves up: 999 B, 1.0 KB, 1.3 KB (1,250),
-// 123 KB, 1.0 MB (999,500), 68.0 MB (67,953,349), 5000 TB. No grouping and "." as the decimal
-// mark, whatever the locale. Negative and non-finite counts read 0 B.
-std::string byteCount(double bytes);
+// The same with its trailing zeros and then a trailing "." removed: 2.50 gives "2.5", 2.0 gives
+// "2", 12.4 with no decimals gives "12".
+std::string fixedDecimalTrimmed(double value, int decimals);
+
+// Halves go up: the floor, plus one when the remaining fraction is a half or more (2.5 gives 3,
+// -2.5 gives -2).
+double roundHalfUp(double value);
+
+// One decimal with exact ties rounded up: "%.1f" meets a tie only where four times the value is
+// a whole odd number (0.25, 1.25, 2.75...) and would take it to the even neighbour; there the
+// tenths are rounded up instead (1.25 gives "1.3", 2.75 "2.8"). Every other value is "%.1f".
+std::string oneDecimalHalfUp(double value);
 
 } // namespace korvane::Text

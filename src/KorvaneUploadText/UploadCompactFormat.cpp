@@ -2,7 +2,7 @@
 
 #include "KorvaneUploadText/UploadPresenterCounts.h"
 #include "KorvaneUploadText/UploadText.h"
-#include "Text/NumberText.h"
+#include "Text/ByteCountText.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -15,11 +15,6 @@ namespace korvane::UploadFormat {
 namespace {
 
 constexpr std::string_view dot = " \u00b7 ";
-
-// Sizes as the whole application writes them.
-std::string sizeText(std::int64_t bytes) {
-    return Text::byteCount(static_cast<double>(bytes));
-}
 
 int statusRank(UploadItemStatus status) {
     switch (status) {
@@ -189,7 +184,7 @@ std::pair<std::string, Tone> statusWord(const UploadItem& item) {
     return {"Skipped", Tone::muted};
 }
 
-std::string statusDetail(const UploadItem& item) {
+std::string statusDetail(const UploadItem& item, const Text::Locale& locale) {
     const bool isVideo = item.kind == UploadMediaKind::video;
     switch (item.status) {
     case UploadItemStatus::failed:
@@ -211,16 +206,25 @@ std::string statusDetail(const UploadItem& item) {
         if (!isVideo && item.progress > 98) {
             return "Finalizing securely";
         }
-        return sizeText(item.transferredBytes) + std::string(dot) + std::to_string(item.progress) + "%";
+        return byteText(item.transferredBytes, locale) + std::string(dot) + std::to_string(item.progress) +
+               "%";
     }
     return {};
 }
 
-std::string itemNote(const UploadItem& item) {
+std::string statusDetail(const UploadItem& item) {
+    return statusDetail(item, Text::Locale::current());
+}
+
+std::string itemNote(const UploadItem& item, const Text::Locale& locale) {
     if (item.error && !item.error->empty()) {
         return *item.error;
     }
-    return statusDetail(item);
+    return statusDetail(item, locale);
+}
+
+std::string itemNote(const UploadItem& item) {
+    return itemNote(item, Text::Locale::current());
 }
 
 std::string videoStageWord(UploadItemStage stage) {
@@ -389,6 +393,14 @@ int ratioPercent(std::int64_t done, std::int64_t total) {
     return static_cast<int>(std::clamp(share, 0.0, 100.0));
 }
 
+std::string byteText(std::int64_t bytes, const Text::Locale& locale) {
+    return Text::localeByteCount(static_cast<double>(bytes), locale);
+}
+
+std::string compactByteText(std::int64_t bytes) {
+    return Text::compactByteCount(bytes);
+}
+
 std::string durationText(double seconds) {
     return UploadText::duration(seconds);
 }
@@ -432,12 +444,12 @@ std::string remainingText(std::int64_t seconds) {
     return text;
 }
 
-std::string itemDetail(const UploadItem& item) {
+std::string itemDetail(const UploadItem& item, const Text::Locale& locale) {
     if (item.kind == UploadMediaKind::video && item.video) {
         const VideoMetadata& video = *item.video;
         return resolutionText(video.width, video.height) + std::string(dot) +
                durationText(video.durationSeconds) + std::string(dot) + Text::uppercased(video.videoCodec) +
-               std::string(dot) + sizeText(item.size);
+               std::string(dot) + byteText(item.size, locale);
     }
     // The last non-empty piece between dots: ".hidden" gives HIDDEN, "photo." gives PHOTO.
     std::string extension;
@@ -450,25 +462,34 @@ std::string itemDetail(const UploadItem& item) {
             extension = Text::uppercased(start == std::string_view::npos ? rest : rest.substr(start + 1));
         }
     }
-    const std::string size = sizeText(item.size);
+    const std::string size = byteText(item.size, locale);
     if (extension.empty()) {
         return size;
     }
     return extension + std::string(dot) + size;
 }
 
-std::string byteProgress(const UploadQueueState& state) {
-    return sizeText(state.transferredBytes) + " of " + sizeText(state.totalBytes) +
-           rateSuffix(state, sizeText);
+std::string itemDetail(const UploadItem& item) {
+    return itemDetail(item, Text::Locale::current());
 }
 
-std::string transferLine(const UploadQueueState& state) {
-    std::string line =
-        sizeText(state.transferredBytes) + " of " + sizeText(state.totalBytes) + rateSuffix(state, sizeText);
+std::string byteProgress(const UploadQueueState& state) {
+    return compactByteText(state.transferredBytes) + " of " + compactByteText(state.totalBytes) +
+           rateSuffix(state, compactByteText);
+}
+
+std::string transferLine(const UploadQueueState& state, const Text::Locale& locale) {
+    std::string line = byteText(state.transferredBytes, locale) + " of " +
+                       byteText(state.totalBytes, locale) +
+                       rateSuffix(state, [&](std::int64_t bytes) { return byteText(bytes, locale); });
     if (state.etaSeconds) {
         line += std::string(dot) + "about " + remainingText(*state.etaSeconds) + " left";
     }
     return line;
+}
+
+std::string transferLine(const UploadQueueState& state) {
+    return transferLine(state, Text::Locale::current());
 }
 
 std::string uploadedKinds(const UploadQueueState& state) {

@@ -22,8 +22,8 @@
 // one-word statuses with a colour class, the four steps scan, metadata, duplicates and upload,
 // review and transfer lines, sizes, rates, durations and resolutions, a file filter and a file
 // order. The application's own screens word uploads through UploadPresenter instead. All pure;
-// where a count is written "in the current locale" an overload takes the locale, and the one
-// without reads the user's; sizes are written as everywhere (`Text::byteCount`).
+// where a text is written "in the current locale" an overload takes the locale, and the one
+// without reads the user's.
 namespace korvane::UploadFormat {
 
 enum class Tone { success, danger, accent, neutral, muted };
@@ -70,8 +70,10 @@ struct Step {
 std::string phaseWord(UploadPhase phase, int percent);
 std::string menuTitle(UploadPhase phase, int percent);
 std::pair<std::string, Tone> statusWord(const UploadItem& item);
+std::string statusDetail(const UploadItem& item, const Text::Locale& locale);
 std::string statusDetail(const UploadItem& item);
 // The item's error when it has one, else its status detail.
+std::string itemNote(const UploadItem& item, const Text::Locale& locale);
 std::string itemNote(const UploadItem& item);
 std::string videoStageWord(UploadItemStage stage);
 // Uploading and past its bytes: a video finalizing, a photo beyond 98 per cent.
@@ -104,6 +106,12 @@ int percent(const UploadQueueState& state);
 int floorPercent(const UploadQueueState& state);
 // done / total in per cent, halves away from zero, 0 to 100; 0 when total is not above 0.
 int ratioPercent(std::int64_t done, std::int64_t total);
+// In steps of 1,024 with the locale's marks and at most one decimal: "1,023 B", "1.5 KB", "2 MB"
+// (`Text::localeByteCount`).
+std::string byteText(std::int64_t bytes, const Text::Locale& locale);
+// In steps of 1,024, no grouping, one decimal below 10 of a unit above bytes: "1.5 KB", "10 KB"
+// (`Text::compactByteCount`).
+std::string compactByteText(std::int64_t bytes);
 // "1:00", "1:01:01", from the nearest whole second.
 std::string durationText(double seconds);
 // "8K", "5K", "4K", "1440p", "1080p", "720p", or "<width>×<height>".
@@ -112,12 +120,14 @@ std::string resolutionText(std::int64_t width, std::int64_t height);
 std::string remainingText(std::int64_t seconds);
 // The second line of a file: a video's resolution, duration, codec and size, else the file's
 // extension and size.
+std::string itemDetail(const UploadItem& item, const Text::Locale& locale);
 std::string itemDetail(const UploadItem& item);
 
 // Lines.
 // "1.5 MB of 10 MB · 512 KB/s".
 std::string byteProgress(const UploadQueueState& state);
 // "1.5 MB of 10 MB · 512 KB/s · about 4 min left".
+std::string transferLine(const UploadQueueState& state, const Text::Locale& locale);
 std::string transferLine(const UploadQueueState& state);
 // "3 photos and 1 video" of the current batch's uploaded files; "0 photos" for none.
 std::string uploadedKinds(const UploadQueueState& state);

@@ -1,7 +1,7 @@
 #include "KorvaneUploadText/UploadNoteText.h"
 
+#include "KorvaneTransfer/support/UploadFormat.h"
 #include "KorvaneUploadText/UploadRowStatus.h"
-#include "Text/NumberText.h"
 
 namespace korvane {
 
@@ -9,10 +9,6 @@ namespace {
 
 std::string notePlural(std::int64_t count, const char* one, const char* many) {
     return count == 1 ? one : many;
-}
-
-std::string noteBytes(std::int64_t value) {
-    return Text::byteCount(static_cast<double>(value));
 }
 
 // A video whose `measure` could not be read.
@@ -96,8 +92,8 @@ std::string uploadNoteText(const UploadNote& note) {
     case K::photoSentFromHere:
         return "This photo was already uploaded from this computer.";
     case K::batchStorage:
-        return "This batch needs " + noteBytes(note.count) + ", but only " + noteBytes(note.total) +
-               " remain.";
+        return "This batch needs " + formatGroupedNumber(note.count) + " bytes, but only " +
+               formatGroupedNumber(note.total) + " bytes remain.";
 
     case K::batchAttention:
         return "Upload finished with " + count + notePlural(note.count, " file", " files") +
@@ -156,10 +152,10 @@ std::string uploadNoteText(const UploadNote& note) {
                "not a "
                "video.";
     case K::videoTooLarge:
-        return "This video is larger than the " + noteBytes(note.count) + " upload limit.";
+        return "This video is larger than the " + formatUploadBytes(note.count) + " upload limit.";
     case K::videoBatchStorage:
-        return "This batch needs " + noteBytes(note.count) + ", but only " + noteBytes(note.total) +
-               " of storage remain.";
+        return "This batch needs " + formatUploadBytes(note.count) + ", but only " +
+               formatUploadBytes(note.total) + " of storage remain.";
     case K::videoFormatUnsupported:
         return "The video format is not supported.";
     case K::videoSessionChanged:

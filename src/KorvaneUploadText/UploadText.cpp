@@ -1,5 +1,6 @@
 #include "KorvaneUploadText/UploadText.h"
 
+#include "Text/ByteCountText.h"
 #include "Text/NumberText.h"
 
 #include <array>
@@ -14,12 +15,6 @@ constexpr std::array<std::string_view, 7> weekdayNames{"Sunday",   "Monday", "Tu
 constexpr std::array<std::string_view, 12> monthNames{"January",   "February", "March",    "April",
                                                       "May",       "June",     "July",     "August",
                                                       "September", "October",  "November", "December"};
-
-// Halves go up: the floor, plus one when the remaining fraction is a half or more.
-double nearest(double value) {
-    const double floor = std::floor(value);
-    return value - floor >= 0.5 ? floor + 1 : floor;
-}
 
 // The largest whole count of seconds or minutes the texts write; callers never come near it, and
 // it keeps every conversion to an integer defined.
@@ -40,7 +35,11 @@ const Text::Locale& locale() {
 }
 
 std::string bytes(double amount) {
-    return Text::byteCount(amount);
+    return Text::decimalByteCount(amount);
+}
+
+std::string decimal(double value) {
+    return Text::oneDecimalHalfUp(value);
 }
 
 std::string eta(double seconds) {
@@ -59,7 +58,7 @@ std::string eta(double seconds) {
 }
 
 std::string duration(double seconds) {
-    const std::int64_t total = clampedWhole(nearest(seconds));
+    const std::int64_t total = clampedWhole(Text::roundHalfUp(seconds));
     const std::int64_t hours = total / 3600;
     const std::int64_t minutes = (total - hours * 3600) / 60;
     const std::int64_t rest = total % 60;
@@ -101,7 +100,7 @@ std::string day(Date date, Date now, const Text::TimeZone& timeZone) {
     const auto startOfDate = timeZone.startOfDay(date);
     if (startOfNow && startOfDate) {
         const double seconds = std::chrono::duration<double>(*startOfNow - *startOfDate).count();
-        const double days = nearest(seconds / 86'400);
+        const double days = Text::roundHalfUp(seconds / 86'400);
         if (days == 0) {
             return "Today";
         }

@@ -23,12 +23,15 @@ using Date = std::chrono::system_clock::time_point;
 // system's locale), made once. The application hands it to the presenter.
 const Text::Locale& locale();
 
-// A size as the whole application writes it, `Text::byteCount`: "999 B", "1.0 KB", "123 KB",
-// "1.5 GB", never past TB.
+// A size in decimal units, halves up (`Text::decimalByteCount`): "999 B", "1.0 KB", "123 KB",
+// "1.5 GB", never past TB. Negative and not-a-number amounts read as 0 B.
 std::string bytes(double amount);
 template <std::integral Integer> std::string bytes(Integer amount) {
     return bytes(static_cast<double>(amount));
 }
+
+// A value below 100 with exactly one decimal, exact ties rounded up (1.25 gives 1.3).
+std::string decimal(double value);
 
 // "less than a minute left", "about 4 min left", "about 2 hr 5 min left".
 std::string eta(double seconds);

@@ -8,9 +8,9 @@
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorView.h"
 #include "KorvaneClients/service/NetworkService.h"
+#include "KorvaneCore/format/DisplayFormat.h"
 #include "Networking/HTTPClient.h"
 #include "Text/Locale.h"
-#include "Text/NumberText.h"
 #include "Text/TimeZone.h"
 
 using namespace korvane;
@@ -321,7 +321,9 @@ TEST_F(LibraryRoadTest, AVideoSentOnTheRoadIsInspectedWithTheFactsOfItsFile) {
             facts.push_back(tile->accessibleName().toStdString());
         }
     }
-    const std::string size = "Size: " + Text::byteCount(static_cast<double>(fs::file_size(clip)));
+    const std::string size =
+        "Size: " +
+        DisplayFormat::formatByteCount(static_cast<double>(fs::file_size(clip)), Text::Locale::current());
     EXPECT_EQ(facts, (std::vector<std::string>{"Length: 0:02", size, "Resolution: 320\u00D7240",
                                                "Frame rate: 25 fps"}));
     // The list's card knew the length and size before the detail came.

@@ -419,7 +419,7 @@ TEST_F(AssistantServiceTest, AnEndlessLineFailsTheTurnAtTheEventLimit) {
     ASSERT_EQ(outcome.events, std::vector<std::string>{"failed reply_too_large"});
     const auto* failed = std::get_if<AssistantTurnEvent::Failed>(&outcome.raw.back().value);
     ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->error.detail, "The server’s answer was larger than 16.8 MB.");
+    EXPECT_EQ(failed->error.detail, "The server’s answer was larger than 16 MB.");
     EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID, 2s));
     if (korvane::testing::PeakMemoryWatch::isMeaningful) {
         EXPECT_LT(memory.grownBytes(), 3 * SSEParser::defaultMaximumEventSize);

@@ -338,7 +338,7 @@ TEST_F(NetworkServiceTest, AnAnswerPastItsLimitFailsClearlyAndDropsItsConnection
             failure(service.fetch(DesktopFirstRunQuery(), GraphQLCachePolicy::networkOnly, true)));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), URLError::Code::dataLengthExceedsMaximum);
-        EXPECT_EQ(error->message(), "The server’s answer was larger than 67.1 MB.");
+        EXPECT_EQ(error->message(), "The server’s answer was larger than 64 MB.");
         // Refused, not lost: the query is not sent again, and the rest of the answer is not read.
         ASSERT_EQ(server.requests(path).size(), before + 1);
         EXPECT_TRUE(server.waitForDisconnect(server.requests(path).back().connectionID));

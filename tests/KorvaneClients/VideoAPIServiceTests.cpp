@@ -288,7 +288,7 @@ TEST_F(VideoRawRequestTest, AnAnswerPastTheLimitOfTheServicesJSONFailsClearly) {
         }
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), URLError::Code::dataLengthExceedsMaximum);
-        EXPECT_EQ(error->message(), "The server’s answer was larger than 16.8 MB.");
+        EXPECT_EQ(error->message(), "The server’s answer was larger than 16 MB.");
         EXPECT_TRUE(server.waitForDisconnect(server.requests().back().connectionID));
         if (fixtures::PeakMemoryWatch::isMeaningful) {
             EXPECT_LT(memory.grownBytes(), 3 * HTTPRequest::defaultMaximumBodySize);

@@ -11,6 +11,40 @@ using namespace korvane::DisplayFormat;
 
 namespace {
 
+TEST(DisplayFormat, ByteCountsInStepsOf1024WithTheLocalesSeparators) {
+    const auto english = Text::Locale::named("en_US");
+    const auto german = Text::Locale::named("de_DE");
+    const struct {
+        double bytes;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {1536, "1.5 KB", "1,5 KB"},
+        {1048576, "1 MB", "1 MB"},
+        {1023, "1,023 B", "1.023 B"},
+        {1, "1 B", "1 B"},
+        {1024, "1 KB", "1 KB"},
+        // Halves go away from zero: 1.25 KB is 1280 bytes.
+        {1280, "1.3 KB", "1,3 KB"},
+        {5.5 * 1024 * 1024 * 1024, "5.5 GB", "5,5 GB"},
+        // Past terabytes the unit stays TB.
+        {2048.0 * 1024 * 1024 * 1024 * 1024, "2,048 TB", "2.048 TB"},
+        {5.0 * 1024 * 1024 * 1024 * 1024 * 1024, "5,120 TB", "5.120 TB"},
+        // Rounding never carries into the next unit.
+        {1023.96 * 1024, "1,024 KB", "1.024 KB"},
+        {0.4, "0 B", "0 B"},
+        {0, "0 B", "0 B"},
+        {-5, "0 B", "0 B"},
+        {-1, "0 B", "0 B"},
+        {std::numeric_limits<double>::infinity(), "0 B", "0 B"},
+        {std::nan(""), "0 B", "0 B"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatByteCount(c.bytes, english), c.english) << c.bytes;
+        EXPECT_EQ(formatByteCount(c.bytes, german), c.german) << c.bytes;
+    }
+}
+
 TEST(DisplayFormat, ClockDurations) {
     const struct {
         double seconds;

@@ -164,6 +164,30 @@ TEST(PhotoCardFactsTest, RatingsRawFilesAndSizes) {
                      d.filename = " ";
                      d.fileExtension = "dng";
                  })).isRaw);
+
+    struct SizeCase {
+        double bytes;
+        const char* text;
+    };
+    const SizeCase sizes[] = {
+        {512, "512 bytes"},
+        {1, "1 bytes"},
+        {0.3, "0 bytes"},
+        {1536, "2 KB"},
+        {999999, "1 MB"},
+        {2500000, "2.5 MB"},
+        {3000000, "3 MB"},
+        {1234567890, "1.23 GB"},
+        {2e12, "2 TB"},
+        {999999999, "1 GB"},
+        {0, "0 KB"},
+        {-5, "0 KB"},
+        {std::numeric_limits<double>::infinity(), "0 KB"},
+        {std::nan(""), "0 KB"},
+    };
+    for (const auto& c : sizes) {
+        EXPECT_EQ(PhotoCardFacts::byteSizeText(c.bytes), c.text) << c.bytes;
+    }
 }
 
 TEST(PhotoCardFactsTest, ThePhotoAsTheAssistantsEntity) {

@@ -201,7 +201,7 @@ TEST(SSEParser, AnEventPastItsLimitFailsAsAnAnswerTooLarge) {
         }
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), URLError::Code::dataLengthExceedsMaximum);
-        EXPECT_EQ(error->message(), "The server’s answer was larger than 65.5 KB.");
+        EXPECT_EQ(error->message(), "The server’s answer was larger than 65536 bytes.");
         EXPECT_LE(fed, limit);
         // The parser is as new, and reads the next stream.
         EXPECT_EQ(parser.feed("data: a\n\n"), Events{event("a")});

@@ -69,10 +69,18 @@ TEST(PhotoPreflight, TheBatchIsRefusedOnlyWhenWhatIsStillToSendExceedsTheSpaceLe
     const std::vector<Case> cases{
         {"room to spare", 10'000, 0, {"old"}, std::nullopt},
         {"exactly enough", 1175, 1000, {"old"}, std::nullopt},
-        {"one byte short", 1174, 1000, {"old"}, "This batch needs 175 B, but only 174 B remain."},
+        {"one byte short", 1174, 1000, {"old"}, "This batch needs 175 bytes, but only 174 bytes remain."},
         // An entry an add replaces is sent again as the new one: counting both refused the add.
-        {"the replaced entry counted", 1175, 1000, {}, "This batch needs 1.2 KB, but only 175 B remain."},
-        {"more used than allowed", 100, 5000, {"old"}, "This batch needs 175 B, but only 0 B remain."},
+        {"the replaced entry counted",
+         1175,
+         1000,
+         {},
+         "This batch needs 1,175 bytes, but only 175 bytes remain."},
+        {"more used than allowed",
+         100,
+         5000,
+         {"old"},
+         "This batch needs 175 bytes, but only 0 bytes remain."},
     };
     PhotoPreflight::Batch refs(batch.begin(), batch.end());
     for (const auto& row : cases) {

@@ -385,13 +385,13 @@ TEST_F(PhotoUploadManagerTest, TheReviewSkipsQueuedFilesLedgerHitsAndBlocksOnSto
     EXPECT_EQ(state.phase, UploadPhase::review);
     EXPECT_FALSE(state.reviewing);
     // 500,000 + 2,000,000 bytes are ready; the skipped files need no room.
-    EXPECT_EQ(state.message, "This batch needs 2.5 MB, but only 1.0 MB remain.");
+    EXPECT_EQ(state.message, "This batch needs 2,500,000 bytes, but only 1,000,000 bytes remain.");
     EXPECT_TRUE(run(manager->refusesStart()));
     try {
         run(manager->start());
         FAIL() << "a blocked batch started";
     } catch (const UploadFailure& failure) {
-        EXPECT_EQ(failure.message(), "This batch needs 2.5 MB, but only 1.0 MB remain.");
+        EXPECT_EQ(failure.message(), "This batch needs 2,500,000 bytes, but only 1,000,000 bytes remain.");
     }
     const auto prepared = logRecords("upload.batch.prepared");
     ASSERT_EQ(prepared.size(), 1u);

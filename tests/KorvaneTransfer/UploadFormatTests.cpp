@@ -1,5 +1,7 @@
 #include "KorvaneTransfer/progress/TransferRateTracker.h"
+#include "KorvaneTransfer/support/UploadFormat.h"
 #include "KorvaneTransfer/support/UploadPath.h"
+#include "testing/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -7,6 +9,39 @@
 using namespace korvane;
 
 namespace {
+
+TEST(UploadFormat, BytesInStepsOf1024) {
+    korvane::testing::CommaDecimalLocale locale;
+    ASSERT_TRUE(locale.available()) << "localedef could not make a comma-decimal locale";
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.0 KB"},
+        {1536, "1.5 KB"},
+        {10'188, "9.9 KB"},
+        {10'230, "10.0 KB"},
+        {10'240, "10 KB"},
+        {10'752, "11 KB"}, // 10.5 rounds away from zero
+        {1'048'576, "1.0 MB"},
+        {5'368'709'120, "5.0 GB"},
+        {1'099'511'627'776LL * 2048, "2048 TB"},
+        {-5, "-5 B"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(formatUploadBytes(bytes), text) << bytes;
+    }
+}
+
+TEST(UploadFormat, GroupedNumbersTheEnUSWay) {
+    korvane::testing::CommaDecimalLocale locale;
+    ASSERT_TRUE(locale.available()) << "localedef could not make a comma-decimal locale";
+    EXPECT_EQ(formatGroupedNumber(1234567), "1,234,567");
+    EXPECT_EQ(formatGroupedNumber(999), "999");
+    EXPECT_EQ(formatGroupedNumber(1000), "1,000");
+    EXPECT_EQ(formatGroupedNumber(0), "0");
+    EXPECT_EQ(formatGroupedNumber(-1234), "-1,234");
+    EXPECT_EQ(formatGroupedNumber(std::numeric_limits<std::int64_t>::min()), "-9,223,372,036,854,775,808");
+}
 
 TEST(UploadPath, StandardizeBaseNameAndHiddenComponents) {
     EXPECT_EQ(standardizePath("../a/./b", "/Users/x"), "/Users/a/b");

@@ -40,8 +40,8 @@ TEST(VideoAddReview, ABatchThatFitsExactlyGoesOneByteMoreDoesNot) {
     const std::vector<Case> cases{
         {3 * GiB, 3 * GiB, std::nullopt},
         {0, 0, std::nullopt},
-        {3 * GiB, GiB, "This batch needs 3.2 GB, but only 1.1 GB of storage remain."},
-        {GiB + 1, GiB, "This batch needs 1.1 GB, but only 1.1 GB of storage remain."},
+        {3 * GiB, GiB, "This batch needs 3.0 GB, but only 1.0 GB of storage remain."},
+        {GiB + 1, GiB, "This batch needs 1.0 GB, but only 1.0 GB of storage remain."},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::to_string(test.needed) + " of " + std::to_string(test.remaining));

@@ -25,7 +25,7 @@ VideoMetadata facts(double duration, int width, int height, std::optional<double
 TEST(VideoProbeVerdict, TheProbesAnswerDecidesTheSkipAndTheFactsKept) {
     const std::string details = "Korvane could not read this video's details. It may be truncated, still "
                                 "being written, or not a video.";
-    const std::string tooLarge = "This video is larger than the 107 GB upload limit.";
+    const std::string tooLarge = "This video is larger than the 100 GB upload limit.";
     constexpr std::int64_t limit = VideoProbeVerdict::sizeLimit;
     const auto nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {

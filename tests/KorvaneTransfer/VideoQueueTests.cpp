@@ -312,7 +312,7 @@ TEST_F(VideoQueueTest, ProbeAnswersAndTheSizeLimitDecideWhichVideosStayReady) {
     const std::vector<Case> cases{
         {"limit.mp4", 107'374'182'400, good, std::nullopt, std::nullopt, facts},
         {"over.mp4", 107'374'182'401, good, UploadSkipReason::tooLarge,
-         "This video is larger than the 107 GB upload limit.", facts},
+         "This video is larger than the 100 GB upload limit.", facts},
         {"clip.mkv", 10, []() -> VideoMetadata { throw VideoProbeError(); }, UploadSkipReason::unsupported,
          "Unsupported file format", std::nullopt},
         {"broken.mp4", 11, []() -> VideoMetadata { throw std::runtime_error("moov atom not found"); },
@@ -355,7 +355,7 @@ TEST_F(VideoQueueTest, AStorageShortfallIsTheQueuesMessageOnlyWithoutAPreflightL
         std::optional<std::string> message;
     };
     const std::vector<Case> cases{
-        {false, false, "This batch needs 3.2 GB, but only 1.1 GB of storage remain."},
+        {false, false, "This batch needs 3.0 GB, but only 1.0 GB of storage remain."},
         {true, false, std::nullopt},
         {true, true, std::nullopt},
     };

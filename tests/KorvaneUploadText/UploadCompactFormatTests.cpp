@@ -51,6 +51,30 @@ TEST(UploadCompactFormat, PercentagesRoundOrCutAsEachSays) {
     EXPECT_EQ(Format::ratioPercent(3, -10), 0);
 }
 
+TEST(UploadCompactFormat, ByteTextsInStepsOf1024) {
+    const auto german = Text::Locale::named("de_DE");
+    const struct {
+        std::int64_t bytes;
+        const char *compact, *english, *german;
+    } cases[] = {
+        {0, "0 B", "0 B", "0 B"},
+        {-7, "0 B", "0 B", "0 B"},
+        {1023, "1023 B", "1,023 B", "1.023 B"},
+        {1024, "1.0 KB", "1 KB", "1 KB"},
+        {1536, "1.5 KB", "1.5 KB", "1,5 KB"},
+        {10'240, "10 KB", "10 KB", "10 KB"},
+        {10'752, "10 KB", "10.5 KB", "10,5 KB"}, // "%.0f" rounds the tie to even
+        {1'048'575, "1024 KB", "1,024 KB", "1.024 KB"},
+        {1'073'741'824, "1.0 GB", "1 GB", "1 GB"}, // an exact power stays in its unit
+        {1'099'511'627'776LL * 2048, "2048 TB", "2,048 TB", "2.048 TB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Format::compactByteText(c.bytes), c.compact) << c.bytes;
+        EXPECT_EQ(Format::byteText(c.bytes, en()), c.english) << c.bytes;
+        EXPECT_EQ(Format::byteText(c.bytes, german), c.german) << c.bytes;
+    }
+}
+
 TEST(UploadCompactFormat, DurationsResolutionsAndTimeLeft) {
     EXPECT_EQ(Format::durationText(59.5), "1:00");
     EXPECT_EQ(Format::durationText(3661), "1:01:01");
@@ -79,13 +103,13 @@ TEST(UploadCompactFormat, DurationsResolutionsAndTimeLeft) {
 
 TEST(UploadCompactFormat, ItemDetailTakesTheLastPieceBetweenDots) {
     const std::pair<const char*, const char*> names[] = {
-        {".hidden", "HIDDEN · 1.0 KB"},  {"photo.", "PHOTO · 1.0 KB"}, {"archive.tar.gz", "GZ · 1.0 KB"},
-        {"IMG_1.heic", "HEIC · 1.0 KB"}, {"README", "1.0 KB"},         {"...", "1.0 KB"},
+        {".hidden", "HIDDEN · 1,000 B"},  {"photo.", "PHOTO · 1,000 B"}, {"archive.tar.gz", "GZ · 1,000 B"},
+        {"IMG_1.heic", "HEIC · 1,000 B"}, {"README", "1,000 B"},         {"...", "1,000 B"},
     };
     for (const auto& [name, detail] : names) {
         UploadItem file = item("a", UploadItemStatus::ready);
         file.name = name;
-        EXPECT_EQ(Format::itemDetail(file), detail) << name;
+        EXPECT_EQ(Format::itemDetail(file, en()), detail) << name;
     }
 
     UploadItem clip = video("v", UploadItemStatus::ready, 5'368'709'120);
@@ -96,9 +120,9 @@ TEST(UploadCompactFormat, ItemDetailTakesTheLastPieceBetweenDots) {
                                .videoCodec = "hevc",
                                .hasAudio = true,
                                .frameRate = 30.0};
-    EXPECT_EQ(Format::itemDetail(clip), "4K · 1:01:01 · HEVC · 5.4 GB");
+    EXPECT_EQ(Format::itemDetail(clip, en()), "4K · 1:01:01 · HEVC · 5 GB");
     clip.video.reset(); // a video without its facts reads like any file
-    EXPECT_EQ(Format::itemDetail(clip), "MOV · 5.4 GB");
+    EXPECT_EQ(Format::itemDetail(clip, en()), "MOV · 5 GB");
 }
 
 TEST(UploadCompactFormat, StatusWordsTonesAndDetails) {
@@ -135,7 +159,7 @@ TEST(UploadCompactFormat, StatusWordsTonesAndDetails) {
         {lastBytes, "Finalizing", T::accent, "Finalizing securely"},
         {probing, "Uploading", T::accent, "Reading video details"},
         {finalizingVideo, "Finalizing", T::accent, "Finalizing securely"},
-        {sendingVideo, "Uploading", T::accent, "2.0 KB · 99%"},
+        {sendingVideo, "Uploading", T::accent, "2 KB · 99%"},
         {item("s", S::success), "Uploaded", T::success, "Uploaded securely"},
         {item("f", S::failed), "Failed", T::danger, "Needs attention"},
         {item("c", S::cancelled), "Cancelled", T::danger, "Needs attention"},
@@ -148,13 +172,13 @@ TEST(UploadCompactFormat, StatusWordsTonesAndDetails) {
         const auto [word, tone] = Format::statusWord(c.item);
         EXPECT_EQ(word, c.word) << c.item.id;
         EXPECT_EQ(tone, c.tone) << c.item.id;
-        EXPECT_EQ(Format::statusDetail(c.item), c.detail) << c.item.id;
+        EXPECT_EQ(Format::statusDetail(c.item, en()), c.detail) << c.item.id;
     }
 
     UploadItem broken = failed("f", "Permission denied");
-    EXPECT_EQ(Format::itemNote(broken), "Permission denied");
+    EXPECT_EQ(Format::itemNote(broken, en()), "Permission denied");
     broken.error = "";
-    EXPECT_EQ(Format::itemNote(broken), "Needs attention");
+    EXPECT_EQ(Format::itemNote(broken, en()), "Needs attention");
 }
 
 TEST(UploadCompactFormat, FiltersAndTheFileOrder) {
@@ -358,14 +382,14 @@ TEST(UploadCompactFormat, FourStepsFollowTheReviewThenThePhase) {
 TEST(UploadCompactFormat, TransferLinesAndCompletion) {
     using S = UploadItemStatus;
     UploadQueueState s = withBytes(UploadPhase::running, 1536, 10'752 * 1024);
-    EXPECT_EQ(Format::byteProgress(s), "1.5 KB of 11.0 MB");
-    EXPECT_EQ(Format::transferLine(s), "1.5 KB of 11.0 MB");
+    EXPECT_EQ(Format::byteProgress(s), "1.5 KB of 10 MB");
+    EXPECT_EQ(Format::transferLine(s, en()), "1.5 KB of 10.5 MB");
     s.bytesPerSecond = 1536.9; // the rate is cut to whole bytes
     s.etaSeconds = 3601;
-    EXPECT_EQ(Format::byteProgress(s), "1.5 KB of 11.0 MB · 1.5 KB/s");
-    EXPECT_EQ(Format::transferLine(s), "1.5 KB of 11.0 MB · 1.5 KB/s · about 1 hr 1 min left");
+    EXPECT_EQ(Format::byteProgress(s), "1.5 KB of 10 MB · 1.5 KB/s");
+    EXPECT_EQ(Format::transferLine(s, en()), "1.5 KB of 10.5 MB · 1.5 KB/s · about 1 hr 1 min left");
     s.bytesPerSecond = 1e300;
-    EXPECT_EQ(Format::byteProgress(s), "1.5 KB of 11.0 MB · 9223372 TB/s");
+    EXPECT_EQ(Format::byteProgress(s), "1.5 KB of 10 MB · 8388608 TB/s");
 
     UploadItem unrecorded = item("u", S::success);
     unrecorded.unrecorded = true;

@@ -15,14 +15,44 @@ TEST(UploadText, NumbersIgnoreTheProcessLocale) {
     korvane::testing::CommaDecimalLocale german;
     ASSERT_TRUE(german.available()) << "could not compile the de_DE locale";
     EXPECT_EQ(UploadText::count(1234, "file", std::nullopt, UploadText::locale()), "1,234 files");
+    EXPECT_EQ(UploadText::bytes(1250), "1.3 KB");
+    EXPECT_EQ(UploadText::bytes(99'940), "99.9 KB");
+    EXPECT_EQ(UploadText::decimal(2.5), "2.5");
 }
 
-// The upload wording writes sizes as the rest of the application does; its integer overload
-// takes any count.
-TEST(UploadText, SizesAreTheApplicationsByteCounts) {
-    EXPECT_EQ(UploadText::bytes(1250), "1.3 KB");
+TEST(UploadText, SizesInDecimalUnitsWithHalvesUp) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 B"},          {-5, "0 B"},         {nan, "0 B"},
+        {0.5, "1 B"},        {999, "999 B"},      {999.4, "999 B"},
+        {999.6, "1000 B"},   {1000, "1.0 KB"},    {1250, "1.3 KB"},
+        {1350, "1.4 KB"},    {99'940, "99.9 KB"}, {99'960, "100.0 KB"},
+        {100'000, "100 KB"}, {123'456, "123 KB"}, {999'499, "999 KB"},
+        {999'500, "1.0 MB"}, {999'999, "1.0 MB"}, {1'500'000'000, "1.5 GB"},
+        {1e15, "1000 TB"},   {5e15, "5000 TB"},   {1e30, "1000000000000000000 TB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UploadText::bytes(c.bytes), c.text) << c.bytes;
+    }
+    EXPECT_EQ(UploadText::bytes(std::int64_t{1'200'000'000}), "1.2 GB");
     EXPECT_EQ(UploadText::bytes(std::int64_t{67'953'349}), "68.0 MB");
     EXPECT_EQ(UploadText::bytes(std::numeric_limits<std::int64_t>::max()), "9223372 TB");
+}
+
+TEST(UploadText, OneDecimalRoundsExactTiesUp) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0.0"},    {0.05, "0.1"}, {0.25, "0.3"},   {0.5, "0.5"},     {1.25, "1.3"},   {1.75, "1.8"},
+        {2.75, "2.8"}, {9.95, "9.9"}, {99.94, "99.9"}, {99.96, "100.0"}, {12.34, "12.3"}, {99.75, "99.8"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UploadText::decimal(c.value), c.text) << c.value;
+    }
 }
 
 TEST(UploadText, TimeLeftAndDurations) {

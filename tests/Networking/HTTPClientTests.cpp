@@ -352,8 +352,8 @@ TEST(HTTPClient, AnAnswerReadWholeStopsAtItsLimitWithAClearError) {
         }
         ASSERT_TRUE(failure) << c.path;
         EXPECT_EQ(failure->code(), URLError::Code::dataLengthExceedsMaximum) << c.path;
-        EXPECT_EQ(failure->message(), std::string("The server’s answer was larger than ") +
-                                          (c.limit == 2 * 1024 * 1024 ? "2.1 MB." : "3.1 MB."))
+        EXPECT_EQ(failure->message(),
+                  "The server’s answer was larger than " + std::to_string(c.limit / (1024 * 1024)) + " MB.")
             << c.path;
         // The rest is not read: its connection is closed (a body that had arrived whole by then
         // leaves its connection for the next request).
@@ -379,7 +379,7 @@ TEST(HTTPClient, AnEndlessAnswerStopsAtTheDefaultLimitWithMemoryBounded) {
         }
     });
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->message(), "The server’s answer was larger than 16.8 MB.");
+    EXPECT_EQ(failure->message(), "The server’s answer was larger than 16 MB.");
     // The body held up to the limit, the batches that would have taken it beyond and what the
     // allocator kept of its earlier, smaller room; it never grew past the limit to be dropped.
     if (korvane::testing::PeakMemoryWatch::isMeaningful) {
@@ -423,7 +423,7 @@ TEST(HTTPClient, ADownloadStopsAtItsFileLimitWithTheSameError) {
         }
         ASSERT_TRUE(failure) << c.path;
         EXPECT_EQ(failure->code(), URLError::Code::dataLengthExceedsMaximum) << c.path;
-        EXPECT_EQ(failure->message(), "The server’s answer was larger than 1.0 MB.") << c.path;
+        EXPECT_EQ(failure->message(), "The server’s answer was larger than 1 MB.") << c.path;
         EXPECT_LE(written, limit) << c.path;
         EXPECT_TRUE(server.waitForDisconnect(server.requests(c.path).back().connectionID, 2s)) << c.path;
     }

@@ -1,3 +1,4 @@
+#include "Text/ByteCountText.h"
 #include "Text/Collator.h"
 #include "Text/NumberText.h"
 #include "Text/Regex.h"
@@ -76,8 +77,8 @@ TEST(NumberText, GroupedIntegersAndFixedDecimals) {
     EXPECT_EQ(Text::fixedDecimal(-1.25, 1), "-1.2");
 }
 
-// Every size the application writes: decimal units, whole from 100 of a unit up, one decimal
-// below with exact ties rounded up (where "%.1f" goes to the even neighbour), never past TB.
+// The sizes of the uploads' pages: decimal units, whole from 100 of a unit up, one decimal below
+// with exact ties rounded up (where "%.1f" goes to the even neighbour), never past TB.
 TEST(NumberText, ByteCountsInDecimalUnitsWithHalvesUp) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
@@ -107,7 +108,7 @@ TEST(NumberText, ByteCountsInDecimalUnitsWithHalvesUp) {
         {999'499, "999 KB"},
         {999'500, "1.0 MB"},
         {999'999, "1.0 MB"},
-        {67'953'349, "68.0 MB"}, // the file the uploads and the videos once told apart
+        {67'953'349, "68.0 MB"}, // in steps of 1,024 the videos write it 64.8 MB
         {104'857'600, "105 MB"},
         {1'500'000'000, "1.5 GB"},
         {1e15, "1000 TB"},
@@ -115,7 +116,7 @@ TEST(NumberText, ByteCountsInDecimalUnitsWithHalvesUp) {
         {1e30, "1000000000000000000 TB"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Text::byteCount(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(Text::decimalByteCount(c.bytes), c.text) << c.bytes;
     }
 }
 
@@ -123,8 +124,8 @@ TEST(NumberText, ByteCountsInDecimalUnitsWithHalvesUp) {
 TEST(NumberText, ByteCountsIgnoreTheProcessLocale) {
     korvane::testing::CommaDecimalLocale german;
     ASSERT_TRUE(german.available()) << "could not compile the de_DE locale";
-    EXPECT_EQ(Text::byteCount(1250), "1.3 KB");
-    EXPECT_EQ(Text::byteCount(1'234'567'890), "1.2 GB");
+    EXPECT_EQ(Text::decimalByteCount(1250), "1.3 KB");
+    EXPECT_EQ(Text::decimalByteCount(1'234'567'890), "1.2 GB");
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "KorvaneApp/CameraScreen/CameraPresentation.h"
 #include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Locale.h"
-#include "Text/NumberText.h"
 
 namespace korvane {
 
@@ -58,9 +57,8 @@ std::vector<CameraMetric> cameraMetrics(const CameraInfoData& info, const Text::
 CameraStorageCard cameraStorageCard(const CameraStorageSummary& storage, bool recording) {
     CameraStorageCard card;
     card.title = storage.name + (recording ? " \u00B7 Recording" : "");
-    card.value = storage.freeSizeBytes
-                     ? Text::byteCount(static_cast<double>(*storage.freeSizeBytes)) + " free"
-                     : std::string("\u2014");
+    card.value = storage.freeSizeBytes ? CameraPresentation::storageByteText(*storage.freeSizeBytes) + " free"
+                                       : std::string("\u2014");
     card.usedPercent = CameraPresentation::usedPercent(storage);
     if (storage.contentsCount) {
         card.items =

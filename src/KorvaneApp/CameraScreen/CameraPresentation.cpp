@@ -1,8 +1,8 @@
 #include "KorvaneApp/CameraScreen/CameraPresentation.h"
 
 #include "KorvaneCore/format/DisplayFormat.h"
+#include "Text/ByteCountText.h"
 #include "Text/Collator.h"
-#include "Text/NumberText.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -83,16 +83,24 @@ std::string deletedFolderText(const std::string& name, bool keptProtected) {
                          : "Deleted folder " + name + ".";
 }
 
-std::string savingText(const CameraTransferState& transfer) {
+std::string byteText(std::int64_t bytes, const Text::Locale& locale) {
+    return Text::localeByteCount(static_cast<double>(bytes), locale);
+}
+
+std::string storageByteText(std::int64_t bytes) {
+    return Text::fixedByteCount(bytes);
+}
+
+std::string savingText(const CameraTransferState& transfer, const Text::Locale& locale) {
     const int shown = std::min(transfer.total, transfer.completed + transfer.failed + 1);
     std::string text = "Saving " + std::to_string(shown) + " of " + std::to_string(transfer.total);
     if (const auto& current = transfer.current) {
         text += std::string(separator) + current->name + std::string(separator);
         if (current->totalBytes && *current->totalBytes >= 1) {
-            text += Text::byteCount(static_cast<double>(current->receivedBytes)) + " of " +
-                    Text::byteCount(static_cast<double>(*current->totalBytes));
+            text +=
+                byteText(current->receivedBytes, locale) + " of " + byteText(*current->totalBytes, locale);
         } else {
-            text += Text::byteCount(static_cast<double>(current->receivedBytes));
+            text += byteText(current->receivedBytes, locale);
         }
     }
     return text;
@@ -210,13 +218,13 @@ std::string durationText(int seconds) {
     return DisplayFormat::formatClockDuration(seconds);
 }
 
-std::optional<std::string> fileSummary(const CameraContentDetail& detail) {
+std::optional<std::string> fileSummary(const CameraContentDetail& detail, const Text::Locale& locale) {
     if (!detail.sizeBytes && !detail.durationSeconds && !detail.capturedAt) {
         return std::nullopt;
     }
     std::vector<std::string> parts;
     if (detail.sizeBytes) {
-        parts.push_back(Text::byteCount(static_cast<double>(*detail.sizeBytes)));
+        parts.push_back(byteText(*detail.sizeBytes, locale));
     }
     if (detail.durationSeconds) {
         parts.push_back(durationText(*detail.durationSeconds));

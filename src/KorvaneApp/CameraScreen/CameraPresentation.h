@@ -37,9 +37,15 @@ std::string emptyFolderText(CameraAlbumFilter filter, int hidden);
 std::optional<std::string> savedText(int count);
 std::string deletedFolderText(const std::string& name, bool keptProtected);
 
-// "Saving 3 of 10 · IMG_0003.JPG · 1.2 MB of 4.0 MB" while a download runs (sizes as
-// `Text::byteCount` writes them).
-std::string savingText(const CameraTransferState& transfer);
+// A size in steps of 1024 ("512 B", "1,023 B", "1.5 KB", never beyond TB) in the locale's digits
+// and separators (`Text::localeByteCount`); the storage cards' form writes "%.1f" above bytes
+// ("1.0 KB") and "%.0f" for bytes ("1023 B", `Text::fixedByteCount`).
+std::string byteText(std::int64_t bytes, const Text::Locale& locale = Text::Locale::current());
+std::string storageByteText(std::int64_t bytes);
+
+// "Saving 3 of 10 · IMG_0003.JPG · 1.2 MB of 4 MB" while a download runs.
+std::string savingText(const CameraTransferState& transfer,
+                       const Text::Locale& locale = Text::Locale::current());
 // How much of the current file has arrived, 0 to 100; none without a file of known size.
 std::optional<int> currentFilePercent(const CameraTransferState& transfer);
 
@@ -66,7 +72,8 @@ int starRating(const std::optional<std::string>& rating);
 // "5:07" below an hour, "1:02:03" from an hour on.
 std::string durationText(int seconds);
 // Size, length and capture time; none when the camera gave none of them.
-std::optional<std::string> fileSummary(const CameraContentDetail& detail);
+std::optional<std::string> fileSummary(const CameraContentDetail& detail,
+                                       const Text::Locale& locale = Text::Locale::current());
 std::vector<std::string> fileBadges(const CameraContentDetail& detail);
 
 // An image quality as the settings page names it: "Off", "RAW", "C-RAW", "Large fine".

@@ -12,8 +12,8 @@
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/MediaBackend.h"
 #include "KorvaneHome/files/POSIX.h"
+#include "Text/ByteCountText.h"
 #include "Text/Locale.h"
-#include "Text/NumberText.h"
 #include "UI/FileChooser.h"
 
 #include <QApplication>
@@ -143,9 +143,12 @@ int main(int argc, char** argv) {
     installAppearanceApplier();
     installApplicationPalette();
     followDesktopAppearance();
-    // The file chooser writes sizes as the rest of the application does.
-    FileChooser::setSizeText(
-        [](qint64 bytes) { return QString::fromStdString(Text::byteCount(static_cast<double>(bytes))); });
+    // The file chooser writes sizes as the library's screens do: in steps of 1,024, in the user's
+    // locale.
+    FileChooser::setSizeText([](qint64 bytes) {
+        return QString::fromStdString(
+            Text::localeByteCount(static_cast<double>(bytes), Text::Locale::current()));
+    });
 
     QtMainExecutor executor;
     ScopedMainExecutor mainActor(executor);

@@ -15,7 +15,6 @@
 #include "Media/MediaError.h"
 #include "Text/ASCIICase.h"
 #include "Text/Locale.h"
-#include "Text/NumberText.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -68,13 +67,13 @@ std::string VideoSummary::displayTitle() const {
     return trimmed.empty() ? filename : std::string(trimmed);
 }
 
-std::string VideoSummary::fileSummary() const {
+std::string VideoSummary::fileSummary(const Text::Locale& locale) const {
     std::vector<std::string> parts;
     if (!filename.empty()) {
         parts.push_back(filename);
     }
     if (sizeBytes > 0) {
-        parts.push_back(Text::byteCount(sizeBytes));
+        parts.push_back(DisplayFormat::formatByteCount(sizeBytes, locale));
     }
     return joined(parts);
 }

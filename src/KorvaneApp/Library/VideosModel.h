@@ -45,7 +45,7 @@ struct VideoSummary {
     // The title trimmed, else the file's name.
     std::string displayTitle() const;
     // "clip.mov · 12.5 MB", each part when there is one; "" without either.
-    std::string fileSummary() const;
+    std::string fileSummary(const Text::Locale& locale) const;
 };
 
 struct VideoDetail {

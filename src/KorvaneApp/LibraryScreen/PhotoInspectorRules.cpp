@@ -1,7 +1,7 @@
 #include "KorvaneApp/LibraryScreen/PhotoInspectorRules.h"
 
+#include "KorvaneCore/format/DisplayFormat.h"
 #include "KorvaneCore/photo/CameraName.h"
-#include "Text/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,14 +65,14 @@ bool hasAnyExposure(const PhotoExposure& exposure) {
     return exposure.shutter || exposure.aperture || exposure.iso || exposure.focalLength;
 }
 
-std::string fileSummaryLine(const PhotoSummary& photo) {
+std::string fileSummaryLine(const PhotoSummary& photo, const Text::Locale& locale) {
     std::vector<std::string> parts;
     parts.push_back(photo.details.originalFilename.value_or(photo.filename));
     if (auto mp = photo.megapixelsText()) {
         parts.push_back(*mp);
     }
     if (photo.details.sizeBytes && *photo.details.sizeBytes > 0) {
-        parts.push_back(Text::byteCount(*photo.details.sizeBytes));
+        parts.push_back(DisplayFormat::formatByteCount(*photo.details.sizeBytes, locale));
     }
     std::string line;
     for (const auto& part : parts) {
@@ -101,7 +101,7 @@ std::vector<InspectorDetailRow> inspectorDetailRows(const PhotoInspectorContent&
     text("Camera", composeCameraName(photo.cameraMake, photo.cameraModel));
     text("Lens", photo.details.lensModel);
     if (!library) {
-        text("File", fileSummaryLine(photo), Kind::mono);
+        text("File", fileSummaryLine(photo, locale), Kind::mono);
     }
     if (library) {
         std::optional<std::string> place;

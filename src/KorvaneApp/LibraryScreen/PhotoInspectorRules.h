@@ -66,7 +66,7 @@ std::vector<InspectorDetailRow> inspectorDetailRows(const PhotoInspectorContent&
 
 // The file line: the original file name (else the file name), the megapixels and the size, each
 // when known, joined with " · ".
-std::string fileSummaryLine(const PhotoSummary& photo);
+std::string fileSummaryLine(const PhotoSummary& photo, const Text::Locale& locale);
 // The rating's accessibility text: "No rating", "1 star", "4 stars".
 std::string starRatingLabel(int stars);
 // The title of the library's title block: the detail's title, else the original file name, else

@@ -251,8 +251,9 @@ void PhotoInspectorView::build() {
             break;
         }
         case InspectorBlock::title:
-            view = inspectorTitleBlock(inspectorTitle(content), fileSummaryLine(photo), colors.main,
-                                       colors.quiet);
+            view =
+                inspectorTitleBlock(inspectorTitle(content), fileSummaryLine(photo, Text::Locale::current()),
+                                    colors.main, colors.quiet);
             break;
         case InspectorBlock::exposure:
             view = exposureBlock(inspectorExposure(photo, mode_));

@@ -1,6 +1,6 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 
-#include "Text/NumberText.h"
+#include "Text/ByteCountText.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -38,6 +38,10 @@ std::string uploadButtonTitle(const LocalImageDetail& detail, bool adding) {
     return adding ? "Adding\u2026" : "Add to Upload";
 }
 
+std::string byteCount(std::int64_t bytes, const Text::Locale& locale) {
+    return Text::localeByteCount(static_cast<double>(bytes), locale);
+}
+
 std::string captureDate(const std::optional<std::string>& timestamp, Instant now, const Text::Locale& locale,
                         const Text::TimeZone& zone) {
     if (!timestamp || timestamp->empty()) {
@@ -59,10 +63,10 @@ std::vector<Fact> facts(const LocalImageDetail& detail, Instant now, const Text:
     const LocalImageSummary& image = detail.image;
     const auto side = [](const std::optional<int>& value) { return value ? std::to_string(*value) : dash; };
     std::vector<Fact> out;
-    out.push_back({"File",
-                   Text::byteCount(static_cast<double>(image.size)) + " \u00b7 " + side(image.width) +
-                       " \u00d7 " + side(image.height),
-                   "doc"});
+    out.push_back(
+        {"File",
+         byteCount(image.size, locale) + " \u00b7 " + side(image.width) + " \u00d7 " + side(image.height),
+         "doc"});
     out.push_back({"Captured", captureDate(capturedOrModified(image), now, locale, zone), "camera"});
     const auto camera = composeCameraName(image.cameraMake, image.cameraModel);
     out.push_back({"Camera", camera && !camera->empty() ? *camera : "Unknown camera", "camera"});

@@ -28,6 +28,9 @@ struct Fact {
 
 std::optional<std::string> uploadBlockReason(const LocalImageDetail& detail);
 std::string uploadButtonTitle(const LocalImageDetail& detail, bool adding);
+// In steps of 1,024 in the locale's marks, the unit chosen before the value is written:
+// "1,023 B", "1.5 KB", "1,024 KB" (1,048,575), "0 B" below one byte (`Text::localeByteCount`).
+std::string byteCount(std::int64_t bytes, const Text::Locale& locale);
 std::string captureDate(const std::optional<std::string>& timestamp, Instant now, const Text::Locale& locale,
                         const Text::TimeZone& zone);
 std::vector<Fact> facts(const LocalImageDetail& detail, Instant now, const Text::Locale& locale,

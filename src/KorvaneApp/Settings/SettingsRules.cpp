@@ -1,6 +1,6 @@
 #include "KorvaneApp/Settings/SettingsRules.h"
 
-#include "Text/NumberText.h"
+#include "Text/ByteCountText.h"
 
 #include <algorithm>
 #include <array>
@@ -40,8 +40,8 @@ std::string logFilesSummary(std::size_t count, std::int64_t totalBytes) {
     if (count == 0) {
         return "No log files yet.";
     }
-    return std::to_string(count) + (count == 1 ? " file, " : " files, ") +
-           Text::byteCount(static_cast<double>(totalBytes)) + " total.";
+    return std::to_string(count) + (count == 1 ? " file, " : " files, ") + Text::memoryByteCount(totalBytes) +
+           " total.";
 }
 
 } // namespace korvane::SettingsRules

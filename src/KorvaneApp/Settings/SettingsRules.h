@@ -31,8 +31,8 @@ double meterFillWidth(double fraction, double width, double height);
 // "n percent", n the clamped fraction in whole percent.
 std::string meterAccessibilityValue(double fraction);
 
-// "No log files yet." without files, else "3 files, 1.5 KB total." (the size as `Text::byteCount`
-// writes it).
+// "No log files yet." without files, else "3 files, 1.5 KB total.", the size counted in the
+// desktop's memory style, 1 KB = 1,024 bytes (`Text::memoryByteCount`).
 std::string logFilesSummary(std::size_t count, std::int64_t totalBytes);
 
 } // namespace SettingsRules

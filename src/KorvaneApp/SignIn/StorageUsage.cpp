@@ -1,6 +1,6 @@
 #include "KorvaneApp/SignIn/StorageUsage.h"
 
-#include "Text/NumberText.h"
+#include "Text/ByteCountText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@ namespace korvane {
 
 StorageUsage formatStorageUsage(std::int64_t used, std::int64_t total) {
     StorageUsage out;
-    out.text = Text::byteCount(static_cast<double>(used));
+    out.text = Text::fileByteCount(used);
     if (total >= 1) {
-        out.text += " of " + Text::byteCount(static_cast<double>(total));
+        out.text += " of " + Text::fileByteCount(total);
         const double fraction = double(used) / double(total);
         out.fraction = (std::isnan(fraction) || fraction < 0) ? 0 : std::min(fraction, 1.0);
     }

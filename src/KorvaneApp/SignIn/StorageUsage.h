@@ -8,8 +8,9 @@ namespace korvane {
 // The account's storage as every view of the account reads it (the sidebar's account menu and
 // the settings window's Account tab).
 
-// "1.2 GB of 5.0 GB used" (the sizes as `Text::byteCount` writes them) and the meter's fraction
-// (0 to 1); without a quota only the amount used.
+// "1.2 GB of 5 GB used", the sizes as the desktop writes file sizes (`Text::fileByteCount`:
+// decimal units, "0 bytes"), and the meter's fraction (0 to 1); without a quota only the amount
+// used.
 struct StorageUsage {
     std::string text;
     double fraction = 0;

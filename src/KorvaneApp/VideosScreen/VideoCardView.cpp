@@ -152,7 +152,7 @@ void VideoCardView::configure(const VideoSummary& video, std::function<void()> o
 }
 
 void VideoCardView::apply(const VideoSummary& video) {
-    const VideoCardTexts texts = videoCardTexts(video);
+    const VideoCardTexts texts = videoCardTexts(video, Text::Locale::current());
     video_ = video;
     poster_->setSource(texts.source);
     glyph_->setVisible(!texts.glyphHidden);

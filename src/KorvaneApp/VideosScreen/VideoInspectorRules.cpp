@@ -1,7 +1,6 @@
 #include "KorvaneApp/VideosScreen/VideoInspectorRules.h"
 
 #include "KorvaneCore/format/DisplayFormat.h"
-#include "Text/NumberText.h"
 
 #include <cmath>
 
@@ -38,14 +37,16 @@ std::string VideoInspectorFact::accessibilityLabel() const {
     return label + ": " + value.value_or("unknown");
 }
 
-std::vector<VideoInspectorFact> videoInspectorFacts(const VideoInspectorContent& content) {
+std::vector<VideoInspectorFact> videoInspectorFacts(const VideoInspectorContent& content,
+                                                    const Text::Locale& locale) {
     const VideoSummary& video = content.video;
     std::vector<VideoInspectorFact> facts;
     facts.push_back({"Length", video.durationSeconds
                                    ? std::optional(DisplayFormat::formatClockDuration(*video.durationSeconds))
                                    : std::nullopt});
-    facts.push_back(
-        {"Size", video.sizeBytes > 0 ? std::optional(Text::byteCount(video.sizeBytes)) : std::nullopt});
+    facts.push_back({"Size", video.sizeBytes > 0
+                                 ? std::optional(DisplayFormat::formatByteCount(video.sizeBytes, locale))
+                                 : std::nullopt});
     std::optional<std::string> resolution;
     if (video.width && video.height && *video.width > 0 && *video.height > 0) {
         resolution = std::to_string(*video.width) + "\u00D7" + std::to_string(*video.height);
@@ -79,7 +80,7 @@ std::vector<VideoInspectorRow> videoInspectorRows(const VideoInspectorContent& c
         rows.push_back({"Uploaded", K::text, *uploaded, {}});
     }
     if (mode == VideoInspectorMode::player) {
-        rows.push_back({"File", K::mono, video.fileSummary(), {}});
+        rows.push_back({"File", K::mono, video.fileSummary(locale), {}});
     }
     if (detail) {
         if (auto format = detail->formatSummary()) {

@@ -45,7 +45,8 @@ struct VideoInspectorFact {
     std::string accessibilityLabel() const;
 };
 // Length, Size, Resolution and Frame rate, in that order.
-std::vector<VideoInspectorFact> videoInspectorFacts(const VideoInspectorContent& content);
+std::vector<VideoInspectorFact> videoInspectorFacts(const VideoInspectorContent& content,
+                                                    const Text::Locale& locale);
 
 // One row of the Details section.
 struct VideoInspectorRow {

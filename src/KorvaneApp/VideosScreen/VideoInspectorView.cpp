@@ -103,7 +103,7 @@ QWidget* VideoInspectorView::factsCard() {
     const VideoInspectorColors colors = colorsFor(mode_);
     const InspectorFactStyle style{mode_ == Mode::player ? 15.0 : 13.0, colors.main, colors.quiet};
     std::vector<QWidget*> tiles;
-    for (const auto& fact : videoInspectorFacts(*content_)) {
+    for (const auto& fact : videoInspectorFacts(*content_, Text::Locale::current())) {
         tiles.push_back(inspectorFactTile(fact.label, fact.value, style));
     }
     return inspectorFactsCard({{tiles[0], tiles[1]}, {tiles[2], tiles[3]}}, 12, colors.card);
@@ -178,7 +178,8 @@ void VideoInspectorView::build() {
             break;
         }
         case VideoInspectorBlock::title:
-            view = inspectorTitleBlock(content.video.displayTitle(), content.video.fileSummary(), colors.main,
+            view = inspectorTitleBlock(content.video.displayTitle(),
+                                       content.video.fileSummary(Text::Locale::current()), colors.main,
                                        colors.quiet);
             break;
         case VideoInspectorBlock::facts:

@@ -365,7 +365,7 @@ QString VideosGridController::accessibleText(int item) const {
     if (at.kind != VideosGridItem::Kind::video) {
         return {};
     }
-    return QString::fromStdString(videoCardTexts(at.video).posterLabel);
+    return QString::fromStdString(videoCardTexts(at.video, Text::Locale::current()).posterLabel);
 }
 
 void VideosGridController::resizeEvent(QResizeEvent* event) {

@@ -1,7 +1,6 @@
 #include "KorvaneApp/VideosScreen/VideosGridRules.h"
 
 #include "KorvaneCore/format/DisplayFormat.h"
-#include "Text/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +112,7 @@ std::optional<std::string> videoStatusText(const std::string& status) {
     return "Processing";
 }
 
-VideoCardTexts videoCardTexts(const VideoSummary& video) {
+VideoCardTexts videoCardTexts(const VideoSummary& video, const Text::Locale& locale) {
     VideoCardTexts texts;
     if (video.thumbnailUrl) {
         RemoteImageSource source;
@@ -128,7 +127,7 @@ VideoCardTexts videoCardTexts(const VideoSummary& video) {
         texts.duration = DisplayFormat::formatClockDuration(*video.durationSeconds);
     }
     texts.title = video.displayTitle();
-    texts.detail = Text::byteCount(video.sizeBytes);
+    texts.detail = DisplayFormat::formatByteCount(video.sizeBytes, locale);
     if (const auto status = videoStatusText(video.status)) {
         texts.detail += " · " + *status;
     }

@@ -121,7 +121,7 @@ struct VideoCardTexts {
     std::string posterLabel;
     bool operator==(const VideoCardTexts&) const = default;
 };
-VideoCardTexts videoCardTexts(const VideoSummary& video);
+VideoCardTexts videoCardTexts(const VideoSummary& video, const Text::Locale& locale);
 // "Processing" and "Couldn't process"; none for a finished video.
 std::optional<std::string> videoStatusText(const std::string& status);
 

@@ -20,7 +20,7 @@
 #include "KorvaneCore/stream/SSEParser.h"
 #include "Networking/URLError.h"
 #include "Text/ASCIICase.h"
-#include "Text/NumberText.h"
+#include "Text/ByteCountText.h"
 
 #include <algorithm>
 #include <numeric>
@@ -400,9 +400,8 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         try {
             chunk = AssistantStreamChunk::fromJSON(JSONValue::fromJSONData(event.data, eventHeldLimit));
         } catch (const JSONValue::TooLarge&) {
-            failTooLarge("An event of the reply held more than " +
-                             Text::byteCount(static_cast<double>(eventHeldLimit)) + ".",
-                         now());
+            failTooLarge(
+                "An event of the reply held more than " + Text::binaryByteCount(eventHeldLimit) + ".", now());
             return EventOutcome::ended;
         } catch (const JSONValue::ParseError&) {
             return EventOutcome::goOn;
@@ -415,14 +414,12 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         if (const std::size_t size = streamedSize(*chunk); size > 0) {
             std::size_t room = replyTextLimit - state.streamedBytes;
             if (size > room) {
-                tooLarge =
-                    "The reply was longer than " + Text::byteCount(static_cast<double>(replyTextLimit)) + ".";
+                tooLarge = "The reply was longer than " + Text::binaryByteCount(replyTextLimit) + ".";
             }
             if (const std::size_t held = replyByteLimit - std::min(replyByteLimit, state.heldBytes);
                 size > held && held < room) {
                 room = held;
-                tooLarge =
-                    "The reply held more than " + Text::byteCount(static_cast<double>(replyByteLimit)) + ".";
+                tooLarge = "The reply held more than " + Text::binaryByteCount(replyByteLimit) + ".";
             }
             if (const std::string* text = shownDelta(*chunk)) {
                 const std::size_t lines = bytesWithLines(*text, replyLineLimit - state.streamedLines);
@@ -466,8 +463,7 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
                 state.reducer.removePart(*at);
                 state.partBytes.erase(state.partBytes.begin() + std::ptrdiff_t(*at));
                 state.heldBytes -= measured;
-                tooLarge =
-                    "The reply held more than " + Text::byteCount(static_cast<double>(replyByteLimit)) + ".";
+                tooLarge = "The reply held more than " + Text::binaryByteCount(replyByteLimit) + ".";
             }
         }
         if (!tooLarge && state.reducer.message().parts.size() > replyPartLimit) {
@@ -627,12 +623,10 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
             state.changedInRead = false;
             std::optional<std::string> flood;
             if (state.quietBytes > replyQuietByteLimit) {
-                flood = "The answer sent more than " +
-                        Text::byteCount(static_cast<double>(replyQuietByteLimit)) +
+                flood = "The answer sent more than " + Text::binaryByteCount(replyQuietByteLimit) +
                         " without a change to the reply.";
             } else if (state.readBytes > replyReadLimit) {
-                flood = "The answer was longer than " + Text::byteCount(static_cast<double>(replyReadLimit)) +
-                        ".";
+                flood = "The answer was longer than " + Text::binaryByteCount(replyReadLimit) + ".";
             }
             if (flood) {
                 stream.opened.body.cancel();

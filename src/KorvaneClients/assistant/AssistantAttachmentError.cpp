@@ -5,7 +5,6 @@
 #include "KorvaneClients/rest/AuthenticatedRESTError.h"
 #include "KorvaneCore/assistant/AssistantAttachmentLimits.h"
 #include "KorvaneCore/json/TrimmedNonEmpty.h"
-#include "Text/NumberText.h"
 #include "Text/Text.h"
 
 namespace korvane {
@@ -14,7 +13,7 @@ namespace {
 
 std::string descriptionOf(const AssistantAttachmentError::Case& value) {
     if (const auto* tooLarge = std::get_if<AssistantAttachmentError::TooLarge>(&value)) {
-        return "The attachment is larger than " + Text::byteCount(static_cast<double>(tooLarge->limit));
+        return "The attachment is larger than " + std::to_string(tooLarge->limit) + " bytes";
     }
     if (const auto* failed = std::get_if<AssistantAttachmentError::UploadFailed>(&value)) {
         return failed->message.value_or("The attachment upload failed");

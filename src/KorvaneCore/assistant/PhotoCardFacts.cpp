@@ -1,6 +1,7 @@
 #include "KorvaneCore/assistant/PhotoCardFacts.h"
 
 #include "KorvaneCore/json/TrimmedNonEmpty.h"
+#include "Text/ByteCountText.h"
 #include "Text/NumberText.h"
 #include "Text/Text.h"
 
@@ -41,24 +42,10 @@ std::optional<std::string> joined(std::initializer_list<const std::optional<std:
     return out;
 }
 
-// "%.<decimals>f" with its trailing zeros and then a trailing "." removed: 2.0 gives 2.
-std::string decimalText(int decimals, double value) {
-    std::string text = Text::fixedDecimal(value, decimals);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') {
-            text.pop_back();
-        }
-        if (text.back() == '.') {
-            text.pop_back();
-        }
-    }
-    return text;
-}
-
 PhotoCardExposure exposureFacts(const PhotoCardDetails& d) {
     PhotoCardExposure exposure;
     if (d.focalLength && std::isfinite(*d.focalLength) && *d.focalLength > 0) {
-        exposure.focal = decimalText(1, std::round(*d.focalLength * 10) / 10) + "mm";
+        exposure.focal = Text::fixedDecimalTrimmed(std::round(*d.focalLength * 10) / 10, 1) + "mm";
     }
     if (d.aperture && std::isfinite(*d.aperture) && *d.aperture > 0) {
         exposure.aperture = "f/" + Text::fixedDecimal(*d.aperture, 1);
@@ -166,7 +153,7 @@ PhotoCardFacts::PhotoCardFacts(const PhotoCardDetails& d) {
             " MP";
     }
     if (d.sizeBytes && std::isfinite(*d.sizeBytes) && *d.sizeBytes > 0) {
-        size = Text::byteCount(*d.sizeBytes);
+        size = byteSizeText(*d.sizeBytes);
     }
 }
 
@@ -197,6 +184,10 @@ bool PhotoCardFacts::isRawFile(std::string_view filename, const std::optional<st
     }
     return std::find(rawFileExtensions.begin(), rawFileExtensions.end(), candidate) !=
            rawFileExtensions.end();
+}
+
+std::string PhotoCardFacts::byteSizeText(double bytes) {
+    return Text::thresholdByteCount(bytes);
 }
 
 } // namespace korvane

@@ -41,6 +41,9 @@ struct PhotoCardFacts {
 
     // A camera RAW file, by its reported extension or else by its name's.
     static bool isRawFile(std::string_view filename, const std::optional<std::string>& fileExtension);
+    // A file size in decimal units by thresholds (`Text::thresholdByteCount`): 512 bytes, 2 KB,
+    // 2.5 MB, 1.23 GB; "0 KB" for nothing to show.
+    static std::string byteSizeText(double bytes);
 
     bool operator==(const PhotoCardFacts&) const = default;
 };

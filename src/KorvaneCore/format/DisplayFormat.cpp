@@ -1,5 +1,6 @@
 #include "KorvaneCore/format/DisplayFormat.h"
 
+#include "Text/ByteCountText.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
 
@@ -9,6 +10,10 @@
 #include <limits>
 
 namespace korvane::DisplayFormat {
+
+std::string formatByteCount(double bytes, const Text::Locale& locale) {
+    return Text::localeByteCount(bytes, locale);
+}
 
 std::string twoDigits(std::int64_t n) {
     return (n > 9 ? "" : "0") + std::to_string(n);

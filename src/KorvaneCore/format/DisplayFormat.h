@@ -12,9 +12,14 @@ class TimeZone;
 } // namespace korvane::Text
 
 // The general display formats that the videos, the journeys, the photo inspector, the profile and
-// the assistant's texts share. Sizes are written by the one byte count of the whole application,
-// `Text::byteCount`.
+// the assistant's texts share.
 namespace korvane::DisplayFormat {
+
+// A size in steps of 1024 with the units B, KB, MB, GB and TB, in the locale's digits and
+// separators, with at most one decimal above bytes and none for bytes, halves away from zero:
+// 1536 gives "1.5 KB", 1023 gives "1,023 B" in en_US. Zero, negative and non-finite counts, and
+// counts that round to nothing, give "0 B" (`Text::localeByteCount`).
+std::string formatByteCount(double bytes, const Text::Locale& locale);
 
 // The digits of a non-negative number, with a leading "0" below 10: "07", "12".
 std::string twoDigits(std::int64_t n);

@@ -79,7 +79,7 @@ TEST(CameraInfoCardsTest, AStorageCardSaysWhatIsFreeHowFullItIsAndHowManyItems) 
     card.maxSizeBytes = std::int64_t{53687091200};
     card.contentsCount.reset();
     EXPECT_EQ(cameraStorageCard(card, true),
-              (CameraStorageCard{"card1 \u00B7 Recording", "13.4 GB free", 75, std::nullopt}));
+              (CameraStorageCard{"card1 \u00B7 Recording", "12.5 GB free", 75, std::nullopt}));
     card.maxSizeBytes = 0;
     EXPECT_EQ(cameraStorageCard(card, false).usedPercent, std::nullopt);
 

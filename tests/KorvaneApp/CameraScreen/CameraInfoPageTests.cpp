@@ -165,6 +165,10 @@ TEST_F(CameraInfoPageTest, ACameraWithACardShowsItsStorage) {
     ASSERT_EQ(views.size(), 4u);
     EXPECT_TRUE(shows(views[2], "Storage"));
     EXPECT_EQ(korvane::testing::viewsOf<CameraCardView>(views[2]).size(), 1u);
+
+    ground.resize(900, 700);
+    korvane::testing::saveCameraPicture(&ground, "camera-info-storage-light.png", AppearanceName::aqua);
+    korvane::testing::saveCameraPicture(&ground, "camera-info-storage-dark.png", AppearanceName::darkAqua);
 }
 
 TEST_F(CameraInfoPageTest, AFailedEndpointReadShowsItsNoticeAndTheNextExpandTriesAgain) {

@@ -44,24 +44,46 @@ TEST(CameraPresentationTest, FoldersAreListedOrdinaryFirstByNameDescendingAndThe
     EXPECT_EQ(P::selectedFolder(std::string("c"), {}), std::nullopt);
 }
 
+TEST(CameraPresentationTest, ByteAmountsStepBy1024AndStopAtTerabytes) {
+    const std::int64_t tb = std::int64_t{1} << 40;
+    struct Case {
+        std::int64_t bytes;
+        const char* text;
+        const char* storage;
+    };
+    const Case cases[] = {
+        {0, "0 B", "0 B"},
+        {-5, "0 B", "0 B"},
+        {512, "512 B", "512 B"},
+        {1023, "1,023 B", "1023 B"},
+        {1024, "1 KB", "1.0 KB"},
+        {1536, "1.5 KB", "1.5 KB"},
+        {tb * 1024, "1,024 TB", "1024.0 TB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(P::byteText(c.bytes, english), c.text) << c.bytes;
+        EXPECT_EQ(P::storageByteText(c.bytes), c.storage) << c.bytes;
+    }
+}
+
 TEST(CameraPresentationTest, TheSavingLineNeverCountsPastTheTotal) {
     CameraTransferState transfer;
     transfer.total = 10;
     transfer.completed = 10;
-    EXPECT_EQ(P::savingText(transfer), "Saving 10 of 10");
+    EXPECT_EQ(P::savingText(transfer, english), "Saving 10 of 10");
     EXPECT_EQ(P::currentFilePercent(transfer), std::nullopt);
 
     transfer.completed = 2;
     transfer.failed = 1;
     transfer.current = CameraTransferState::Current{"IMG_0004.JPG", 1536, 3072};
-    EXPECT_EQ(P::savingText(transfer), "Saving 4 of 10 \u00B7 IMG_0004.JPG \u00B7 1.5 KB of 3.1 KB");
+    EXPECT_EQ(P::savingText(transfer, english), "Saving 4 of 10 \u00B7 IMG_0004.JPG \u00B7 1.5 KB of 3 KB");
     EXPECT_EQ(P::currentFilePercent(transfer), 50);
     transfer.current->receivedBytes = 1;
     transfer.current->totalBytes = 200;
     EXPECT_EQ(P::currentFilePercent(transfer), 1) << "halves round away from zero";
 
     transfer.current->totalBytes = 0;
-    EXPECT_EQ(P::savingText(transfer), "Saving 4 of 10 \u00B7 IMG_0004.JPG \u00B7 1 B");
+    EXPECT_EQ(P::savingText(transfer, english), "Saving 4 of 10 \u00B7 IMG_0004.JPG \u00B7 1 B");
     EXPECT_EQ(P::currentFilePercent(transfer), std::nullopt);
 }
 
@@ -157,12 +179,12 @@ TEST(CameraPresentationTest, EndpointsGroupByTheirFirstSegmentInOrderOfAppearanc
 
 TEST(CameraPresentationTest, AFileIsSummedUpAndBadged) {
     CameraContentDetail detail;
-    EXPECT_EQ(P::fileSummary(detail), std::nullopt);
+    EXPECT_EQ(P::fileSummary(detail, english), std::nullopt);
     EXPECT_TRUE(P::fileBadges(detail).empty());
     detail.sizeBytes = 1536;
     detail.durationSeconds = 65;
     detail.capturedAt = "2026:12:29 10:00:00";
-    EXPECT_EQ(P::fileSummary(detail), "1.5 KB \u00B7 1:05 \u00B7 2026:12:29 10:00:00");
+    EXPECT_EQ(P::fileSummary(detail, english), "1.5 KB \u00B7 1:05 \u00B7 2026:12:29 10:00:00");
     detail.rotation = 90;
     detail.isProtected = true;
     detail.archived = true;

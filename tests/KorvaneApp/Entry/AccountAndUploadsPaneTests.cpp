@@ -79,7 +79,7 @@ TEST_F(SettingsPaneTest, AccountFollowsTheUserAndTheCommandLineToolsSignOut) {
     EXPECT_EQ(pane->email()->text(), "a@example.com");
     EXPECT_EQ(pane->plan()->text(), "Pro");
     EXPECT_EQ(pane->initial()->text(), "A");
-    EXPECT_EQ(pane->storageText()->text(), "5 B of 5.0 GB used");
+    EXPECT_EQ(pane->storageText()->text(), "5 bytes of 5 GB used");
     EXPECT_TRUE(pane->signOut()->isEnabled());
     EXPECT_EQ(pane->storageURL(), "http://127.0.0.1:9/users/ann/usage");
     int shown = 0;

@@ -164,12 +164,12 @@ TEST(VideoTexts, TitlesFilesFormatsPicturesAndRates) {
     EXPECT_EQ(video.displayTitle(), "clip.mov");
     video.title = " Trip ";
     EXPECT_EQ(video.displayTitle(), "Trip");
-    EXPECT_EQ(video.fileSummary(), "clip.mov");
+    EXPECT_EQ(video.fileSummary(english), "clip.mov");
     video.sizeBytes = 1536;
-    EXPECT_EQ(video.fileSummary(), "clip.mov \u00B7 1.5 KB");
+    EXPECT_EQ(video.fileSummary(english), "clip.mov \u00B7 1.5 KB");
     video.filename.clear();
     video.sizeBytes = 0;
-    EXPECT_EQ(video.fileSummary(), "");
+    EXPECT_EQ(video.fileSummary(english), "");
 
     VideoDetail detail;
     EXPECT_EQ(detail.formatSummary(), std::nullopt);

@@ -240,7 +240,7 @@ TEST(InspectorRules, DetailRowsByModeAndTheFileLine) {
     detail.placeName = "Belém";
     const PhotoInspectorContent content{p, detail, false, std::nullopt};
 
-    EXPECT_EQ(fileSummaryLine(p), "DSC01.ARW \u00B7 24.0 MP \u00B7 1.5 KB");
+    EXPECT_EQ(fileSummaryLine(p, locale), "DSC01.ARW \u00B7 24.0 MP \u00B7 1.5 KB");
     const auto viewer = inspectorDetailRows(content, InspectorMode::viewer, Text::TimeZone::utc(), locale);
     std::vector<std::string> names;
     for (const auto& row : viewer) {

@@ -119,7 +119,22 @@ TEST(LocalGridFooter, textsFollowThePagingState) {
     EXPECT_EQ(localGridFooterText({false, false, 1234}, english), "All 1,234 local photos loaded");
 }
 
-TEST(LocalPhotosText, counts) {
+TEST(LocalPhotosText, byteCounts) {
+    const std::pair<std::int64_t, const char*> cases[] = {{0, "0 B"},
+                                                          {-5, "0 B"},
+                                                          {1, "1 B"},
+                                                          {1023, "1,023 B"},
+                                                          {1024, "1 KB"},
+                                                          {1536, "1.5 KB"},
+                                                          {1000000, "976.6 KB"},
+                                                          {1048575, "1,024 KB"},
+                                                          {25165824, "24 MB"},
+                                                          {1073741824, "1 GB"},
+                                                          {1LL << 50, "1,024 TB"}};
+    for (auto [bytes, expected] : cases) {
+        EXPECT_EQ(LocalPhotosText::byteCount(bytes, english), expected) << bytes;
+    }
+    EXPECT_EQ(LocalPhotosText::byteCount(1536, german), "1,5 KB");
     EXPECT_EQ(LocalPhotosText::count(12345, english), "12,345");
     EXPECT_EQ(LocalPhotosText::count(12345, german), "12.345");
 }
@@ -148,7 +163,7 @@ TEST(LocalPhotosText, factsUploadTitlesAndTileLabels) {
     detail.fileAvailable = true;
     auto facts = LocalPhotosText::facts(detail, now, english, utc);
     ASSERT_EQ(facts.size(), 4u);
-    EXPECT_EQ(facts[0].value, "25.2 MB \u00b7 6000 \u00d7 4000");
+    EXPECT_EQ(facts[0].value, "24 MB \u00b7 6000 \u00d7 4000");
     EXPECT_EQ(facts[1].value, "Recently");
     EXPECT_EQ(facts[2].value, "Unknown camera");
     EXPECT_EQ(facts[3].value, "\u2014");

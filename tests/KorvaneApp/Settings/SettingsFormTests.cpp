@@ -47,10 +47,10 @@ TEST(SettingsRules, MeterWarnsFromNinetyPercentAndReadsClampedPercent) {
 
 TEST(SettingsRules, ByteCountsAndTheLogSummary) {
     EXPECT_EQ(SettingsRules::logFilesSummary(3, 1536), "3 files, 1.5 KB total.");
-    EXPECT_EQ(SettingsRules::logFilesSummary(1, 2048), "1 file, 2.0 KB total.");
+    EXPECT_EQ(SettingsRules::logFilesSummary(1, 2048), "1 file, 2 KB total.");
     EXPECT_EQ(SettingsRules::logFilesSummary(0, 0), "No log files yet.");
-    EXPECT_EQ(SettingsRules::logFilesSummary(2, 900), "2 files, 900 B total.");
-    EXPECT_EQ(SettingsRules::logFilesSummary(2, 5 * 1024 * 1024 + 512 * 1024), "2 files, 5.8 MB total.");
+    EXPECT_EQ(SettingsRules::logFilesSummary(2, 900), "2 files, 900 bytes total.");
+    EXPECT_EQ(SettingsRules::logFilesSummary(2, 5 * 1024 * 1024 + 512 * 1024), "2 files, 5.5 MB total.");
 }
 
 TEST(Diagnostics, SevenLinesWithTheLinuxRuntimeAndPlatform) {

@@ -103,7 +103,7 @@ TEST(VideoInspectorRulesTest, TheFactsReadADashForWhatIsMissing) {
     const Text::Locale english = Text::Locale::named("en_US");
     const auto values = [&](VideoSummary v, std::optional<VideoDetail> d) {
         std::vector<std::optional<std::string>> out;
-        for (const auto& fact : videoInspectorFacts(content(std::move(v), std::move(d)))) {
+        for (const auto& fact : videoInspectorFacts(content(std::move(v), std::move(d)), english)) {
             out.push_back(fact.value);
         }
         return out;
@@ -146,7 +146,7 @@ TEST(VideoInspectorRulesTest, TheFactsReadADashForWhatIsMissing) {
         EXPECT_EQ(values(c.video, c.detail), c.values) << c.name;
     }
 
-    const auto facts = videoInspectorFacts(content(with([](VideoSummary& v) { v.width.reset(); })));
+    const auto facts = videoInspectorFacts(content(with([](VideoSummary& v) { v.width.reset(); })), english);
     ASSERT_EQ(facts.size(), 4u);
     EXPECT_EQ(facts[0].accessibilityLabel(), "Length: 1:05");
     EXPECT_EQ(facts[2].accessibilityLabel(), "Resolution: unknown");

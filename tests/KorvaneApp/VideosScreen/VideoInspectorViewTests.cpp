@@ -227,7 +227,7 @@ TEST_F(VideoInspectorViewTest, TheBrowserHandsEveryActionToItsHostWithTheShownVi
     inspector.show(content(video, detailOf(video)));
     EXPECT_EQ(inspector.blocks(), (std::vector<B>{B::poster, B::title, B::facts, B::details, B::actions}));
     EXPECT_TRUE(hasLabel(&inspector, "Beach"));
-    EXPECT_TRUE(hasLabel(&inspector, "beach.mov · 48.5 MB"));
+    EXPECT_TRUE(hasLabel(&inspector, "beach.mov · 46.3 MB"));
     EXPECT_FALSE(inspector.playButton()->isHidden());
     EXPECT_EQ(inspector.playButton()->toolTip(), "Play (Space)");
     inspector.playButton()->click();

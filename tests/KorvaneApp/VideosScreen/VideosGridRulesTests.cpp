@@ -138,6 +138,7 @@ TEST(VideosGridRulesTest, MessageTextsAndAnimation) {
 }
 
 TEST(VideosGridRulesTest, CardTexts) {
+    const Text::Locale locale = Text::Locale::named("en_US");
     struct Case {
         std::optional<double> duration;
         std::string status;
@@ -146,8 +147,8 @@ TEST(VideosGridRulesTest, CardTexts) {
         std::string detail;
         std::string posterLabel;
     } cases[] = {
-        {3725, "completed", 12'897'485, "1:02:05", "12.9 MB", "Beach, 1:02:05"},
-        {65, "pending", 12'897'485, "1:05", "12.9 MB · Processing", "Beach, 1:05"},
+        {3725, "completed", 12'897'485, "1:02:05", "12.3 MB", "Beach, 1:02:05"},
+        {65, "pending", 12'897'485, "1:05", "12.3 MB · Processing", "Beach, 1:05"},
         {0, "completed", 0, "0:00", "0 B", "Beach, 0:00"},
         {std::nullopt, "failed", 0, std::nullopt, "0 B · Couldn't process", "Beach"},
         {std::nullopt, "transcoding", 1536, std::nullopt, "1.5 KB · Processing", "Beach"},
@@ -159,7 +160,7 @@ TEST(VideosGridRulesTest, CardTexts) {
         v.durationSeconds = c.duration;
         v.status = c.status;
         v.sizeBytes = c.size;
-        const auto texts = videoCardTexts(v);
+        const auto texts = videoCardTexts(v, locale);
         EXPECT_EQ(texts.duration, c.badge) << c.status;
         EXPECT_EQ(texts.detail, c.detail) << c.status;
         EXPECT_EQ(texts.posterLabel, c.posterLabel) << c.status;
@@ -169,22 +170,22 @@ TEST(VideosGridRulesTest, CardTexts) {
     // Spaces only: the card reads the file name, the button the title as stored.
     VideoSummary blank = video(1);
     blank.title = "   ";
-    EXPECT_EQ(videoCardTexts(blank).title, "clip.mp4");
-    EXPECT_EQ(videoCardTexts(blank).deleteLabel, "Delete    ");
+    EXPECT_EQ(videoCardTexts(blank, locale).title, "clip.mp4");
+    EXPECT_EQ(videoCardTexts(blank, locale).deleteLabel, "Delete    ");
 
     // The poster: no source without a thumbnail (the film glyph shows); a text that is no URL
     // gives a source without one (the glyph stays hidden); the aspect needs both sides.
     VideoSummary poster = video(1);
-    EXPECT_EQ(videoCardTexts(poster).source, std::nullopt);
-    EXPECT_FALSE(videoCardTexts(poster).glyphHidden);
+    EXPECT_EQ(videoCardTexts(poster, locale).source, std::nullopt);
+    EXPECT_FALSE(videoCardTexts(poster, locale).glyphHidden);
     poster.thumbnailUrl = "not a url";
-    EXPECT_EQ(videoCardTexts(poster).source, RemoteImageSource{});
-    EXPECT_TRUE(videoCardTexts(poster).glyphHidden);
+    EXPECT_EQ(videoCardTexts(poster, locale).source, RemoteImageSource{});
+    EXPECT_TRUE(videoCardTexts(poster, locale).glyphHidden);
     poster.thumbnailUrl = "https://cdn.example/t.jpg";
     poster.width = 1920;
     poster.height = 1080;
-    EXPECT_EQ(videoCardTexts(poster).source,
+    EXPECT_EQ(videoCardTexts(poster, locale).source,
               (RemoteImageSource{"https://cdn.example/t.jpg", std::nullopt, 0, 1920.0 / 1080.0}));
     poster.height = 0;
-    EXPECT_EQ(videoCardTexts(poster).source->aspect, std::nullopt);
+    EXPECT_EQ(videoCardTexts(poster, locale).source->aspect, std::nullopt);
 }

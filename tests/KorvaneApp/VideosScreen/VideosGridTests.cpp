@@ -204,7 +204,7 @@ TEST_F(VideosGridTest, PlaceholdersFirstThenCardsInTheWidthsColumns) {
     VideoCardView* card = grid->cardOf(2);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->titleLabel()->text(), "Clip 2");
-    EXPECT_EQ(card->detailLabel()->text(), "12.7 KB");
+    EXPECT_EQ(card->detailLabel()->text(), "12.4 KB");
     EXPECT_EQ(card->duration()->label()->text(), "0:02");
     EXPECT_FALSE(card->glyph()->isHidden());
 
@@ -623,8 +623,8 @@ TEST_F(VideosGridTest, ScreenshotsOfTheGridWithTheChipAndTheFooter) {
     }));
     EXPECT_EQ(grid->cardOf(1)->duration()->label()->text(), "1:02:05");
     EXPECT_TRUE(grid->cardOf(1)->glyph()->isHidden());
-    EXPECT_EQ(grid->cardOf(2)->detailLabel()->text(), "12.7 KB · Processing");
-    EXPECT_EQ(grid->cardOf(3)->detailLabel()->text(), "12.7 KB · Couldn't process");
+    EXPECT_EQ(grid->cardOf(2)->detailLabel()->text(), "12.4 KB · Processing");
+    EXPECT_EQ(grid->cardOf(3)->detailLabel()->text(), "12.4 KB · Couldn't process");
     EXPECT_TRUE(grid->cardOf(3)->duration()->isHidden());
 
     const char* folder = std::getenv("KORVANE_SHOTS_DIR");
