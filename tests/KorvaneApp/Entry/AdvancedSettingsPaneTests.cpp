@@ -2,9 +2,11 @@
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/SettingsHostOverApp.h"
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
+#include "KorvaneApp/Settings/SettingsForm.h"
 #include "KorvaneApp/Widgets/ChipPopUpButton.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "UI/AlertDriving.h"
+#include "UI/Appearance.h"
 #include "testing/FileContents.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -64,6 +67,27 @@ struct AdvancedSettingsPaneTest : RuntimeFixture {
         loop.runUntilIdle();
     }
     std::string viewerText() const { return pane->source()->toPlainText().toStdString(); }
+    // Pictures of the Logs card, light and dark, when a folder is named for them.
+    void saveLogsCard(const std::string& name) {
+        const char* folder = std::getenv("KORVANE_SETTINGS_SHOTS");
+        if (!folder || !*folder) {
+            return;
+        }
+        QWidget* card = pane->files();
+        while (card && !dynamic_cast<SettingsCard*>(card)) {
+            card = card->parentWidget();
+        }
+        ASSERT_NE(card, nullptr);
+        fs::create_directories(folder);
+        for (auto [appearance, look] :
+             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+            Appearance::setApplication(appearance);
+            QApplication::processEvents();
+            const std::string file = std::string(folder) + "/" + name + "-" + look + ".png";
+            EXPECT_TRUE(card->grab().save(QString::fromStdString(file))) << file;
+        }
+        Appearance::setApplication(std::nullopt);
+    }
     // The controls of the Environment card's rows by environment name.
     std::map<std::string, QWidget*> environmentControls() const {
         std::map<std::string, QWidget*> out;
@@ -220,6 +244,7 @@ TEST_F(AdvancedSettingsPaneTest, LogSummaryLevelAndDeletion) {
         pane->refreshLogs();
         EXPECT_EQ(pane->files()->text(), "3 files, 1.5 KB total.");
         EXPECT_EQ(pane->folder()->text(), other.string());
+        saveLogsCard("logs-card");
     }
     // With no stored level the pop-up shows info; "Off — write nothing" stores silent and the
     // logger writes nothing from then on.
