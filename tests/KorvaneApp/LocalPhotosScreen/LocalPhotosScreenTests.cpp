@@ -740,6 +740,35 @@ TEST_F(LocalPhotosScreenTest, TheWindowsRefreshRescansTheShownFolderUnlessBlocke
 
 } // namespace
 
+// A tile's name line is semibold 13 points and its caption regular 12; a text longer than the tile
+// keeps its beginning and loses its tail, within the tile's 2-point insets.
+TEST(LocalTileTexts, TheNameIsSemiboldThirteenTheCaptionTwelveAndBothLoseTheirTail) {
+    Brand::registerFonts(korvane::testing::brandFontsFolder());
+    const Font& name = LocalTileTexts::nameFont();
+    const Font& caption = LocalTileTexts::captionFont();
+    EXPECT_EQ(name.pointSize(), 13);
+    EXPECT_EQ(name.weight(), FontWeight::semibold());
+    EXPECT_EQ(caption.pointSize(), 12);
+    EXPECT_EQ(caption.weight(), FontWeight::regular());
+    EXPECT_EQ(name.face(), Font::Face::named) << "the brand's own face, not the system's";
+    EXPECT_EQ(caption.face(), Font::Face::named);
+
+    struct Row {
+        std::string text;
+        const Font* font;
+        int tileWidth;
+    };
+    for (const Row& row : {Row{"IMG_20240501_102030_by_the_sea_at_dusk.jpg", &name, 150},
+                           Row{"Canon EOS R5 Mark II with a long lens name", &caption, 120}}) {
+        const QString shown = LocalTileTexts::fitted(row.text, *row.font, row.tileWidth);
+        ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_GE(shown.size(), 8) << shown.toStdString();
+        EXPECT_TRUE(QString::fromStdString(row.text).startsWith(shown.chopped(1))) << shown.toStdString();
+        EXPECT_LE(QFontMetricsF(row.font->qfont()).horizontalAdvance(shown), row.tileWidth - 4);
+    }
+    EXPECT_EQ(LocalTileTexts::fitted("IMG_0001.jpg", name, 150), "IMG_0001.jpg");
+}
+
 TEST(LocalTileCuts, ACutIsMadeOncePerPictureAndSizeAndCoversTheRoundedArea) {
     QImage wide(300, 100, QImage::Format_ARGB32_Premultiplied);
     wide.fill(Qt::red);
