@@ -29,6 +29,8 @@ namespace korvane {
 namespace {
 
 constexpr double photoCornerRadius = 8;
+// A preview that arrives fades in, at an even pace.
+constexpr double fadeDuration = 0.15;
 
 // The selection ring, 2 points outside a tile's photo on every side: it reaches into the gap
 // between the tiles, beyond the tile's own bounds, so it is a sibling just above the tile.
@@ -89,7 +91,7 @@ public:
         picture_ = std::move(picture);
         scaledFor_ = QSize();
         if (animated && !failed_ && !AccessibilitySettings::reduceMotion()) {
-            fades_.add("opacity", Animation{"opacity", {0}, {1}, 0.2, TimingCurve::easeOut()});
+            fades_.add("opacity", Animation{"opacity", {0}, {1}, fadeDuration, TimingCurve::linear()});
         }
         QWidget::update();
     }
