@@ -4,6 +4,7 @@
 #include "Networking/HTTPClient.h"
 #include "Networking/URLComponents.h"
 #include "Networking/URLError.h"
+#include "testing/ChildProcess.h"
 #include "testing/HTTPTestServer.h"
 #include "testing/PeakMemory.h"
 #include "testing/TemporaryDirectory.h"
@@ -426,5 +427,51 @@ TEST(HTTPClient, ADownloadStopsAtItsFileLimitWithTheSameError) {
         EXPECT_EQ(failure->message(), "The server’s answer was larger than 1 MB.") << c.path;
         EXPECT_LE(written, limit) << c.path;
         EXPECT_TRUE(server.waitForDisconnect(server.requests(c.path).back().connectionID, 2s)) << c.path;
+    }
+}
+
+// A compressed answer whose body comes after a pause, then inflates past the limit while the
+// transfer waits for its reader, is refused as one that comes at once is: at once, as too large,
+// with its connection closed, not held paused until some timeout. Many runs, as the pause falls
+// on either side of the reader's arrival.
+TEST(HTTPClient, ACompressedAnswerInflatingPastTheLimitAfterAPauseIsRefusedAtOnce) {
+    TestLoop loop;
+    HTTPTestServer server;
+    HTTPClient client;
+    // A little over the 16 MiB limit once inflated, 80 KB as it travels.
+    const auto zipped =
+        korvane::testing::runCommand({"gzip", "-c", "-1"}, std::string(17 * 1024 * 1024, '\0'));
+    ASSERT_EQ(zipped.exitCode, 0) << zipped.output;
+    std::mutex lock;
+    std::chrono::steady_clock::time_point answered;
+    server.route(
+        "/inflating",
+        ScriptedResponse{.headers = {{"Content-Encoding", "gzip"}}, .delay = 300ms, .bodyWhenReady = [&] {
+                             std::lock_guard guard(lock);
+                             answered = std::chrono::steady_clock::now();
+                             return zipped.output;
+                         }});
+    for (int run = 0; run < 20; ++run) {
+        std::optional<URLError> failure;
+        std::chrono::steady_clock::time_point refused;
+        loop.run(
+            [&]() -> Async<void> {
+                try {
+                    (void)co_await client.data(get(server.url("/inflating")));
+                } catch (const URLError& error) {
+                    failure = error;
+                }
+                refused = std::chrono::steady_clock::now();
+            },
+            20s);
+        ASSERT_TRUE(failure) << "run " << run;
+        EXPECT_EQ(failure->code(), URLError::Code::dataLengthExceedsMaximum)
+            << "run " << run << ": " << failure->message();
+        {
+            std::lock_guard guard(lock);
+            EXPECT_LT(refused - answered, 1s) << "run " << run;
+        }
+        EXPECT_TRUE(server.waitForDisconnect(server.requests("/inflating").back().connectionID, 2s))
+            << "run " << run;
     }
 }

@@ -201,6 +201,7 @@ struct CurlEngine::Impl {
     void handOverBatches();
     void abortTransfer(const std::shared_ptr<Transfer>& transfer, std::exception_ptr error);
     void adoptReader(const std::shared_ptr<Transfer>& transfer);
+    void unpause(const std::shared_ptr<Transfer>& transfer);
     bool isRunning(const std::shared_ptr<Transfer>& transfer) const;
     void begin(std::shared_ptr<Transfer> transfer);
     void scheduleIdleCheck(const std::shared_ptr<Transfer>& transfer,
@@ -529,6 +530,39 @@ struct Transfer {
     }
 };
 
+namespace {
+
+// What a transfer that curl ended with `code` ends with: none for a whole answer, or for one whose
+// reader stopped it by answering false (curl's code is then the write error the stop gave it).
+std::exception_ptr endingOf(Transfer& transfer, CURLcode code) {
+    if (transfer.readerStopped || transfer.readerFailure) {
+        return transfer.readerFailure;
+    }
+    if (code != CURLE_OK) {
+        long osErrno = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &osErrno);
+        std::string detail = !transfer.callbackDetail.empty() ? transfer.callbackDetail
+                             : transfer.errorBuffer[0]        ? transfer.errorBuffer
+                                                              : curl_easy_strerror(code);
+        URLError::Code mapped = transfer.callbackFailure.value_or(mapCurlCode(code, osErrno));
+        if (transfer.resendWithheld) {
+            return std::make_exception_ptr(URLError::closedBeforeAnswer());
+        }
+        if (transfer.request.maximumFileSize && (transfer.fileTooLarge || code == CURLE_FILESIZE_EXCEEDED)) {
+            return std::make_exception_ptr(URLError::answerTooLarge(*transfer.request.maximumFileSize));
+        }
+        return std::make_exception_ptr(URLError(mapped, detail));
+    }
+    if (transfer.headPhase != Transfer::HeadPhase::ended) {
+        // curl counts a connection closed inside the head as a complete answer without headers.
+        return std::make_exception_ptr(URLError(URLError::Code::networkConnectionLost,
+                                                "the connection closed before the answer's head ended"));
+    }
+    return nullptr;
+}
+
+} // namespace
+
 CurlEngine::Impl::Impl(Limits limits) {
     static CurlGlobal global;
     multi = curl_multi_init();
@@ -609,32 +643,7 @@ void CurlEngine::Impl::collectDone() {
             continue;
         }
         auto transfer = it->second;
-        CURLcode code = message->data.result;
-        std::exception_ptr error;
-        if (transfer->readerStopped || transfer->readerFailure) {
-            // curl's own code is the write error the stop gave it.
-            error = transfer->readerFailure;
-        } else if (code != CURLE_OK) {
-            long osErrno = 0;
-            curl_easy_getinfo(transfer->easy, CURLINFO_OS_ERRNO, &osErrno);
-            std::string detail = !transfer->callbackDetail.empty() ? transfer->callbackDetail
-                                 : transfer->errorBuffer[0]        ? transfer->errorBuffer
-                                                                   : curl_easy_strerror(code);
-            URLError::Code mapped = transfer->callbackFailure.value_or(mapCurlCode(code, osErrno));
-            if (transfer->resendWithheld) {
-                error = std::make_exception_ptr(URLError::closedBeforeAnswer());
-            } else if (transfer->request.maximumFileSize &&
-                       (transfer->fileTooLarge || code == CURLE_FILESIZE_EXCEEDED)) {
-                error = std::make_exception_ptr(URLError::answerTooLarge(*transfer->request.maximumFileSize));
-            } else {
-                error = std::make_exception_ptr(URLError(mapped, detail));
-            }
-        } else if (transfer->headPhase != Transfer::HeadPhase::ended) {
-            // curl counts a connection closed inside the head as a complete answer without headers.
-            error = std::make_exception_ptr(URLError(URLError::Code::networkConnectionLost,
-                                                     "the connection closed before the answer's head ended"));
-        }
-        finishTransfer(transfer, error);
+        finishTransfer(transfer, endingOf(*transfer, message->data.result));
     }
 }
 
@@ -697,11 +706,30 @@ void CurlEngine::Impl::adoptReader(const std::shared_ptr<Transfer>& transfer) {
         return;
     }
     if (transfer->paused) {
-        transfer->paused = false;
-        // curl writes what it held back from inside this call: to the reader now.
-        curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+        // What curl held back goes to the reader now.
+        unpause(transfer);
     }
     collectDone();
+}
+
+void CurlEngine::Impl::unpause(const std::shared_ptr<Transfer>& transfer) {
+    transfer->paused = false;
+    // curl writes what it held back from inside this call. When that write fails (the reader
+    // stopped: a compressed body inflated past its limit, say) curl only returns the failure and
+    // leaves the transfer paused as it was, its socket no longer watched, to wait for ever: it
+    // ends here, as it would have had the write failed on the socket's round.
+    const CURLcode code = curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+    if (!isRunning(transfer)) {
+        return;
+    }
+    if (code != CURLE_OK) {
+        abortTransfer(transfer, endingOf(*transfer, code));
+        return;
+    }
+    // curl marks the transfer to run at once, but asks for its timer only when the soonest
+    // deadline it knows has changed: a transfer whose every byte was read before it paused could
+    // wait for a socket that says nothing more. One round now runs it.
+    asio::post(io, [this] { socketAction(CURL_SOCKET_TIMEOUT, 0); });
 }
 
 void CurlEngine::Impl::arm(const std::shared_ptr<SocketEntry>& entry) {
@@ -1076,10 +1104,10 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
                 if (!transfer || !engine->isRunning(transfer) || !transfer->paused) {
                     return;
                 }
-                transfer->paused = false;
-                // curl writes what it held back from inside this call.
-                curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
-                transfer->handOverBatch();
+                engine->unpause(transfer);
+                if (engine->isRunning(transfer)) {
+                    transfer->handOverBatch();
+                }
                 engine->collectDone();
             });
         }

@@ -4,6 +4,7 @@
 #include "Imaging/Bitmap.h"
 #include "Imaging/ImageSource.h"
 #include "KorvaneCore/json/JSONValue.h"
+#include "UI/InAppText.h"
 
 #include <QBuffer>
 #include <QDrag>
@@ -94,14 +95,20 @@ QMimeData* TobrinDrag::mimeData(const std::vector<AssistantContextRefData>& refs
     MainActor::assertIsolated();
     auto* data = new QMimeData;
     std::string json;
+    std::string labels;
     for (const auto& ref : refs) {
         json += json.empty() ? "" : ",";
         json += encode(ref);
+        labels += labels.empty() ? "" : ", ";
+        labels += ref.label;
     }
     if (refs.size() == 1) {
         data->setData(pasteboardType(), QByteArray::fromStdString(json));
     } else if (!refs.empty()) {
         data->setData(pasteboardType(), QByteArray::fromStdString("[" + json + "]"));
+    }
+    if (!refs.empty()) {
+        InAppText::set(*data, QString::fromStdString(labels));
     }
     return data;
 }

@@ -19,11 +19,12 @@ class QMimeData;
 
 namespace korvane {
 
-// Library items travel to the composer as drag data of their own type alone: each reference as
-// JSON (one object, a list for several), and no plain text or other form beside it, so another
-// program is offered nothing it could take (a dragged photo's name in a text editor, a chat's
-// reference in a mail). Reading drag data or the clipboard keeps references, image and PDF files,
-// else one pasted picture as PNG. Main actor only.
+// Library items travel to the composer as drag data of their own type: each reference as JSON
+// (one object, a list for several), and beside it the references' labels as text only this
+// program's own text fields take (`InAppText`), so a reference dropped on one of them inserts its
+// label while another program is offered nothing it could take (a dragged photo's name in a text
+// editor, a chat's reference in a mail). Reading drag data or the clipboard keeps references,
+// image and PDF files, else one pasted picture as PNG. Main actor only.
 struct TobrinDrag {
     // The private type of a dragged reference.
     static const QString& pasteboardType();
@@ -33,8 +34,8 @@ struct TobrinDrag {
     // One reference as compact JSON, its keys in the order "kind", "id", "label", "thumbnail"
     // (and "url", "width", "height", "blurhash", "rotation" inside), absent ones left out.
     static std::string encode(const AssistantContextRefData& ref);
-    // The references as drag data of the private type only: one JSON object for one, a list for
-    // several.
+    // The references as drag data of the private type (one JSON object for one, a list for
+    // several) and their labels, joined by ", ", as the program's own text.
     static QMimeData* mimeData(const std::vector<AssistantContextRefData>& refs);
     // Drags the reference out of `from` with a picture of it; answers once the drag has ended.
     static Qt::DropAction beginDrag(const AssistantContextRefData& ref, QWidget* from);

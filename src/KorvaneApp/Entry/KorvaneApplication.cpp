@@ -15,6 +15,7 @@
 #include "Text/ByteCountText.h"
 #include "Text/Locale.h"
 #include "UI/FileChooser.h"
+#include "UI/InAppText.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
 
     // The preferred appearance reaches the whole application from the moment it is applied.
     installAppearanceApplier();
+    // What the program drags for its own text fields reads as text there.
+    InAppText::install();
     installApplicationPalette();
     followDesktopAppearance();
     // The file chooser writes sizes as the library's screens do: in steps of 1,024, in the user's

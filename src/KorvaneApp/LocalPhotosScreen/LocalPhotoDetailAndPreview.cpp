@@ -86,6 +86,7 @@ LocalPhotosDetailAndPreview makeLocalPhotosDetailAndPreview(LocalPhotosShell she
         presentFromGrid(shell, service, host, image, toggle, frame);
     };
     hooks.previewIsVisible = previewShown;
+    hooks.previewRequestedId = [] { return PreviewWindow::shared().requestedId; };
     return hooks;
 }
 

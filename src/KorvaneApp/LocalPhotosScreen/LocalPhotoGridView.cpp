@@ -29,6 +29,8 @@ namespace korvane {
 namespace {
 
 constexpr double photoCornerRadius = 8;
+// A preview that arrives fades in, at an even pace.
+constexpr double fadeDuration = 0.15;
 
 // The selection ring, 2 points outside a tile's photo on every side: it reaches into the gap
 // between the tiles, beyond the tile's own bounds, so it is a sibling just above the tile.
@@ -70,7 +72,10 @@ public:
         QWidget::update();
     }
     // Where the file name is drawn.
-    QRect nameRect() const { return QRect(0, photoRect().bottom() + 1 + 8, width(), 18); }
+    QRect nameRect() const {
+        return QRect(LocalTileTexts::inset, photoRect().bottom() + 1 + 8, width() - 2 * LocalTileTexts::inset,
+                     18);
+    }
     // A new preview key: whatever showed before goes.
     void showKey(std::string key) {
         key_ = std::move(key);
@@ -86,7 +91,7 @@ public:
         picture_ = std::move(picture);
         scaledFor_ = QSize();
         if (animated && !failed_ && !AccessibilitySettings::reduceMotion()) {
-            fades_.add("opacity", Animation{"opacity", {0}, {1}, 0.2, TimingCurve::easeOut()});
+            fades_.add("opacity", Animation{"opacity", {0}, {1}, fadeDuration, TimingCurve::linear()});
         }
         QWidget::update();
     }
@@ -174,8 +179,6 @@ protected:
         }
         // Badges, right to left from the corner: the service's first, then RAW before it.
         static const QFont badgeFont = Brand::font(10, FontWeight::semibold()).qfont();
-        static const QFont nameFont = Brand::font(13, FontWeight::medium()).qfont();
-        static const QFont captionFont = Brand::font(11, FontWeight::regular()).qfont();
         painter.setFont(badgeFont);
         double right = photo.right() - 8;
         const auto badge = [&](const QString& text, const QColor& fill, const QColor& ink) {
@@ -204,16 +207,19 @@ protected:
                 QPolygonF({check.topLeft() + QPointF(5, 10.5), check.topLeft() + QPointF(8.5, 14),
                            check.topLeft() + QPointF(15, 6.5)}));
         }
+        static const QFont nameFont = LocalTileTexts::nameFont().qfont();
+        static const QFont captionFont = LocalTileTexts::captionFont().qfont();
+        const double inset = LocalTileTexts::inset;
         painter.setPen(SystemColor::label().resolve(this));
         painter.setFont(nameFont);
-        const QRectF name(0, photo.bottom() + 8, width(), 18);
+        const QRectF name(inset, photo.bottom() + 8, width() - 2 * inset, 18);
         painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(QString::fromStdString(image_.filename),
-                                                          Qt::ElideMiddle, width()));
+                         LocalTileTexts::fitted(image_.filename, LocalTileTexts::nameFont(), width()));
         painter.setPen(SystemColor::secondaryLabel().resolve(this));
         painter.setFont(captionFont);
-        painter.drawText(QRectF(0, name.bottom() + 2, width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::fromStdString(caption_));
+        painter.drawText(QRectF(inset, name.bottom() + 2, width() - 2 * inset, 16),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         LocalTileTexts::fitted(caption_, LocalTileTexts::captionFont(), width()));
     }
 
 private:
@@ -321,6 +327,21 @@ std::string tileCaption(const LocalImageSummary& image) {
 }
 
 } // namespace
+
+const Font& LocalTileTexts::nameFont() {
+    static const Font font = Brand::font(13, FontWeight::semibold());
+    return font;
+}
+
+const Font& LocalTileTexts::captionFont() {
+    static const Font font = Brand::font(12, FontWeight::regular());
+    return font;
+}
+
+QString LocalTileTexts::fitted(const std::string& text, const Font& font, int tileWidth) {
+    return QFontMetricsF(font.qfont())
+        .elidedText(QString::fromStdString(text), Qt::ElideRight, std::max(0, tileWidth - 2 * inset));
+}
 
 QImage LocalTileCuts::cut(const QImage& picture, QSize device, double radius, double ratio) {
     const Key key{picture.cacheKey(), device.width(), device.height()};

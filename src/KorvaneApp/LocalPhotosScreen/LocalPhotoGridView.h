@@ -4,9 +4,11 @@
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridRules.h"
 #include "KorvaneCore/cache/LRUCache.h"
+#include "UI/Font.h"
 #include "UI/RecyclingGrid.h"
 
 #include <QImage>
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -47,6 +49,17 @@ private:
     // file, another orientation) is another key.
     using Key = std::tuple<qint64, int, int>;
     LRUCache<Key, QImage> cuts_{costLimit};
+};
+
+// The lines under a tile's photo: the file name in the brand font at 13 points, semibold, and the
+// caption (camera, else date) at 12 points, regular, each cut at its tail to the room between the
+// tile's edges less 2 points on either side.
+struct LocalTileTexts {
+    static constexpr int inset = 2;
+    static const Font& nameFont();
+    static const Font& captionFont();
+    // The text as a tile of that width draws it in that font.
+    static QString fitted(const std::string& text, const Font& font, int tileWidth);
 };
 
 // The photo grid of one folder on the recycling grid: tiles with the photo, its name, its caption

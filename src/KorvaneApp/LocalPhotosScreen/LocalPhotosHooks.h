@@ -50,6 +50,9 @@ struct LocalPhotosDetailAndPreview {
         presentPreview;
     // Whether the preview window is up: the preview then follows the grid's selection.
     std::function<bool()> previewIsVisible;
+    // The photo the preview window was last asked to show, if any: the selection moving onto it
+    // asks for nothing again.
+    std::function<std::optional<std::string>()> previewRequestedId;
 };
 
 } // namespace korvane

@@ -710,12 +710,20 @@ void LocalPhotosView::presentPreview(const LocalImageSummary& image, bool toggle
 }
 
 void LocalPhotosView::followSelection() {
-    if (!hooks_.previewIsVisible || !hooks_.previewIsVisible() || !hooks_.presentPreview) {
+    // A detail view has its own preview; the grid's selection moving under it is not the user's.
+    if (detail_ || !hooks_.previewIsVisible || !hooks_.previewIsVisible() || !hooks_.presentPreview) {
         return;
     }
-    if (auto image = grid_->currentImage()) {
-        hooks_.presentPreview(*image, false, grid_->screenFrame(image->id));
+    const auto image = grid_->currentImage();
+    if (!image) {
+        return;
     }
+    // Every selection report while the window shows would otherwise ask the catalog again for the
+    // photo it already shows or prepares.
+    if (hooks_.previewRequestedId && hooks_.previewRequestedId() == image->id) {
+        return;
+    }
+    hooks_.presentPreview(*image, false, grid_->screenFrame(image->id));
 }
 
 } // namespace korvane

@@ -17,6 +17,7 @@
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "UI/Appearance.h"
 #include "UI/CommandRouting.h"
+#include "UI/InAppText.h"
 #include "UI/Label.h"
 #include "testing/LocalService/LocalService.h"
 #include "testing/TemporaryDirectory.h"
@@ -556,6 +557,19 @@ TEST_F(TobrinComposerTest, WhileTheAssistantIsOffTheInputIsReadOnlyAndDropsAreRe
     QMimeData text;
     text.setText("plain words");
     EXPECT_FALSE(composer->paste(text));
+}
+
+// As the desktop hands a drag to the window: the reference joins the tray, and its label, which the
+// drag carries for the program's text fields, stays out of the input.
+TEST_F(TobrinComposerTest, AReferenceDroppedOnTheInputJoinsTheTrayAndWritesNoText) {
+    InAppText::install();
+    open();
+    std::unique_ptr<QMimeData> data(TobrinDrag::mimeData({photoRef(3)}));
+    const QPoint at = composer->input()->mapTo(window.get(), composer->input()->rect().center());
+    EXPECT_TRUE(korvane::testing::dropOnWindow(*window, at, *data));
+    settle();
+    EXPECT_EQ(session->contextRefs().refs(), std::vector{photoRef(3)});
+    EXPECT_TRUE(composer->input()->toPlainText().isEmpty()) << composer->input()->toPlainText().toStdString();
 }
 
 TEST_F(TobrinComposerTest, TheListWaitsForTheCatalogueAndTheOptionsPopoverOpensAndCloses) {

@@ -5,6 +5,7 @@
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/KitTesting.h"
 #include "UI/Appearance.h"
+#include "UI/InAppText.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -85,7 +87,7 @@ QList<QUrl> localFiles(const QStringList& paths) {
     return urls;
 }
 
-TEST_F(TobrinDragTest, AnEncodedReferenceIsItsJSONInTheOrderOfItsKeysAndNothingElse) {
+TEST_F(TobrinDragTest, AnEncodedReferenceIsItsJSONInTheOrderOfItsKeysBesideItsLabelForTheProgram) {
     EXPECT_EQ(
         TobrinDrag::encode(beach()),
         R"({"kind":"photo","id":42,"label":"Beach “sunset”","thumbnail":{"url":"https://img.example/t/42.jpg",)"
@@ -95,15 +97,24 @@ TEST_F(TobrinDragTest, AnEncodedReferenceIsItsJSONInTheOrderOfItsKeysAndNothingE
 
     std::unique_ptr<QMimeData> one(TobrinDrag::mimeData({beach()}));
     EXPECT_EQ(one->data(TobrinDrag::pasteboardType()).toStdString(), TobrinDrag::encode(beach()));
-    // No other form: another program is offered nothing it knows.
-    EXPECT_EQ(one->formats(), QStringList{TobrinDrag::pasteboardType()});
+    // Beside it only the label as the program's own text: another program is offered nothing it
+    // reads, as text or otherwise.
+    EXPECT_EQ(one->formats(), (QStringList{TobrinDrag::pasteboardType(), InAppText::mimeType()}));
+    EXPECT_EQ(QString::fromUtf8(one->data(InAppText::mimeType())), QStringLiteral("Beach “sunset”"));
+    for (const QString& format : one->formats()) {
+        EXPECT_FALSE(format.startsWith(QStringLiteral("text/"))) << format.toStdString();
+        EXPECT_FALSE(format.contains(u'/')) << format.toStdString() << " is a type programs know";
+    }
     EXPECT_FALSE(one->hasText());
+    EXPECT_FALSE(one->hasHtml());
+    EXPECT_FALSE(one->hasUrls());
     EXPECT_EQ(TobrinDrag::read(*one).refs, std::vector<AssistantContextRefData>{beach()});
 
     const AssistantContextRefData trip{AssistantEntityKind::album, 7, "Trip", std::nullopt};
     std::unique_ptr<QMimeData> two(TobrinDrag::mimeData({beach(), trip}));
     EXPECT_TRUE(two->data(TobrinDrag::pasteboardType()).startsWith('['));
-    EXPECT_EQ(two->formats(), QStringList{TobrinDrag::pasteboardType()});
+    EXPECT_EQ(two->formats(), (QStringList{TobrinDrag::pasteboardType(), InAppText::mimeType()}));
+    EXPECT_EQ(QString::fromUtf8(two->data(InAppText::mimeType())), QStringLiteral("Beach “sunset”, Trip"));
     EXPECT_EQ(TobrinDrag::read(*two).refs, (std::vector<AssistantContextRefData>{beach(), trip}));
     EXPECT_EQ(TobrinDrag::acceptedTypes(),
               (QStringList{QStringLiteral("app.korvane.desktop.tobrin-ref"), QStringLiteral("text/uri-list"),
@@ -182,22 +193,36 @@ TEST_F(TobrinDragTest, AReferenceWithAPictureOrFilesLeavesThePictureOut) {
     EXPECT_TRUE(TobrinDrag::read(file).pictures.empty());
 }
 
-// A reference stays inside the assistant: a text field (of this program or another) is offered no
-// text to insert.
-TEST_F(TobrinDragTest, AReferenceDroppedOnAPlainTextFieldIsRefused) {
-    auto* field = new QLineEdit(&window);
-    field->setText(QStringLiteral("About "));
-    field->setCursorPosition(6);
-    field->resize(300, 30);
+// A reference dropped on one of the program's own text fields, as the desktop hands the drag to the
+// window, inserts its label where it lands; a field that takes no typing takes nothing.
+TEST_F(TobrinDragTest, AReferenceDroppedOnTheProgramsTextFieldsInsertsItsLabel) {
+    InAppText::install();
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(QStringLiteral("About "));
+    auto* notes = new QPlainTextEdit(QStringLiteral("Seen at"));
+    auto* locked = new QLineEdit(QStringLiteral("Fixed"));
+    locked->setReadOnly(true);
+    layout->addWidget(field);
+    layout->addWidget(notes);
+    layout->addWidget(locked);
+    window.resize(400, 200);
     showActive();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.windowHandle());
+
+    // The end of a one-line field, and a many-line field's text, past its last line.
+    const auto endOf = [&](QWidget* widget) {
+        return widget->mapTo(&window, QPoint(widget->width() - 4, widget->height() / 2));
+    };
     std::unique_ptr<QMimeData> data(TobrinDrag::mimeData({beach()}));
-    const QPointF inside(field->width() - 4, 15);
-    QDragEnterEvent enter(inside.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(field, &enter);
-    EXPECT_FALSE(enter.isAccepted());
-    QDropEvent drop(inside, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(field, &drop);
-    EXPECT_EQ(field->text(), QStringLiteral("About "));
+    EXPECT_TRUE(dropOnWindow(window, endOf(field), *data));
+    EXPECT_EQ(field->text(), QStringLiteral("About Beach “sunset”"));
+    EXPECT_TRUE(dropOnWindow(
+        window, notes->viewport()->mapTo(&window, QPoint(notes->viewport()->width() - 4, 4)), *data));
+    EXPECT_EQ(notes->toPlainText(), QStringLiteral("Seen atBeach “sunset”"));
+    EXPECT_FALSE(dropOnWindow(window, endOf(locked), *data));
+    EXPECT_EQ(locked->text(), QStringLiteral("Fixed"));
+    EXPECT_FALSE(data->hasText()) << "the drag itself keeps the text to the program";
 }
 
 // The flow.

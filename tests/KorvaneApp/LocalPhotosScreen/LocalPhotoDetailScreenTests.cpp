@@ -25,6 +25,8 @@ namespace {
 struct LocalPhotoDetailScreenTest : korvane::testing::LocalCatalogFixture {
     QWidget window;
     std::unique_ptr<LocalPhotosView> screen;
+    // The photos the screen asked the catalog to preview, in order.
+    std::vector<std::string> previewRequests;
 
     void SetUp() override {
         LocalCatalogFixture::SetUp();
@@ -45,6 +47,11 @@ struct LocalPhotoDetailScreenTest : korvane::testing::LocalCatalogFixture {
         QPointer<QWidget> host(&window);
         auto hooks =
             makeLocalPhotosDetailAndPreview(shell, service, loader, clock, [host] { return host.data(); });
+        hooks.presentPreview = [this, present = hooks.presentPreview](
+                                   const LocalImageSummary& image, bool toggle, std::optional<QRect> frame) {
+            previewRequests.push_back(image.id);
+            present(image, toggle, frame);
+        };
         screen = std::make_unique<LocalPhotosView>(shell, service, localTileImages(loader, service),
                                                    std::move(hooks), &window);
         screen->setGeometry(0, 0, 1320, 860);
@@ -120,6 +127,43 @@ TEST_F(LocalPhotoDetailScreenTest, TheGridOpensTheDetailWhichZoomsStepsAndGoesBa
     EXPECT_FALSE(screen->detail());
     ASSERT_EQ(screen->grid()->selectedImages().size(), 1u);
     EXPECT_EQ(screen->grid()->selectedImages()[0].id, listed[1].id);
+}
+
+// With the preview window up, the selection moving to another photo previews it; a report of the
+// photo already shown or asked for, or any while a detail is open, asks the catalog for nothing.
+TEST_F(LocalPhotoDetailScreenTest, ThePreviewFollowsTheSelectionWithoutAskingAgainForWhatItShows) {
+    const auto listed = screen->pager().images();
+    PreviewWindow& preview = PreviewWindow::shared();
+    screen->grid()->select(listed[0].id);
+    press(screen->grid()->grid(), Qt::Key_Space);
+    loop.runUntil([&] { return preview.isVisible() && preview.shownId == listed[0].id; }, 10s);
+    ASSERT_TRUE(preview.isVisible());
+    ASSERT_EQ(previewRequests, std::vector<std::string>{listed[0].id});
+
+    // The grid reports its selection again (a reload, a click on the selected tile).
+    previewRequests.clear();
+    screen->grid()->select(listed[0].id);
+    screen->grid()->select(listed[0].id);
+    settle();
+    EXPECT_TRUE(previewRequests.empty());
+
+    // Another photo is previewed once, also when reported again before its preview is shown.
+    screen->grid()->select(listed[1].id);
+    screen->grid()->select(listed[1].id);
+    EXPECT_EQ(previewRequests, std::vector<std::string>{listed[1].id});
+    loop.runUntil([&] { return preview.shownId == listed[1].id; }, 10s);
+    EXPECT_EQ(preview.shownId, listed[1].id);
+    EXPECT_TRUE(preview.isVisible());
+
+    // A detail open over the grid: the grid's selection moving under it previews nothing.
+    press(screen->grid()->grid(), Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(screen->detail());
+    previewRequests.clear();
+    screen->grid()->select(listed[2].id);
+    settle();
+    EXPECT_TRUE(previewRequests.empty());
+    EXPECT_EQ(preview.shownId, listed[1].id);
 }
 
 } // namespace

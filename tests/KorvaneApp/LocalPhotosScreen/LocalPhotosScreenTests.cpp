@@ -503,12 +503,34 @@ TEST_F(LocalPhotosScreenTest, TilesTooltipsFailedPreviewsRingsAndTheLoadingFoote
     ASSERT_GE(brokenItem, 0);
     ASSERT_TRUE(settleUntil([&] { return *loading == 0; }));
     settle();
-    AnimationClock::advance(1);
-    settle();
-
-    // The tooltip: over the name line, not over the photo.
     const QRect tile = grid->rectOfItem(brokenItem).translated(0, -grid->scrollOffset());
     const int photoHeight = static_cast<int>(std::round(tile.width() * 0.75));
+    const int loadedItem = brokenItem == 0 ? 1 : 0;
+    const QRect loaded = grid->rectOfItem(loadedItem).translated(0, -grid->scrollOffset());
+
+    // A preview that arrived fades in at an even pace and shows whole after 0.15 s.
+    const QPoint inPicture(loaded.left() + loaded.width() / 4, loaded.top() + photoHeight / 2);
+    const auto shownInPicture = [&] { return grid->viewport()->grab().toImage().pixelColor(inPicture); };
+    const QColor notYet = shownInPicture();
+    AnimationClock::advance(0.075);
+    const QColor halfway = shownInPicture();
+    // Just past the end: the time the clock counts in holds no exact 0.15.
+    AnimationClock::advance(0.076);
+    const QColor justAfter = shownInPicture();
+    AnimationClock::advance(1);
+    settle();
+    const QColor whole = shownInPicture();
+    EXPECT_EQ(justAfter, whole) << "still fading after 0.15 s";
+    ASSERT_GT(std::abs(whole.red() - notYet.red()) + std::abs(whole.green() - notYet.green()) +
+                  std::abs(whole.blue() - notYet.blue()),
+              90)
+        << "the picture does not stand out from what lies under it";
+    for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue}) {
+        EXPECT_NEAR((halfway.*channel)(), ((notYet.*channel)() + (whole.*channel)()) / 2.0, 6)
+            << "half the time is half the way";
+    }
+
+    // The tooltip: over the name line, not over the photo.
     const auto hover = [&](QPoint at) {
         QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
         QApplication::sendEvent(grid->viewport(), &help);
@@ -533,8 +555,6 @@ TEST_F(LocalPhotosScreenTest, TilesTooltipsFailedPreviewsRingsAndTheLoadingFoote
         }
     }
     EXPECT_GT(marked, 20) << "no symbol on the failed preview";
-    const int loadedItem = brokenItem == 0 ? 1 : 0;
-    const QRect loaded = grid->rectOfItem(loadedItem).translated(0, -grid->scrollOffset());
 
     // The ring lies outside the photo: on the gap beside it, not over the picture's edge.
     const QColor accent = Brand::accent().resolve(AppearanceName::aqua);
@@ -739,6 +759,35 @@ TEST_F(LocalPhotosScreenTest, TheWindowsRefreshRescansTheShownFolderUnlessBlocke
 }
 
 } // namespace
+
+// A tile's name line is semibold 13 points and its caption regular 12; a text longer than the tile
+// keeps its beginning and loses its tail, within the tile's 2-point insets.
+TEST(LocalTileTexts, TheNameIsSemiboldThirteenTheCaptionTwelveAndBothLoseTheirTail) {
+    Brand::registerFonts(korvane::testing::brandFontsFolder());
+    const Font& name = LocalTileTexts::nameFont();
+    const Font& caption = LocalTileTexts::captionFont();
+    EXPECT_EQ(name.pointSize(), 13);
+    EXPECT_EQ(name.weight(), FontWeight::semibold());
+    EXPECT_EQ(caption.pointSize(), 12);
+    EXPECT_EQ(caption.weight(), FontWeight::regular());
+    EXPECT_EQ(name.face(), Font::Face::named) << "the brand's own face, not the system's";
+    EXPECT_EQ(caption.face(), Font::Face::named);
+
+    struct Row {
+        std::string text;
+        const Font* font;
+        int tileWidth;
+    };
+    for (const Row& row : {Row{"IMG_20240501_102030_by_the_sea_at_dusk.jpg", &name, 150},
+                           Row{"Canon EOS R5 Mark II with a long lens name", &caption, 120}}) {
+        const QString shown = LocalTileTexts::fitted(row.text, *row.font, row.tileWidth);
+        ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_GE(shown.size(), 8) << shown.toStdString();
+        EXPECT_TRUE(QString::fromStdString(row.text).startsWith(shown.chopped(1))) << shown.toStdString();
+        EXPECT_LE(QFontMetricsF(row.font->qfont()).horizontalAdvance(shown), row.tileWidth - 4);
+    }
+    EXPECT_EQ(LocalTileTexts::fitted("IMG_0001.jpg", name, 150), "IMG_0001.jpg");
+}
 
 TEST(LocalTileCuts, ACutIsMadeOncePerPictureAndSizeAndCoversTheRoundedArea) {
     QImage wide(300, 100, QImage::Format_ARGB32_Premultiplied);

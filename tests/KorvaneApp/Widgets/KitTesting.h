@@ -8,10 +8,13 @@
 #include "testing/qt/PictureLoads.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QEnterEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -42,6 +45,28 @@ struct KitFixture : ::testing::Test {
         QApplication::setActiveWindow(&window);
     }
 };
+
+// A drag from within the program dropped at `at` in the window, handed to the window as the desktop
+// hands it: entered, moved (taken as the entry was), then dropped. Answers whether the drop was taken.
+inline bool dropOnWindow(QWidget& window, QPoint at, const QMimeData& data) {
+    QWindow* handle = window.windowHandle();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    if (enter.isAccepted() && enter.dropAction() != Qt::IgnoreAction) {
+        move.setDropAction(enter.dropAction());
+        move.accept();
+    }
+    QApplication::sendEvent(handle, &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(handle, &leave);
+        return false;
+    }
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &drop);
+    return drop.isAccepted();
+}
 
 // Waits for the run's picture pipeline to have no load left (see testing/qt/PictureLoads.h).
 inline bool waitForNoPictureLoads(TestLoop& loop,
