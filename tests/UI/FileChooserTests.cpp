@@ -1,5 +1,6 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
+#include "UI/Appearance.h"
 #include "UI/FileChooser.h"
 #include "UI/RunFileChooser.h"
 #include "testing/EnvironmentVariables.h"
@@ -197,6 +198,14 @@ TEST(FileChooser, StartsInThePicturesFolderAndListsFoldersWithTheirIcon) {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return !chooser.model()->data(folder, Qt::DecorationRole).value<QIcon>().isNull(); }, 2000))
             << "a folder listed without an icon";
+        chooser.resize(720, 460);
+        for (auto [appearance, name] :
+             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+            Appearance::set(&chooser, appearance);
+            QApplication::processEvents();
+            EXPECT_TRUE(chooser.grab().save(
+                QStringLiteral(KORVANE_TEST_BINARY_DIR "/file-chooser-%1.png").arg(name)));
+        }
     }
     ASSERT_TRUE(QDir(root.absoluteFilePath("Bilder")).removeRecursively());
     FileChooser chooser(FileChooserOptions{});
