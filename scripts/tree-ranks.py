@@ -39,7 +39,7 @@ MODULES = {
     "KorvaneCCAPI": (5, "src/KorvaneCCAPI", ["Base", "Concurrency", "Crypto", "KorvaneCore", "KorvaneHome", "Networking", "Text"]),
     "testingClient": (5, "testing/client", ["Base", "Concurrency", "KorvaneCore", "testing"]),
     "testingLocalService": (5, "testing/LocalService",
-                            ["Imaging", "KorvaneCore", "KorvaneHome", "Media", "Text", "testing"]),
+                            ["Imaging", "KorvaneCore", "KorvaneHome", "Media", "Places", "Text", "testing"]),
     "KorvaneClients": (6, "src/KorvaneClients", ["Base", "Concurrency", "Crypto", "Imaging", "KorvaneCore", "KorvaneGraphQL",
                                          "KorvaneHome", "Media", "Networking", "Observation", "Text"]),
     "KorvaneMigration": (6, "src/KorvaneMigration", ["Base", "Concurrency", "Crypto", "Defaults", "Keychain",

@@ -14,6 +14,7 @@ void useTemporaryHome(EnvironmentVariables& environment, const std::string& home
     environment.set("XDG_CONFIG_HOME", home + "/config");
     environment.set("XDG_CACHE_HOME", home + "/cache");
     environment.set("XDG_RUNTIME_DIR", run);
+    environment.set("KORVANE_HOME", std::nullopt);
     environment.set("KORVANE_LOG_DIR", std::nullopt);
     environment.set("KORVANE_LOG_FILE", std::nullopt);
     environment.set("KORVANE_LOG_STDERR", std::nullopt);

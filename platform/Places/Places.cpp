@@ -1,6 +1,10 @@
 #include "Places/Places.h"
 
+#include <algorithm>
+#include <cmath>
 #include <geonames/geonames.h>
+#include <map>
+#include <utility>
 
 namespace korvane::Places {
 
@@ -8,6 +12,35 @@ namespace {
 
 std::string text(const gchar* value) {
     return value ? std::string(value) : std::string();
+}
+
+constexpr double pi = 3.141592653589793;
+
+struct GridEntry {
+    double latitude;
+    double longitude;
+    std::size_t index;
+};
+
+using Cell = std::pair<int, int>;
+
+Cell cellOf(double latitude, double longitude) {
+    return {static_cast<int>(std::floor(latitude)), static_cast<int>(std::floor(longitude))};
+}
+
+const std::map<Cell, std::vector<GridEntry>>& grid() {
+    static const std::map<Cell, std::vector<GridEntry>> cells = [] {
+        std::map<Cell, std::vector<GridEntry>> made;
+        const std::size_t count = cityCount();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (const auto found = city(i)) {
+                made[cellOf(found->latitude, found->longitude)].push_back(
+                    GridEntry{found->latitude, found->longitude, i});
+            }
+        }
+        return made;
+    }();
+    return cells;
 }
 
 } // namespace
@@ -31,6 +64,54 @@ std::optional<City> city(std::size_t index) {
                 geonames_city_get_longitude(found),      geonames_city_get_population(found)};
     geonames_city_free(found);
     return result;
+}
+
+double kilometresBetween(double fromLatitude, double fromLongitude, double toLatitude, double toLongitude) {
+    const double rad = pi / 180;
+    const double dLat = (toLatitude - fromLatitude) * rad;
+    const double dLon = (toLongitude - fromLongitude) * rad;
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(fromLatitude * rad) *
+                                                                   std::cos(toLatitude * rad) *
+                                                                   std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * 6371.0088 * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+std::optional<std::size_t> nearestCity(double latitude, double longitude, double reachKilometres) {
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 90 ||
+        !(reachKilometres >= 0)) {
+        return std::nullopt;
+    }
+    const auto& cells = grid();
+    // A degree of latitude is about 111 km; a degree of longitude shrinks towards the poles.
+    const double reachDegrees = reachKilometres / 111.0;
+    const double shrink = std::max(std::cos(latitude * pi / 180), 0.01);
+    const int latitudeCells = static_cast<int>(std::ceil(reachDegrees)) + 1;
+    const int longitudeCells = std::min(180, static_cast<int>(std::ceil(reachDegrees / shrink)) + 1);
+    const auto [row, column] = cellOf(latitude, longitude);
+    const GridEntry* best = nullptr;
+    double bestDistance = reachKilometres;
+    for (int dy = -latitudeCells; dy <= latitudeCells; ++dy) {
+        for (int dx = -longitudeCells; dx <= longitudeCells; ++dx) {
+            // Longitude cells wrap across 180.
+            const int wrapped = ((column + dx + 180) % 360 + 360) % 360 - 180;
+            const auto found = cells.find({row + dy, wrapped});
+            if (found == cells.end()) {
+                continue;
+            }
+            for (const auto& entry : found->second) {
+                const double distance =
+                    kilometresBetween(latitude, longitude, entry.latitude, entry.longitude);
+                if (distance <= bestDistance) {
+                    bestDistance = distance;
+                    best = &entry;
+                }
+            }
+        }
+    }
+    if (!best) {
+        return std::nullopt;
+    }
+    return best->index;
 }
 
 std::vector<std::size_t> search(std::string_view query, std::stop_token stop) {

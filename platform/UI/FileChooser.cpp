@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -32,10 +33,19 @@ std::function<QString(qint64)>& fileChooserSizeText() {
     return write;
 }
 
-// Writes the size column in the application's units rather than the model's own.
+// Writes the size column in the application's units rather than the model's own, and gives
+// every row the desktop theme's icon of its kind.
 class FileChooserModel final : public QFileSystemModel {
 public:
-    using QFileSystemModel::QFileSystemModel;
+    explicit FileChooserModel(QObject* parent)
+        : QFileSystemModel(parent) {
+        // The model's own icons come from the icon theme alone, so where the desktop names none
+        // (or its theme lacks "folder") the list showed folders and files alike, without an icon.
+        // The widgets' provider takes the theme's icon and falls back to the style's. It lives
+        // for the process: the model's gatherer thread may still ask it while the model goes.
+        static QFileIconProvider* const icons = new QFileIconProvider;
+        setIconProvider(icons);
+    }
     QVariant data(const QModelIndex& index, int role) const override {
         const auto& write = fileChooserSizeText();
         if (write && role == Qt::DisplayRole && index.column() == 1 && !isDir(index)) {
@@ -46,6 +56,11 @@ public:
 };
 
 } // namespace
+
+QString defaultChooserFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
 
 void FileChooser::setSizeText(std::function<QString(qint64)> write) {
     fileChooserSizeText() = std::move(write);
@@ -170,7 +185,7 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
     applyFilter();
     const QString start = !options_.directory.isEmpty() && QFileInfo(options_.directory).isDir()
                               ? options_.directory
-                              : QDir::homePath();
+                              : defaultChooserFolder();
     setDirectory(start);
     applyAppearance();
 }

@@ -32,7 +32,7 @@ struct FileChooserOptions {
     bool canCreateFolders = false;
     // Off: one file or folder at a time.
     bool allowsMultipleSelection = true;
-    // Where the list starts; empty or missing: the home folder.
+    // Where the list starts; empty or missing: `defaultChooserFolder()`.
     QString directory;
     // With any, a "Show:" pop-up under the list, its first choice in force at the start.
     std::vector<FileChooserFilter> filters;
@@ -42,6 +42,11 @@ struct FileChooserOptions {
     // folders-only choice then goes to it through the platform theme.
     bool desktopChooser = false;
 };
+
+// Where a chooser starts when it is given no folder of its own: the user's Pictures folder (as the
+// desktop's user folders name it) when there is one, else the home folder. Photos are what is
+// chosen most, and a new user keeps them there.
+QString defaultChooserFolder();
 
 // A chooser of several files and folders at once, files with folders alike, which the platform's
 // own file dialog cannot do: a list of the file system in extended selection (click, Shift and

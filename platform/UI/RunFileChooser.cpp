@@ -26,7 +26,7 @@ Async<std::optional<QStringList>> runDesktopFolderChooser(const FileChooserOptio
     }
     dialog->setDirectory(!options.directory.isEmpty() && QFileInfo(options.directory).isDir()
                              ? options.directory
-                             : QDir::homePath());
+                             : defaultChooserFolder());
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     co_return co_await withContinuation<std::optional<QStringList>>(
         [dialog](Continuation<std::optional<QStringList>> answer) {

@@ -6,6 +6,7 @@
 #include "KorvaneUploadText/UploadPresenterErrorCause.h"
 #include "KorvaneUploadText/UploadPresenterPredicates.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -234,9 +235,13 @@ std::optional<NotUploadedPresentation> notUploadedPresentation(const UploadQueue
         if (refused.size() >= 4) {
             names += " and " + number(static_cast<std::int64_t>(refused.size() - 3), locale) + " more";
         }
-        presentation.buckets.push_back({NotUploadedBucketID::cannot,
-                                        count(refused) + " can\u2019t be uploaded", std::move(names),
-                                        idsOf(refused)});
+        const auto hidden = std::count_if(refused.begin(), refused.end(), [](const UploadItem* item) {
+            return item->skipReason == UploadSkipReason::hidden;
+        });
+        presentation.buckets.push_back(
+            {NotUploadedBucketID::cannot,
+             cannotUploadCount(static_cast<std::int64_t>(refused.size()), hidden, "", locale),
+             std::move(names), idsOf(refused)});
     }
     presentation.title = "Not uploaded \u00b7 " + number(total, locale);
     if (sidecars > 0) {

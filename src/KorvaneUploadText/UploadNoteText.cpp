@@ -66,6 +66,8 @@ std::string uploadNoteText(const UploadNote& note) {
         return "The selected path no longer exists";
     case K::symbolicLink:
         return "Symbolic links are not uploaded";
+    case K::hiddenFolder:
+        return "Files in hidden folders are not uploaded";
     case K::notFileOrFolder:
         return "This path is not a regular file or folder";
     case K::folderUnreadable:

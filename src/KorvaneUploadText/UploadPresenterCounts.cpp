@@ -12,6 +12,21 @@ std::string countNoun(std::int64_t count, std::string_view noun, const Text::Loc
     return UploadText::count(count, noun, std::nullopt, locale);
 }
 
+std::string cannotUploadCount(std::int64_t cannot, std::int64_t inHiddenFolders, std::string_view noun,
+                              const Text::Locale& locale) {
+    const auto counted = [&](std::int64_t count) {
+        return noun.empty() ? number(count, locale) : countNoun(count, noun, locale);
+    };
+    if (inHiddenFolders > 0 && inHiddenFolders == cannot) {
+        return counted(cannot) + " in hidden folders can\u2019t be uploaded";
+    }
+    std::string text = counted(cannot) + " can\u2019t be uploaded";
+    if (inHiddenFolders > 0) {
+        text += " (" + number(inHiddenFolders, locale) + " in hidden folders)";
+    }
+    return text;
+}
+
 std::string notRecordedSentence(std::int64_t count, const Text::Locale& locale) {
     return "this computer couldn\u2019t record " + countNoun(count, "file", locale) +
            (count == 1 ? " yet \u2014 it won\u2019t be sent again"

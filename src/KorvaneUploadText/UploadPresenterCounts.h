@@ -22,6 +22,13 @@ std::string mediaCount(std::int64_t photos, std::int64_t videos, const Text::Loc
 // The same with the counts as plain decimals, for the compact surfaces: "1234 photos".
 std::string mediaCount(std::int64_t photos, std::int64_t videos);
 
+// The files refused as the pages count them, saying how many of them lie in a hidden folder:
+// "3 can’t be uploaded", "2 in hidden folders can’t be uploaded" when those are all of them, "3
+// can’t be uploaded (2 in hidden folders)" otherwise. With a noun, the first count carries it
+// ("3 files can’t be uploaded").
+std::string cannotUploadCount(std::int64_t cannot, std::int64_t inHiddenFolders, std::string_view noun,
+                              const Text::Locale& locale);
+
 // A finished batch whose deliveries this computer could not record yet says so in place of
 // "Upload complete", and why nothing is lost: "this computer couldn’t record 3 files yet — they
 // won’t be sent again". Once the records are written the usual texts return.

@@ -94,7 +94,10 @@ void ready(const PageContext& context, Presentation& page) {
     parts.push_back(mediaCount(photos, videos, context.locale()) + " \u00b7 " +
                     UploadText::bytes(summary.readyBytes));
     addCountPart(parts, summary.duplicates, " already in Korvane", context.locale());
-    addCountPart(parts, summary.cannotUpload, " can\u2019t be uploaded", context.locale());
+    if (summary.cannotUpload > 0) {
+        parts.push_back(
+            cannotUploadCount(summary.cannotUpload, summary.inHiddenFolders, "", context.locale()));
+    }
     if (const auto& storage = context.state.storage; storage && storage->quotaBytes >= 1) {
         const std::int64_t remaining = storage->quotaBytes - storage->usedBytes - summary.readyBytes;
         if (remaining >= 0 &&
@@ -111,11 +114,12 @@ void nothingNew(const PageContext& context, Presentation& page) {
     page.headline = repeated == 0 ? "Nothing to upload" : "Nothing new to upload";
     if (repeated > 0 && summary.cannotUpload > 0) {
         page.detail = number(repeated, context.locale()) + " already in Korvane \u00b7 " +
-                      number(summary.cannotUpload, context.locale()) + " can\u2019t be uploaded";
+                      cannotUploadCount(summary.cannotUpload, summary.inHiddenFolders, "", context.locale());
     } else if (repeated > 0) {
         page.detail = "All " + countNoun(repeated, "file", context.locale()) + " are already in Korvane.";
     } else {
-        page.detail = countNoun(summary.cannotUpload, "file", context.locale()) + " can\u2019t be uploaded.";
+        page.detail =
+            cannotUploadCount(summary.cannotUpload, summary.inHiddenFolders, "file", context.locale()) + ".";
     }
     page.glyph = Glyph::check;
     page.primary = context.viewLibrary;

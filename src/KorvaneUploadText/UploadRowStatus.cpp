@@ -64,6 +64,8 @@ std::string skipNote(const UploadItem& item) {
         return "Korvane doesn\u2019t accept this file type";
     case UploadSkipReason::tooLarge:
         return "Larger than the 100 GB upload limit";
+    case UploadSkipReason::hidden:
+        return "Korvane doesn\u2019t upload files in hidden folders";
     case UploadSkipReason::unreadable:
         break;
     }

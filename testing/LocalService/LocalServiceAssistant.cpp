@@ -1108,10 +1108,11 @@ std::optional<LocalServiceChat> Assistant::renameChat(const std::string& id, con
     if (chat == chats_.end()) {
         return std::nullopt;
     }
+    // A new title is no new activity: the chat keeps its place in the history, and its time, which
+    // the history's days are told by. Once the time moved, a chat renamed went to "Today" as soon
+    // as the list was read again.
     chat->title = title;
     chat->renamed = true;
-    chat->updatedAt = now();
-    chat->changed = ++changes_;
     return chat->view();
 }
 

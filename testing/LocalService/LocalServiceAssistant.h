@@ -70,7 +70,7 @@ public:
     std::string seedLongChat(const std::string& title, std::int64_t updatedAt, std::size_t messages);
     // The chats as the history lists them: the last changed first.
     std::vector<LocalServiceChat> chatsNewestFirst() const;
-    // The chat renamed, or none when no chat has that id.
+    // The chat renamed, in its place and with its time, or none when no chat has that id.
     std::optional<LocalServiceChat> renameChat(const std::string& id, const std::string& title);
     // Whether a chat had that id.
     bool deleteChat(const std::string& id);

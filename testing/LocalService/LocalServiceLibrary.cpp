@@ -5,6 +5,7 @@
 #include "Imaging/ImageFile.h"
 #include "Imaging/ImageSource.h"
 #include "Media/MediaFile.h"
+#include "Places/Places.h"
 #include "Text/ASCIICase.h"
 #include "Text/PathExtension.h"
 #include "Text/Text.h"
@@ -503,6 +504,29 @@ void readCaptureFacts(StoredPhoto& photo) {
     }
 }
 
+// As far from a city as the application's own reverse geocoding still names it.
+constexpr double placeReachKilometres = 50;
+
+// The city a photo's position lies in or near, as the seeded photos name theirs: a received photo
+// with GPS had a position and no place. Also for photos received before their place was named.
+void namePlace(StoredPhoto& photo) {
+    if (photo.city || !photo.latitude || !photo.longitude) {
+        return;
+    }
+    const auto index = Places::nearestCity(*photo.latitude, *photo.longitude, placeReachKilometres);
+    const auto city = index ? Places::city(*index) : std::nullopt;
+    if (!city) {
+        return;
+    }
+    const auto given = [](const std::string& text) {
+        return text.empty() ? std::nullopt : std::optional<std::string>(text);
+    };
+    photo.city = city->name;
+    photo.state = given(city->state);
+    photo.country = given(city->country);
+    photo.countryCode = given(city->countryCode);
+}
+
 } // namespace
 
 std::optional<std::pair<double, double>> exifPosition(const ImageProperty& properties) {
@@ -534,6 +558,7 @@ void measureMedia(MediaStore& store) {
             }
             readCaptureFacts(photo);
         }
+        namePlace(photo);
     }
     for (StoredVideo& video : store.videos) {
         if (!video.measured) {

@@ -19,6 +19,15 @@ TEST(KorvaneHomePaths, HomeComesFromTheVariableUnlessItIsEmpty) {
         EXPECT_EQ(paths.directory, "/home/tester/.korvane");
         EXPECT_EQ(paths.configPath(), "/home/tester/.korvane/config.yml");
     }
+    {
+        // The folder of its own a run against the local service gives, whatever the home; only an
+        // absolute one, as with the XDG folders.
+        EnvironmentVariables home{{"HOME", "/home/tester"}, {"KORVANE_HOME", "/state/home/.korvane"}};
+        EXPECT_EQ(KorvaneHomePaths{}.uploadStatePath(), "/state/home/.korvane/upload-state.json");
+        EXPECT_EQ(homeDirectory(), "/home/tester");
+        EnvironmentVariables relative{{"KORVANE_HOME", "state/.korvane"}};
+        EXPECT_EQ(KorvaneHomePaths::defaultDirectory(), "/home/tester/.korvane");
+    }
     EnvironmentVariables empty{{"HOME", ""}};
     const passwd* entry = ::getpwuid(::getuid());
     ASSERT_NE(entry, nullptr);

@@ -59,7 +59,7 @@ TEST(PhotoPathScan, TheTasksComeInTheOrderOfThePathsWhateverTheWidth) {
     EXPECT_EQ(pathsOf(loop.run(scanAddedPaths(given, "b1", "42", 0, {}, uploadWording()))), pathsOf(one));
 }
 
-TEST(PhotoPathScan, HiddenPathsAreLeftOutAndWhatCannotBeSentSaysWhy) {
+TEST(PhotoPathScan, WhatCannotBeSentSaysWhyAHiddenFolderToo) {
     testing::TemporaryDirectory folder;
     std::filesystem::create_directory(folder / ".cache");
     testing::writeText(folder / ".cache/thumb.jpg", "jpeg");
@@ -70,12 +70,15 @@ TEST(PhotoPathScan, HiddenPathsAreLeftOutAndWhatCannotBeSentSaysWhy) {
     const auto tasks = loop.run(scanAddedPaths(
         {folder / ".cache/thumb.jpg", folder / "gone.jpg", folder / "link.jpg", folder / "photo.jpg"}, "b1",
         "42", 4, {}, uploadWording()));
-    ASSERT_EQ(pathsOf(tasks),
-              (std::vector<std::string>{folder / "gone.jpg", folder / "link.jpg", folder / "photo.jpg"}));
-    EXPECT_EQ(tasks[0].error(), std::optional<std::string>("The selected path no longer exists"));
-    EXPECT_EQ(tasks[1].error(), std::optional<std::string>("Symbolic links are not uploaded"));
-    EXPECT_EQ(tasks[2].error(), std::nullopt);
-    EXPECT_EQ(tasks[2].status(), UploadItemStatus::ready);
+    ASSERT_EQ(pathsOf(tasks), (std::vector<std::string>{folder / ".cache/thumb.jpg", folder / "gone.jpg",
+                                                        folder / "link.jpg", folder / "photo.jpg"}));
+    // The file in the hidden folder is never sent, but it is not dropped without a word either.
+    EXPECT_EQ(tasks[0].status(), UploadItemStatus::skipped);
+    EXPECT_EQ(tasks[0].error(), std::optional<std::string>("Files in hidden folders are not uploaded"));
+    EXPECT_EQ(tasks[1].error(), std::optional<std::string>("The selected path no longer exists"));
+    EXPECT_EQ(tasks[2].error(), std::optional<std::string>("Symbolic links are not uploaded"));
+    EXPECT_EQ(tasks[3].error(), std::nullopt);
+    EXPECT_EQ(tasks[3].status(), UploadItemStatus::ready);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "KorvaneHome/files/ProperLockfile.h"
 #include "KorvaneHome/text/ISO8601Timestamp.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneUploadText/UploadPresenter.h"
 #include "PhotoUploadFixture.h"
 
 #include <filesystem>
@@ -378,6 +379,7 @@ TEST_F(PhotoUploadManagerTest, TheReviewSkipsQueuedFilesLedgerHitsAndBlocksOnSto
                         {"known.jpg", "This photo was already uploaded from this computer."},
                         {"fresh.jpg", std::nullopt},
                         {"notes.txt", "Unsupported file format"},
+                        {"x.jpg", "Files in hidden folders are not uploaded"},
                     }));
     EXPECT_EQ(item(state, "known.jpg")->imageId, 777);
     EXPECT_EQ(item(state, "known.jpg")->skipReason, UploadSkipReason::duplicate);
@@ -396,6 +398,44 @@ TEST_F(PhotoUploadManagerTest, TheReviewSkipsQueuedFilesLedgerHitsAndBlocksOnSto
     const auto prepared = logRecords("upload.batch.prepared");
     ASSERT_EQ(prepared.size(), 1u);
     EXPECT_EQ(OrderedJSON::text(*prepared[0].value("upload")->member("alreadyUploaded"), 0), "1");
+}
+
+// Photos chosen where every path lies under a hidden folder (a home kept in ~/.local/state): they
+// are left out, and the review says how many and why, where once the page read as if only the
+// photos elsewhere had been chosen, or nothing at all.
+TEST_F(PhotoUploadManagerTest, PhotosChosenInAHiddenFolderAreLeftOutAndTheReviewSaysSo) {
+    const std::string kept = photo(".local/state/service/home/Pictures/kept.jpg", 1'000, 1);
+    const std::string other = photo(".local/state/service/home/Pictures/other.jpg", 1'000, 2);
+    const std::string plain = photo("Pictures/plain.jpg", 2'000, 3);
+    makeManager();
+    const auto state = run(manager->prepare({kept, other, plain}));
+
+    ASSERT_EQ(state.items.size(), 3u);
+    for (const auto& item : {state.items[0], state.items[1]}) {
+        EXPECT_EQ(item.status, UploadItemStatus::skipped) << item.name;
+        EXPECT_EQ(item.skipReason, UploadSkipReason::hidden) << item.name;
+    }
+    EXPECT_EQ(state.items[2].status, UploadItemStatus::ready);
+    const UploadPresenter::PresentOptions options{.now = std::chrono::system_clock::now(),
+                                                  .locale = Text::Locale::named("en_US"),
+                                                  .timeZone = Text::TimeZone::current()};
+    EXPECT_EQ(UploadPresenter::present(state, std::nullopt, options).detail,
+              "1 photo · 2.0 KB · 2 in hidden folders can’t be uploaded");
+}
+
+// A folder chosen there, and nothing else: the page is not the empty one, as if nothing had been
+// chosen; it says why nothing is to be sent.
+TEST_F(PhotoUploadManagerTest, AFolderChosenInAHiddenFolderEndsOnAPageThatSaysWhy) {
+    photo(".local/state/service/home/Pictures/a.jpg", 1'000, 1);
+    photo(".local/state/service/home/Pictures/trip/b.jpg", 1'000, 2);
+    makeManager();
+    const auto state = run(manager->prepare({photos / ".local/state/service/home/Pictures"}));
+    const UploadPresenter::PresentOptions options{.now = std::chrono::system_clock::now(),
+                                                  .locale = Text::Locale::named("en_US"),
+                                                  .timeZone = Text::TimeZone::current()};
+    const auto page = UploadPresenter::present(state, std::nullopt, options);
+    EXPECT_EQ(page.headline, "Nothing to upload");
+    EXPECT_EQ(page.detail, "2 files in hidden folders can’t be uploaded.");
 }
 
 TEST_F(PhotoUploadManagerTest, APreflightOfAnotherAccountBlocksTheBatchAndFailsTheAdd) {

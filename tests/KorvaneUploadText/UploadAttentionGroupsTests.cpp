@@ -221,6 +221,15 @@ TEST(UploadNotUploaded, BucketsAndSidecars) {
         UploadPresenter::notUploadedPresentation(state(P::review, {refused[0], refused[1], refused[2]}), en);
     EXPECT_EQ(three->buckets.at(0).sub, "a.psd, b.txt, c.zip");
     EXPECT_EQ(three->sidecars, std::nullopt);
+    // The refused count says how many of them lie in a hidden folder.
+    const auto hidden = UploadPresenter::notUploadedPresentation(
+        state(P::review,
+              {refused[0], skipped("h1", UploadSkipReason::hidden), skipped("h2", UploadSkipReason::hidden)}),
+        en);
+    EXPECT_EQ(hidden->buckets.at(0).title, "3 can’t be uploaded (2 in hidden folders)");
+    const auto allHidden = UploadPresenter::notUploadedPresentation(
+        state(P::review, {skipped("h1", UploadSkipReason::hidden)}), en);
+    EXPECT_EQ(allHidden->buckets.at(0).title, "1 in hidden folders can’t be uploaded");
     const auto photos = UploadPresenter::notUploadedPresentation(
         state(P::review, {skipped("d", UploadSkipReason::duplicate)}), en);
     EXPECT_EQ(photos->buckets.at(0).sub, "Same name and capture time as photos in your library");

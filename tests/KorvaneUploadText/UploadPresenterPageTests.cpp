@@ -475,6 +475,32 @@ Nothing new to upload | Nothing new to upload
 2 already in Korvane · 1 can’t be uploaded
 accent check bar none 0+0
 primary view-library[View in Library]; quiet -)"},
+        // Files chosen in a hidden folder are left out, and the page says how many and why: a
+        // batch chosen there read as if only what lay elsewhere had been chosen.
+        {"photos left out of a hidden folder",
+         state(P::review,
+               joined({several("r", 2, S::ready),
+                       {skipped("h1", UploadSkipReason::hidden), skipped("h2", UploadSkipReason::hidden)}})),
+         std::nullopt, options(), R"(ready | This upload
+Ready to upload | Ready to upload
+2 photos · 2.0 KB · 2 in hidden folders can’t be uploaded
+accent arrow-up bar none 0+0
+primary start[Start Upload]*(Ctrl+U); quiet discard[Don’t Upload])"},
+        {"everything in a hidden folder",
+         state(P::review, {skipped("h1", UploadSkipReason::hidden), skipped("h2", UploadSkipReason::hidden)}),
+         std::nullopt, options(), R"(nothing-new | This upload
+Nothing to upload | Nothing new to upload
+2 files in hidden folders can’t be uploaded.
+accent check bar none 0+0
+primary view-library[View in Library]; quiet -)"},
+        {"hidden folders among other refusals",
+         state(P::review, {skipped("h", UploadSkipReason::hidden), skipped("x", UploadSkipReason::unreadable),
+                           skipped("d", UploadSkipReason::duplicate)}),
+         std::nullopt, options(), R"(nothing-new | This upload
+Nothing new to upload | Nothing new to upload
+1 already in Korvane · 2 can’t be uploaded (1 in hidden folders)
+accent check bar none 0+0
+primary view-library[View in Library]; quiet -)"},
     });
 }
 

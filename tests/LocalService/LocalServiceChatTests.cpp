@@ -282,13 +282,18 @@ TEST_F(ChatAnswersTest, AStreamedTurnHeadsPageOneWithItsTitleAndRenamesAndDelete
     EXPECT_TRUE(page.me().assistantChats().pageInfo().hasNextPage());
     EXPECT_EQ(page.me().assistantChats().pageInfo().totalPages(), 2);
 
+    // A rename keeps the chat's place and its time, which the history's days are told by.
+    const auto before = ask(API::AssistantChatListQuery(API::InputPagination{.page = 1, .pageSize = 20}));
+    ASSERT_EQ(before.me().assistantChats().edges().size(), 3u);
+    ASSERT_EQ(before.me().assistantChats().edges()[2].id(), second);
     const auto renamed =
         ask(API::RenameAssistantChatMutation(second, "Iceland “plans”")).renameAssistantChat();
     EXPECT_EQ(renamed.id(), second);
     EXPECT_EQ(renamed.title(), "Iceland “plans”");
+    EXPECT_EQ(renamed.updatedAt(), before.me().assistantChats().edges()[2].updatedAt());
     EXPECT_EQ(titles(1, 20),
-              (std::vector<std::string>{"Iceland “plans”", "Plan a trip", "Which lens for the fjords?"}));
-    // A title the user gave stays through the chat's next turn.
+              (std::vector<std::string>{"Plan a trip", "Which lens for the fjords?", "Iceland “plans”"}));
+    // A title the user gave stays through the chat's next turn, which brings it to the head.
     playTurn("More on the ring road", second);
     EXPECT_EQ(titles(1, 1), (std::vector<std::string>{"Iceland “plans”"}));
 

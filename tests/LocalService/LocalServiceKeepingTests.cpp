@@ -99,6 +99,16 @@ struct LocalServiceKeepingTest : ::testing::Test {
                     {"createSFTPCredential", "password"});
     }
 
+    // A photo whose GPS position is in Lisbon (38°42′20″ N, 9°8′21″ W).
+    std::string photoTakenInLisbon(const std::string& name) {
+        const std::string photo = makeNoiseJPEG(media.path(), name, 64, "2024:03:09 10:11:12");
+        setExifTags(photo, {{"Exif.GPSInfo.GPSLatitude", "Rational", "38/1 42/1 2000/100"},
+                            {"Exif.GPSInfo.GPSLatitudeRef", "Ascii", "N"},
+                            {"Exif.GPSInfo.GPSLongitude", "Rational", "9/1 8/1 2100/100"},
+                            {"Exif.GPSInfo.GPSLongitudeRef", "Ascii", "W"}});
+        return photo;
+    }
+
     // Whether the uploads' identity check knows a photo of this name and capture time.
     bool held(const std::string& token, const std::string& name, const std::string& capturedAt) {
         const OrderedJSON::Array identities{
@@ -194,11 +204,7 @@ TEST_F(LocalServiceKeepingTest, madeUpPhotosAreMadeOnceAndAreOnThePhotoMap) {
     startWith(40);
     const std::string token = service->issueSignIn().first;
     EXPECT_EQ(photoCount(token), "40");
-    const std::string placed = makeNoiseJPEG(media.path(), "Placed.jpg", 64, "2024:03:09 10:11:12");
-    setExifTags(placed, {{"Exif.GPSInfo.GPSLatitude", "Rational", "38/1 42/1 2000/100"},
-                         {"Exif.GPSInfo.GPSLatitudeRef", "Ascii", "N"},
-                         {"Exif.GPSInfo.GPSLongitude", "Rational", "9/1 8/1 2100/100"},
-                         {"Exif.GPSInfo.GPSLongitudeRef", "Ascii", "W"}});
+    const std::string placed = photoTakenInLisbon("Placed.jpg");
     service->addLibraryPhotoFile(placed);
     EXPECT_EQ(onTheMap(token), "41");
 
@@ -210,6 +216,35 @@ TEST_F(LocalServiceKeepingTest, madeUpPhotosAreMadeOnceAndAreOnThePhotoMap) {
     startWith(0);
     EXPECT_EQ(photoCount(token), "61");
     EXPECT_EQ(onTheMap(token), "61");
+}
+
+// A received photo with a GPS position is named the city it was taken in, as the seeded photos
+// are; one without a position has no place. The name is kept over a restart.
+TEST_F(LocalServiceKeepingTest, aReceivedPhotoWithAPositionIsNamedItsCity) {
+    const std::string token = service->issueSignIn().first;
+    const std::string placed = photoTakenInLisbon("Placed.jpg");
+    service->addLibraryPhotoFile(placed);
+    service->addLibraryPhotoFile(makeNoiseJPEG(media.path(), "Nowhere.jpg", 64, "2024:03:09 10:11:13"));
+    const auto placeOf = [&](const std::string& name) {
+        const OrderedJSON data = graphQL(
+            token, "DesktopLibrary",
+            "query DesktopLibrary($pagination: InputPagination!) { images(pagination: $pagination) { edges "
+            "{ filename city country place { name displayName } } } }",
+            OrderedJSON::Object{{"pagination", OrderedJSON::Object{{"page", 1}, {"pageSize", 100}}}});
+        const OrderedJSON* edges = data.member("images") ? data.member("images")->member("edges") : nullptr;
+        for (const auto& node : edges && edges->arrayValue() ? *edges->arrayValue() : OrderedJSON::Array{}) {
+            if (text(node, {"filename"}) == name) {
+                const OrderedJSON* place = node.member("place");
+                return text(node, {"city"}) + " | " + text(node, {"country"}) + " | " +
+                       (place && !place->isNull() ? text(*place, {"displayName"}) : "no place");
+            }
+        }
+        return std::string("(not in the library)");
+    };
+    EXPECT_EQ(placeOf("Placed.jpg"), "Lisbon | Portugal | Lisbon, Portugal");
+    EXPECT_EQ(placeOf("Nowhere.jpg"), "null | null | no place");
+    start();
+    EXPECT_EQ(placeOf("Placed.jpg"), "Lisbon | Portugal | Lisbon, Portugal");
 }
 
 // Two things a kill can leave: a landing in the journal that the kept state does not count yet,

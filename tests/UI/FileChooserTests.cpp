@@ -1,7 +1,9 @@
 #include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
+#include "UI/Appearance.h"
 #include "UI/FileChooser.h"
 #include "UI/RunFileChooser.h"
+#include "testing/EnvironmentVariables.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -10,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -168,6 +171,45 @@ TEST(FileChooser, ParentFolderGoesUpAndSizesReadAsTheApplicationWritesThem) {
     EXPECT_EQ(up->text(), "Parent Folder");
     up->click();
     EXPECT_EQ(QDir(chooser.directory()), QDir(QDir(home.path()).absoluteFilePath("Trips")));
+}
+
+// Given no folder, a chooser opens in the user's Pictures folder as the desktop's user folders
+// name it (here not "Pictures"), and in the home folder when there is none; its folders carry an
+// icon even where the desktop names no icon theme.
+TEST(FileChooser, StartsInThePicturesFolderAndListsFoldersWithTheirIcon) {
+    QTemporaryDir home;
+    const QDir root(home.path());
+    root.mkpath("config");
+    root.mkpath("Bilder/Rome");
+    QFile dirs(root.absoluteFilePath("config/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    dirs.close();
+    korvane::testing::EnvironmentVariables environment{
+        {"HOME", home.path().toStdString()},
+        {"XDG_CONFIG_HOME", root.absoluteFilePath("config").toStdString()}};
+
+    {
+        FileChooser chooser(FileChooserOptions{});
+        EXPECT_EQ(QDir(chooser.directory()), QDir(root.absoluteFilePath("Bilder")));
+        chooser.show();
+        const QModelIndex folder = chooser.model()->index(root.absoluteFilePath("Bilder/Rome"));
+        ASSERT_TRUE(folder.isValid());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !chooser.model()->data(folder, Qt::DecorationRole).value<QIcon>().isNull(); }, 2000))
+            << "a folder listed without an icon";
+        chooser.resize(720, 460);
+        for (auto [appearance, name] :
+             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+            Appearance::set(&chooser, appearance);
+            QApplication::processEvents();
+            EXPECT_TRUE(chooser.grab().save(
+                QStringLiteral(KORVANE_TEST_BINARY_DIR "/file-chooser-%1.png").arg(name)));
+        }
+    }
+    ASSERT_TRUE(QDir(root.absoluteFilePath("Bilder")).removeRecursively());
+    FileChooser chooser(FileChooserOptions{});
+    EXPECT_EQ(QDir(chooser.directory()), root);
 }
 
 } // namespace

@@ -5,18 +5,10 @@
 #include "Places/Places.h"
 
 #include <algorithm>
-#include <cmath>
-#include <mutex>
 
 namespace korvane {
 
 namespace {
-
-constexpr double pi = 3.141592653589793;
-
-std::pair<int, int> cellOf(GeoPoint at) {
-    return {static_cast<int>(std::floor(at.latitude)), static_cast<int>(std::floor(at.longitude))};
-}
 
 std::optional<std::string> areaOf(const Places::City& city) {
     std::string area = city.state;
@@ -32,61 +24,12 @@ std::optional<std::string> areaOf(const Places::City& city) {
 } // namespace
 
 double OfflinePlaces::kilometresBetween(GeoPoint a, GeoPoint b) {
-    const double rad = pi / 180;
-    const double dLat = (b.latitude - a.latitude) * rad;
-    const double dLon = (b.longitude - a.longitude) * rad;
-    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(a.latitude * rad) *
-                                                                   std::cos(b.latitude * rad) *
-                                                                   std::sin(dLon / 2) * std::sin(dLon / 2);
-    return 2 * 6371.0088 * std::asin(std::min(1.0, std::sqrt(h)));
-}
-
-void OfflinePlaces::buildGrid() {
-    std::call_once(built_, [this] {
-        const std::size_t count = Places::cityCount();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (const auto city = Places::city(i)) {
-                const GeoPoint at{city->latitude, city->longitude};
-                grid_[cellOf(at)].push_back(Entry{at, i});
-            }
-        }
-    });
+    return Places::kilometresBetween(a.latitude, a.longitude, b.latitude, b.longitude);
 }
 
 PlaceName OfflinePlaces::nearest(GeoPoint at) {
-    if (!std::isfinite(at.latitude) || !std::isfinite(at.longitude) || std::fabs(at.latitude) > 90) {
-        return {};
-    }
-    buildGrid();
-    // 50 km is under half a degree of latitude; a degree of longitude shrinks towards the poles.
-    const double reachDegrees = reachKilometres / 111.0;
-    const double shrink = std::max(std::cos(at.latitude * pi / 180), 0.01);
-    const int latitudeCells = static_cast<int>(std::ceil(reachDegrees)) + 1;
-    const int longitudeCells = std::min(180, static_cast<int>(std::ceil(reachDegrees / shrink)) + 1);
-    const auto [row, column] = cellOf(at);
-    const Entry* best = nullptr;
-    double bestDistance = reachKilometres;
-    for (int dy = -latitudeCells; dy <= latitudeCells; ++dy) {
-        for (int dx = -longitudeCells; dx <= longitudeCells; ++dx) {
-            // Longitude cells wrap across 180.
-            const int wrapped = ((column + dx + 180) % 360 + 360) % 360 - 180;
-            const auto found = grid_.find({row + dy, wrapped});
-            if (found == grid_.end()) {
-                continue;
-            }
-            for (const auto& entry : found->second) {
-                const double distance = kilometresBetween(at, entry.at);
-                if (distance <= bestDistance) {
-                    bestDistance = distance;
-                    best = &entry;
-                }
-            }
-        }
-    }
-    if (!best) {
-        return {};
-    }
-    const auto city = Places::city(best->index);
+    const auto index = Places::nearestCity(at.latitude, at.longitude, reachKilometres);
+    const auto city = index ? Places::city(*index) : std::nullopt;
     if (!city) {
         return {};
     }

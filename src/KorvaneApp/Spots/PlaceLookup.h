@@ -5,9 +5,7 @@
 #include "KorvaneCore/geo/Geo.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -42,7 +40,7 @@ public:
 };
 
 // Both over the world's cities bundled with the system (platform/Places): reverse geocoding is
-// the nearest city within 50 km, through a grid of one-degree cells built on first use.
+// the nearest city within 50 km.
 class OfflinePlaces final : public Geocoder, public PlaceSearch {
 public:
     static constexpr double reachKilometres = 50;
@@ -55,16 +53,6 @@ public:
     std::vector<PlaceResult> find(std::string_view text, const GeoBounds& region, std::stop_token stop);
 
     static double kilometresBetween(GeoPoint a, GeoPoint b);
-
-private:
-    struct Entry {
-        GeoPoint at;
-        std::size_t index;
-    };
-    void buildGrid();
-
-    std::once_flag built_;
-    std::map<std::pair<int, int>, std::vector<Entry>> grid_;
 };
 
 } // namespace korvane

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 namespace korvane {
@@ -21,10 +22,12 @@ LinkOpener& opener() {
 }
 
 // A link from outside (an assistant's reply) may be of any length; the sheet shows its ends and
-// the copy takes it whole.
+// the copy takes it whole. It is shown as a person reads it, its escapes decoded ("Belém Tower",
+// not "Bel%C3%A9m%20Tower"); the copy is the link as it was given.
 QString shownLink(const std::string& url) {
     constexpr qsizetype longest = 300;
-    const QString link = QString::fromStdString(url);
+    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    const QString link = parsed.isValid() ? parsed.toDisplayString() : QString::fromStdString(url);
     if (link.size() <= longest) {
         return link;
     }

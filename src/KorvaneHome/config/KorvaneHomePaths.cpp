@@ -56,6 +56,12 @@ std::string homeDirectory() {
 }
 
 std::string KorvaneHomePaths::defaultDirectory() {
+    // A run against a stand-in of the service keeps its sign-in and upload records apart from the
+    // real account's without moving the whole home, so that the user's own folders, where the
+    // photos are, stay where the chooser and every path shown have them.
+    if (const char* configured = std::getenv("KORVANE_HOME"); configured && configured[0] == '/') {
+        return configured;
+    }
     return appendingPathComponent(homeDirectory(), ".korvane");
 }
 

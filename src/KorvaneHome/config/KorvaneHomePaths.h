@@ -13,7 +13,8 @@ std::string homeDirectory();
 struct KorvaneHomePaths {
     std::string directory = defaultDirectory();
 
-    // The home directory joined with ".korvane".
+    // KORVANE_HOME when it names an absolute folder, else the home directory joined with
+    // ".korvane".
     static std::string defaultDirectory();
 
     // A leading "~" or "~/" replaced by the home directory; "~user" stays as written.

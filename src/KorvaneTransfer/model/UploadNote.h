@@ -35,6 +35,7 @@ enum class UploadNoteKind {
     // Paths and files as they are added.
     pathMissing,
     symbolicLink,
+    hiddenFolder, // a chosen file in a hidden folder, or itself hidden
     notFileOrFolder,
     folderUnreadable,
     fileUnreadable,

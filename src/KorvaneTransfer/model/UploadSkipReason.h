@@ -5,8 +5,8 @@
 namespace korvane {
 
 // Why an item was skipped: already in the library, already in this queue, a file type the service
-// does not take, above the size limit, or a file that could not be read.
-enum class UploadSkipReason { duplicate, queued, unsupported, tooLarge, unreadable };
+// does not take, above the size limit, a file that could not be read, or one in a hidden folder.
+enum class UploadSkipReason { duplicate, queued, unsupported, tooLarge, unreadable, hidden };
 
 template <> struct RawValues<UploadSkipReason> {
     static constexpr std::array cases{
@@ -15,6 +15,7 @@ template <> struct RawValues<UploadSkipReason> {
         std::pair{UploadSkipReason::unsupported, std::string_view("unsupported")},
         std::pair{UploadSkipReason::tooLarge, std::string_view("too-large")},
         std::pair{UploadSkipReason::unreadable, std::string_view("unreadable")},
+        std::pair{UploadSkipReason::hidden, std::string_view("hidden")},
     };
 };
 

@@ -37,6 +37,20 @@ void appendEntriesOf(std::string path, std::vector<ScanEntry>& entries, const Up
     }
 }
 
+// The same for a path in a hidden folder, every entry refused for lying there. Nothing there is
+// ever sent, but each file chosen there is told of: left out without a word, a batch chosen in a
+// hidden folder read as if only what lay elsewhere had been chosen, or nothing at all; and a
+// folder chosen there counts its files, as the review counts every other refusal.
+void appendHiddenEntriesOf(std::string path, std::vector<ScanEntry>& entries, const UploadWording& words) {
+    const std::size_t first = entries.size();
+    appendEntriesOf(std::move(path), entries, words);
+    const std::string refusal = words(UploadNote{.kind = UploadNoteKind::hiddenFolder});
+    for (std::size_t at = first; at < entries.size(); ++at) {
+        entries[at].problem = refusal;
+        entries[at].status.reset();
+    }
+}
+
 // Runs `stretch(part, begin, end)` over `parts` stretches of [0, count), side by side, each
 // knowing its place among them, and waits for them all.
 template <class Stretch> Async<void> inStretches(std::size_t parts, std::size_t count, Stretch stretch) {
@@ -64,7 +78,9 @@ Async<void> listStretch(std::vector<std::string>& given, std::vector<ScanEntry>&
             // The paths of a folder's walk are standard already: each is taken over, not made again.
             std::string path =
                 isStandardPath(given[i]) ? std::move(given[i]) : standardizePath(given[i], base);
-            if (!hasHiddenComponent(path)) {
+            if (hasHiddenComponent(path)) {
+                appendHiddenEntriesOf(std::move(path), entries, words);
+            } else {
                 appendEntriesOf(std::move(path), entries, words);
             }
         }

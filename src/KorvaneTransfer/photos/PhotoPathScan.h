@@ -11,9 +11,9 @@
 namespace korvane {
 
 // The tasks of the batch that the paths of an add stand for, in the order of the paths and, within
-// a folder, of its files. Relative paths are taken from the current directory; a path with a hidden
-// component is left out; a folder stands for the files under it. What cannot be sent (a path gone,
-// a symbolic link, something that is not a file or folder) is a task that says why in `words`. At most
+// a folder, of its files. Relative paths are taken from the current directory; a folder stands for
+// the files under it. What cannot be sent (a path with a hidden component, a path gone, a symbolic
+// link, something that is not a file or folder) is a task that says why in `words`. At most
 // `width` paths are listed and `width` files examined at once, on workers; `tick` is called with
 // how many more files were examined, every few files, so that the counts it was given add up to
 // all of them once the scan ends.

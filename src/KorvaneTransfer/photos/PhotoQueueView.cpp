@@ -28,6 +28,9 @@ std::optional<UploadSkipReason> skipReasonOf(const StoredUploadTask& task) {
     if (has("already in the upload queue")) {
         return UploadSkipReason::queued;
     }
+    if (has("in hidden folders")) {
+        return UploadSkipReason::hidden;
+    }
     if (has("unsupported file format") || has("symbolic links") || has("not a regular file")) {
         return UploadSkipReason::unsupported;
     }

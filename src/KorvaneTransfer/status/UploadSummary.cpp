@@ -58,6 +58,9 @@ void UploadSummary::tally(const UploadQueueState& state, bool completed, bool on
                 ++alreadyInUpload;
             } else {
                 ++cannotUpload;
+                if (item.skipReason == UploadSkipReason::hidden) {
+                    ++inHiddenFolders;
+                }
             }
             continue;
         }

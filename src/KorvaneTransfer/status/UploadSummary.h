@@ -32,6 +32,7 @@ struct UploadSummary {
     int alreadyInUpload = 0;
     // Skipped items whose skip reason is neither duplicate nor queued (an absent reason counts).
     int cannotUpload = 0;
+    int inHiddenFolders = 0;      // of `cannotUpload`, those left out for lying in a hidden folder
     int notUploaded = 0;          // skipped items and ignored sidecar files
     std::int64_t failedBytes = 0; // failed and interrupted items
 

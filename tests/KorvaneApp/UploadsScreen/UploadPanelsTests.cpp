@@ -109,8 +109,8 @@ TEST_F(UploadPanelsTest, TwoFoldersAndAFileAreAddedInTheOrderChosen) {
     auto* chooser = openChooser();
     ASSERT_TRUE(chooser);
     EXPECT_EQ(chooser->windowTitle(), "Choose photos and videos");
-    EXPECT_EQ(chooser->directory(), QString::fromStdString(folder / "home"));
-    chooser->setDirectory(QString::fromStdString(pictures));
+    // Given no folder, the chooser opens where a new user keeps the photos.
+    EXPECT_EQ(chooser->directory(), QString::fromStdString(pictures));
 
     // Upload extensions in any case and every folder; the note is hidden until all files show.
     ASSERT_TRUE(shows(chooser, pictures, 4));
@@ -169,7 +169,6 @@ TEST_F(UploadPanelsTest, MoreThanFiveThousandAreChosenButTheirAddBecomesANotice)
 }
 
 TEST_F(UploadPanelsTest, TheFolderPanelStartsInTheCardMostLikelyInUse) {
-    const std::string home = folder / "home";
     const auto first = makeCard("EOS_DIGITAL");
     const auto second = makeCard("NIKON D850");
     const std::string elsewhere = folder / "home/Pictures";
@@ -183,7 +182,7 @@ TEST_F(UploadPanelsTest, TheFolderPanelStartsInTheCardMostLikelyInUse) {
         std::string start;
     };
     const Case cases[] = {
-        {"no card at all: the home folder", mountLine(1, "/"), false, std::nullopt, home},
+        {"no card at all: the Pictures folder", mountLine(1, "/"), false, std::nullopt, elsewhere},
         {"two cards: the second of the scan",
          mountLine(1, "/") + mountLine(2, first) + mountLine(3, folder / "media/ana/NIKON\\040D850"), false,
          std::nullopt, second},
@@ -308,11 +307,8 @@ TEST_F(UploadPanelsTest, AFolderEnteredAndChosenIsWhereTheChooserOpensAfterARest
     loop.runUntilIdle();
     auto* chooser = openChooser();
     ASSERT_TRUE(chooser);
-    EXPECT_EQ(chooser->directory().toStdString(), home);
-    // A double click enters a folder rather than opening it in place.
-    ASSERT_TRUE(shows(chooser, home, 2));
-    doubleClick(chooser, pictures);
     EXPECT_EQ(chooser->directory().toStdString(), pictures);
+    // A double click enters a folder rather than opening it in place.
     ASSERT_TRUE(shows(chooser, pictures, 2));
     doubleClick(chooser, trip);
     EXPECT_EQ(chooser->directory().toStdString(), trip);
@@ -341,13 +337,13 @@ TEST_F(UploadPanelsTest, AFolderEnteredAndChosenIsWhereTheChooserOpensAfterARest
     }
     EXPECT_EQ(defaults->stringValue(UploadPanels::lastFolderKey), trip) << "a cancel forgets nothing";
 
-    // A remembered folder that is gone: the home folder again.
+    // A remembered folder that is gone: the Pictures folder again.
     fs::remove_all(trip);
     auto gone = spawn(loop, [&]() -> Async<bool> { co_return co_await again.chooseFiles(); });
     loop.runUntilIdle();
     chooser = openChooser();
     ASSERT_TRUE(chooser);
-    EXPECT_EQ(chooser->directory().toStdString(), home);
+    EXPECT_EQ(chooser->directory().toStdString(), pictures);
     press(chooser, QDialogButtonBox::Cancel);
     EXPECT_FALSE(loop.run(gone));
     EXPECT_TRUE(closes(chooser));
@@ -455,7 +451,7 @@ TEST_F(UploadPanelsTest, TheDesktopsChooserTakesTheFolderPanelAndWithoutAPortalQ
     EXPECT_EQ(dialog->windowTitle(), "Choose folders to upload");
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-    EXPECT_EQ(dialog->directory().absolutePath().toStdString(), home);
+    EXPECT_EQ(dialog->directory().absolutePath().toStdString(), home + "/Pictures");
     auto* typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_TRUE(typed) << "a typed path";
     typed->setText(QString::fromStdString(trip));

@@ -204,3 +204,36 @@ TEST_F(UploadScreenShots, AReadyBatchVideosPreparingAndTheChipOfANarrowWindow) {
     EXPECT_EQ(screen->listHeader()->chip()->displayedTitle(), "All Files");
     shoot("narrow-chip");
 }
+
+// Photos chosen in a hidden folder are left out, and the page says how many and why, beside what
+// is ready or alone.
+TEST_F(UploadScreenShots, PhotosLeftOutOfAHiddenFolder) {
+    open(1280, 820);
+    QApplication::setActiveWindow(screen.get());
+    std::vector<UploadItem> hidden;
+    for (int i = 0; i < 30; ++i) {
+        auto item = hubItem("IMG_" + std::to_string(7100 + i), "b1", UploadItemStatus::skipped, 0);
+        item.skipReason = UploadSkipReason::hidden;
+        item.error = "Files in hidden folders are not uploaded";
+        hidden.push_back(item);
+    }
+    std::vector<UploadItem> items = hidden;
+    for (int i = 0; i < 2; ++i) {
+        auto video = hubItem("video-VID_710" + std::to_string(i), "b1", UploadItemStatus::ready, 20'000'000);
+        video.kind = UploadMediaKind::video;
+        video.name = "VID_710" + std::to_string(i) + ".mp4";
+        items.insert(items.begin(), video);
+    }
+    model->applyState(halfState("b1", items, UploadPhase::review));
+    settle();
+    ASSERT_EQ(screen->page().presentation.view, UploadQueueView::ready);
+    EXPECT_EQ(screen->page().presentation.detail,
+              "2 videos · 40.0 MB · 30 in hidden folders can’t be uploaded");
+    shoot("ready-hidden");
+
+    model->applyState(halfState("b1", hidden, UploadPhase::review));
+    settle();
+    ASSERT_EQ(screen->page().presentation.view, UploadQueueView::nothingNew);
+    EXPECT_EQ(screen->page().presentation.detail, "30 files in hidden folders can’t be uploaded.");
+    shoot("nothing-hidden");
+}

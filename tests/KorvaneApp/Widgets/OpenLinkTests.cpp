@@ -94,6 +94,20 @@ TEST_F(OpenLinkTest, WithoutABrowserTheWindowSaysSoAndCopiesTheLink) {
     }
 }
 
+// The sheet shows a link as it reads, its escapes decoded; the copy is the link as it was given.
+TEST_F(OpenLinkTest, AnEscapedLinkIsShownDecodedAndCopiedAsGiven) {
+    const std::string url = "https://maps.example.test/?q=Bel%C3%A9m%20Tower&ll=38.69,-9.21";
+    openLink(url, &window);
+    QPointer<QMessageBox> box = sheet();
+    ASSERT_FALSE(box.isNull());
+    EXPECT_EQ(box->informativeText(),
+              QStringLiteral("Copy this link into a browser to open it:\n"
+                             "https://maps.example.test/?q=Belém Tower&ll=38.69,-9.21"));
+    QTest::mouseClick(button(box, QStringLiteral("Copy Link")), Qt::LeftButton);
+    loop.runUntilIdle();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), url);
+}
+
 TEST_F(OpenLinkTest, AnOverlongLinkIsShownByItsEndsAndCopiedWhole) {
     const std::string url = "https://korvane.com/a?" + std::string(200'000, 'q') + "&end=1";
     openLink(url, &window);
@@ -129,7 +143,7 @@ TEST_F(OpenLinkTest, PicturesOfTheNoticeLightAndDark) {
     for (auto [appearance, name] :
          {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
         Appearance::setSystem(appearance);
-        openLink("https://maps.example.test/?q=45.8326,6.8652", &window);
+        openLink("https://maps.example.test/?q=Bel%C3%A9m%20Tower&ll=38.6916,-9.2160", &window);
         QPointer<QMessageBox> box = sheet();
         ASSERT_FALSE(box.isNull());
         const QImage picture = box->grab().toImage();
