@@ -62,6 +62,11 @@ std::vector<PictureBomb> picturesNearTheThumbnailBound();
 // alone; none for another key.
 PictureBomb pictureNearTheThumbnailBound(std::string_view key);
 
+// WebPs of the format's largest size, 16383², whose decoder holds what libvips' header does not
+// tell: "LosslessWebP16383" (held whole as ARGB) and "WebPWithAlpha16383" (lossy, its alpha plane
+// held twice at full size); a few hundred kilobytes each. None for another key.
+PictureBomb largestWebP(std::string_view key);
+
 // Ordinary pictures, for the rows that catch a limit too strict: a 6000 × 4000 JPEG of a test
 // pattern under noise, as a 24-megapixel camera saves it, and a JPEG frame of width × height as a
 // camera's live view sends it; each made once per process by ffmpeg.

@@ -613,6 +613,7 @@ std::optional<Bitmap> fullThumbnail(const std::string& path, int maxPixelSize) {
     if (!header) {
         return std::nullopt;
     }
+    vips::noteEncodingOfFile(header.get(), path);
     std::error_code unknown;
     const std::uintmax_t size = std::filesystem::file_size(path, unknown);
     const vips::DecodingLease lease(vips::decodingCost(header.get(), unknown ? 0 : size, maxPixelSize).total);
