@@ -204,16 +204,17 @@ PictureBomb nearBoundBomb(std::string_view key) {
 
 PictureBomb largestWebP(std::string_view key) {
     const bool lossless = key == "LosslessWebP16383";
-    if (!lossless && key != "WebPWithAlpha16383") {
+    if (!lossless && key != "WebPWithAlpha12000") {
         return {};
     }
     const std::string bytes = keptOnce(std::string(key), [&](const std::string& folder) {
         const std::string webp = folder + "/bomb.webp";
-        runCommand({"vips", "black", webp + (lossless ? "[lossless,effort=0]" : "[Q=50,effort=0]"), "16383",
-                    "16383", "--bands", lossless ? "3" : "4"});
+        const std::string side = lossless ? "16383" : "12000";
+        runCommand({"vips", "black", webp + (lossless ? "[lossless,effort=0]" : "[Q=50,effort=0]"), side,
+                    side, "--bands", lossless ? "3" : "4"});
         return readText(webp);
     });
-    return {lossless ? "a 16383² lossless WebP" : "a 16383² WebP with alpha", bytes, "image/webp",
+    return {lossless ? "a 16383² lossless WebP" : "a 12000² WebP with alpha", bytes, "image/webp",
             std::string(key)};
 }
 

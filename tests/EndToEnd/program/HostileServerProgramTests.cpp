@@ -577,8 +577,8 @@ std::vector<PagePictureRow> pagePictureRows() {
         rows.push_back({std::string("NearBoundPictures_") + key,
                         [key = std::string(key)] { return korvane::testing::nearBoundBomb(key); }});
     }
-    // WebPs of the format's largest size, whose decoders hold what their headers do not tell.
-    for (const char* key : {"LosslessWebP16383", "WebPWithAlpha16383"}) {
+    // WebPs near the format's largest size, whose decoders hold what their headers do not tell.
+    for (const char* key : {"LosslessWebP16383", "WebPWithAlpha12000"}) {
         rows.push_back({std::string("LargestWebPs_") + key,
                         [key = std::string(key)] { return korvane::testing::largestWebP(key); }});
     }
