@@ -447,3 +447,58 @@ TEST(PictureLimits, APictureFileIsDecodedWithinTheLimitsOfItsPlace) {
     ASSERT_TRUE(upright.bitmap);
     EXPECT_EQ(upright.bitmap->layout, Bitmap::Layout::bgraPremultiplied);
 }
+
+// The local catalog's thumbnails of the user's own files: a picture its decoder holds whole as a
+// plain buffer is held to what a user's file may take that way, and an interlaced picture with
+// alpha, decoded whole anyway, is averaged down on its own bytes before it is thumbnailed, not
+// worked on as rows of floating point beside it.
+TEST(PictureLimits, ThumbnailsOfTheUsersFilesAreHeldToWhatTheirDecodersKeepWhole) {
+    fixtures::TemporaryDirectory folder;
+    const std::string flat = folder / "flat.v";
+    ASSERT_EQ(fixtures::runCommand({"vips", "black", flat, "8000", "8000", "--bands", "4"}).exitCode, 0);
+    // Written from eight bits a channel, or from floating point, which the PNG holds at sixteen.
+    const auto coloured = [&](const std::string& name, bool eightBits) {
+        std::vector<std::string> argv{"vips", "linear", flat, folder / name, "1 1 1 1", "240 140 20 255"};
+        if (eightBits) {
+            argv.push_back("--uchar");
+        }
+        EXPECT_EQ(fixtures::runCommand(argv).exitCode, 0);
+    };
+    coloured("orange.png[interlace]", true);
+    coloured("deep.png[interlace]", false);
+    const std::string halves = fixtures::makeHalvesJPEG(folder.path(), "halves.jpg", 8000, 8000);
+    const std::string fine = folder / "fine.jpg";
+    ASSERT_EQ(
+        fixtures::runCommand({"vips", "copy", halves, fine + "[interlace,Q=95,subsample-mode=off]"}).exitCode,
+        0);
+    struct Case {
+        const char* name;
+        std::string path;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"an interlaced PNG of 8000² with alpha, 256 MB whole", folder / "orange.png", true},
+        {"the same at sixteen bits a channel, 512 MB whole", folder / "deep.png", false},
+        {"a progressive JPEG of 8000² without subsampled colour, 384 MB of coefficients", fine, false},
+    };
+    for (const Case& c : cases) {
+        for (const int size : {512, 2048}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size));
+            const fixtures::PeakMemoryWatch memory;
+            const std::optional<Bitmap> thumbnail =
+                ImageSource::thumbnail(c.path, size, ImageSource::Thumbnail::always);
+            EXPECT_EQ(bool(thumbnail), c.shown);
+            if (thumbnail) {
+                EXPECT_EQ(std::pair(thumbnail->width, thumbnail->height), std::pair(size, size));
+                // Orange throughout: the averaged picture keeps its colour.
+                const std::size_t middle = (static_cast<std::size_t>(size / 2) * size + size / 2) * 4;
+                EXPECT_NEAR(thumbnail->pixels[middle], 240, 2);
+                EXPECT_NEAR(thumbnail->pixels[middle + 1], 140, 2);
+            }
+            // The picture's own 256 MB and little beside; its rows as floating point took 164 MB more.
+            if (fixtures::PeakMemoryWatch::isMeaningful) {
+                EXPECT_LT(memory.grownBytes(), std::uint64_t{290} << 20);
+            }
+        }
+    }
+}
