@@ -105,6 +105,19 @@ struct LocalPhotosRoad : ProgramRoad {
         return readIfAny(out).find("dropped copy") != std::string::npos;
     }
 
+    // From the screen without folders: Return presses "Choose folder", and the chooser takes the
+    // typed path and opens it. Call it in ASSERT_NO_FATAL_FAILURE.
+    void chooseFirstFolder(const std::string& where) {
+        press("Return");
+        ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
+        // The list has the keys first; Tab reaches the path field.
+        press("Tab");
+        press("ctrl+a");
+        EXPECT_TRUE(session.type(where));
+        press("Return");
+        ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
+    }
+
     int drags = 0;
     std::unique_ptr<ChildProcess> dragSource;
 };
@@ -120,15 +133,7 @@ TEST_P(LocalPhotosRoadIn, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorv
     korvane::testing::makeHalvesJPEG(folder.path(), "decoy.jpg", 32, 24);
     ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+7", "Local Photos"));
     settledScreenshot("korvane-local-empty-" + appearance);
-    // Return presses "Choose folder"; the chooser takes a typed path and opens it.
-    press("Return");
-    ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
-    // The list has the keys first; Tab reaches the path field.
-    press("Tab");
-    press("ctrl+a");
-    EXPECT_TRUE(session.type(where));
-    press("Return");
-    ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
+    ASSERT_NO_FATAL_FAILURE(chooseFirstFolder(where));
     ASSERT_TRUE(waitForTitle("Local Photos", 60s));
     ASSERT_TRUE(waitUntil([&] { return log().find("local.scan.done") != std::string::npos; }, 120s)) << log();
     settledScreenshot("korvane-local-grid-" + appearance);
@@ -251,14 +256,7 @@ TEST_F(LocalPhotosRoad, PicturesOfManyMegapixelsTileAndPreviewWithinTheBound) {
 
     settledScreenshot("korvane-local-large-empty");
     vitals.restart();
-    // Return presses "Choose folder".
-    press("Return");
-    ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
-    press("Tab");
-    press("ctrl+a");
-    EXPECT_TRUE(session.type(where));
-    press("Return");
-    ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
+    ASSERT_NO_FATAL_FAILURE(chooseFirstFolder(where));
     ASSERT_TRUE(waitUntil([&] { return log().find("local.scan.done") != std::string::npos; }, 120s)) << log();
     // Both tiles drawn: the orange picture's and the red half of the other.
     const auto tiled = [](const QImage& shot) {
