@@ -1,5 +1,6 @@
 #include "testing/HostilePictures.h"
 
+#include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
@@ -199,6 +200,22 @@ PictureBomb nearBoundBomb(std::string_view key) {
         return {"an 8000² progressive JPEG", progressiveJPEGBomb(8000), "image/jpeg", "ProgressiveJPEG8000"};
     }
     return {};
+}
+
+PictureBomb largestWebP(std::string_view key) {
+    const bool lossless = key == "LosslessWebP16383";
+    if (!lossless && key != "WebPWithAlpha12000") {
+        return {};
+    }
+    const std::string bytes = keptOnce(std::string(key), [&](const std::string& folder) {
+        const std::string webp = folder + "/bomb.webp";
+        const std::string side = lossless ? "16383" : "12000";
+        runCommand({"vips", "black", webp + (lossless ? "[lossless,effort=0]" : "[Q=50,effort=0]"), side,
+                    side, "--bands", lossless ? "3" : "4"});
+        return readText(webp);
+    });
+    return {lossless ? "a 16383² lossless WebP" : "a 12000² WebP with alpha", bytes, "image/webp",
+            std::string(key)};
 }
 
 std::vector<PictureBomb> nearBoundBombs() {

@@ -62,6 +62,12 @@ std::vector<PictureBomb> picturesNearTheThumbnailBound();
 // alone; none for another key.
 PictureBomb pictureNearTheThumbnailBound(std::string_view key);
 
+// WebPs near the format's largest size whose decoder holds what libvips' header does not tell:
+// "LosslessWebP16383" (the largest, held whole as ARGB) and "WebPWithAlpha12000" (lossy, its alpha
+// plane held twice at full size; libwebp writes none with alpha much larger); a few hundred
+// kilobytes each. None for another key.
+PictureBomb largestWebP(std::string_view key);
+
 // Ordinary pictures, for the rows that catch a limit too strict: a 6000 × 4000 JPEG of a test
 // pattern under noise, as a 24-megapixel camera saves it, and a JPEG frame of width × height as a
 // camera's live view sends it; each made once per process by ffmpeg.

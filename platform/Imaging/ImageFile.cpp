@@ -383,6 +383,7 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
     if (!pixelsWithinLimit(header)) {
         return std::nullopt;
     }
+    vips::noteEncodingOfFile(header.get(), path);
     // The user's own files are held to no place's bound, but they wait for their memory beside
     // every other decode.
     const vips::DecodingLease lease(vips::decodingCost(header.get(), size, maxPixelSize).total);
@@ -392,6 +393,69 @@ std::optional<Bitmap> ImageFile::orientedThumbnailOfFile(const std::string& path
         return vips_thumbnail(path.c_str(), out, maxPixelSize, "height", maxPixelSize, "size", VIPS_SIZE_DOWN,
                               nullptr);
     }));
+}
+
+LimitedPicture ImageFile::orientedPictureOfFile(const std::string& path, const PictureLimits& limits) {
+    if (limits.shownSize < 1) {
+        return {};
+    }
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat info {};
+    if (file.value < 0 || ::fstat(file.value, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return {};
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size == 0) {
+        return {};
+    }
+    if (size > thumbnailFileLimit) {
+        return {.tooLarge = true};
+    }
+    const std::optional<std::string> type = ImageSource::typeIdentifier(path);
+    if (!type || (*type == "public.png" && !vips::pngFileChunksFit(file.value))) {
+        return {};
+    }
+    vips::startFor(type);
+    const bool jpeg = *type == "public.jpeg";
+    // The header alone: nothing of a picture beyond the limits is decoded.
+    vips::Source head = jpeg ? vips::fileSourceUpTo(file.value, std::min(size, jpegHeaderLimit)) : nullptr;
+    const Image header =
+        jpeg ? (head ? openedSequentially(head.get()) : nullptr) : made([&](VipsImage** out) {
+            *out = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+            return *out ? 0 : -1;
+        });
+    if (!header || header->Xsize < 1 || header->Ysize < 1) {
+        return {};
+    }
+    vips::noteEncodingOfFile(header.get(), path);
+    const int width = header->Xsize;
+    const int height = header->Ysize;
+    const vips::DecodingPlan plan = vips::planWithin(header.get(), size, limits);
+    if (plan.tooLarge) {
+        return {.tooLarge = true, .width = width, .height = height};
+    }
+    head.reset();
+    const vips::DecodingLease lease(plan.cost);
+    Image shrunk;
+    if (jpeg) {
+        const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+        vips::Source source =
+            vips::fileSourceUpTo(file.value, std::min(size, jpegHeaderLimit + pixels * jpegBytesPerPixel));
+        if (!source) {
+            return {.width = width, .height = height};
+        }
+        shrunk = made([&](VipsImage** out) {
+            return vips_thumbnail_source(source.get(), out, plan.size, "height", plan.size, "size",
+                                         VIPS_SIZE_DOWN, nullptr);
+        });
+    } else {
+        // Loaded in one pass from the top and shrunk as the rows arrive.
+        shrunk = made([&](VipsImage** out) {
+            return vips_thumbnail(path.c_str(), out, plan.size, "height", plan.size, "size", VIPS_SIZE_DOWN,
+                                  nullptr);
+        });
+    }
+    return {.bitmap = thumbnailBitmap(std::move(shrunk)), .width = width, .height = height};
 }
 
 std::optional<Bitmap> ImageFile::drawn(const Bitmap& bitmap, int width, int height) {

@@ -51,6 +51,12 @@ struct ImageFile {
     // file, is beyond the limits above, or does not begin as an image of a type we know.
     static std::optional<Bitmap> orientedThumbnailOfFile(const std::string& path, int maxPixelSize);
 
+    // The file at `path` turned upright and shrunk while it loads within the limits of the place
+    // that shows it, read by the decoder as it needs it (the file is never held in memory whole),
+    // telling a picture refused for its size from one that does not decode. For a picture file
+    // shown whole: `refuseDamaged` and `loaderShrinkOnly` are for bytes in memory only.
+    static LimitedPicture orientedPictureOfFile(const std::string& path, const PictureLimits& limits);
+
     // The whole bitmap drawn into exactly width × height pixels (stretched as needed), as
     // premultiplied sRGB BGRA. None for a malformed bitmap or a size below 1.
     static std::optional<Bitmap> drawn(const Bitmap& bitmap, int width, int height);

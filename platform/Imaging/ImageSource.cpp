@@ -605,6 +605,14 @@ std::optional<Bitmap> exifThumbnail(const std::string& path, int maxPixelSize) {
     }
 }
 
+// Whether a picture held whole by its decoder is a plain buffer of its pixels (or, of a JPEG, its
+// coefficients), whose size `decodingCost` tells exactly: the user's own files of these are held
+// to `PictureLimits::ownFileWholeBytes`, as everywhere a user's file is decoded.
+bool heldAsPlainBuffer(std::string_view loader) {
+    return loader.starts_with("pngload") || loader.starts_with("jpegload") || loader.starts_with("gifload") ||
+           loader.starts_with("tiffload");
+}
+
 std::optional<Bitmap> fullThumbnail(const std::string& path, int maxPixelSize) {
     const VImage header = made([&](VipsImage** out) {
         *out = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
@@ -613,9 +621,41 @@ std::optional<Bitmap> fullThumbnail(const std::string& path, int maxPixelSize) {
     if (!header) {
         return std::nullopt;
     }
+    vips::noteEncodingOfFile(header.get(), path);
     std::error_code unknown;
     const std::uintmax_t size = std::filesystem::file_size(path, unknown);
-    const vips::DecodingLease lease(vips::decodingCost(header.get(), unknown ? 0 : size, maxPixelSize).total);
+    const vips::DecodingCost cost = vips::decodingCost(header.get(), unknown ? 0 : size, maxPixelSize);
+    const char* found = nullptr;
+    const std::string loader = vips_image_get_typeof(header.get(), VIPS_META_LOADER) != 0 &&
+                                       vips_image_get_string(header.get(), VIPS_META_LOADER, &found) == 0 &&
+                                       found
+                                   ? found
+                                   : "";
+    vips_error_clear();
+    if (heldAsPlainBuffer(loader) && cost.heldWhole > PictureLimits::ownFileWholeBytes) {
+        return std::nullopt;
+    }
+    const vips::DecodingLease lease(cost.total);
+    const bool alpha = header->Bands == 2 || header->Bands == 4;
+    const int longer = std::max(header->Xsize, header->Ysize);
+    const int factor = longer / maxPixelSize;
+    if (cost.heldWhole > 0 && alpha && loader.starts_with("pngload") && factor >= 2) {
+        // An interlaced picture with alpha is decoded whole anyway, and the thumbnailer would work
+        // on its rows as floating point, premultiplied, some hundreds of them at once (for 8000²,
+        // 164 MB beside the picture's own 256 MB): it is averaged down on its own bytes first by a
+        // whole factor, to no less than the size and less than twice it, and only that is
+        // thumbnailed.
+        const VImage whole = made([&](VipsImage** out) {
+            *out = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_RANDOM, nullptr);
+            return *out ? 0 : -1;
+        });
+        const VImage averaged = whole ? made([&](VipsImage** out) {
+            return vips_shrink(whole.get(), out, static_cast<double>(factor), static_cast<double>(factor),
+                               nullptr);
+        })
+                                      : nullptr;
+        return averaged ? shrunkImage(averaged.get(), maxPixelSize) : std::nullopt;
+    }
     return bitmapOf(made([&](VipsImage** out) {
         return vips_thumbnail(path.c_str(), out, maxPixelSize, "height", maxPixelSize, "size", VIPS_SIZE_DOWN,
                               "no_rotate", TRUE, nullptr);

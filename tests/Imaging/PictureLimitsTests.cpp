@@ -1,6 +1,7 @@
 #include "Imaging/ImageFile.h"
 #include "Imaging/ImageSource.h"
 #include "Imaging/PictureLimits.h"
+#include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/HostilePictures.h"
 #include "testing/MediaFixtures.h"
@@ -352,4 +353,152 @@ TEST(PictureLimits, APNGWhoseChunkClaimsMoreThanItHoldsIsRefusedUnread) {
     const std::string honest = claiming.substr(0, afterHeader) + fixtures::pngChunk("tEXt", "Comment\0x") +
                                claiming.substr(afterHeader);
     EXPECT_EQ(ImageSource::pixelSizeOfBytes(honest), std::pair(1, 1));
+}
+
+// A WebP's decoder holds a lossless picture whole as ARGB, and a lossy one's alpha plane twice at
+// its full size; a lossy one without alpha it decodes a few rows at a time at the size asked for.
+// Pictures of noise of each: a thumbnail takes only what fits its bound, a stage takes them all,
+// and none holds more than its place's bound while it decodes.
+TEST(PictureLimits, WhatAWebPDecoderHoldsWholeIsCountedAgainstThePlacesBound) {
+    fixtures::TemporaryDirectory folder;
+    const auto webp = [&](const char* name, int side, int bands, const char* options) {
+        const std::string noise =
+            fixtures::makeNoisePicture(folder.path(), std::string(name) + ".png", side, side, bands);
+        const std::string path = folder / (std::string(name) + ".webp");
+        EXPECT_EQ(fixtures::runCommand({"vips", "copy", noise, path + options}).exitCode, 0);
+        return fixtures::readText(path);
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool thumbnail; // shown at 512 pixels, else refused
+    };
+    const Case cases[] = {
+        {"a lossy WebP of 6000 × 6000", webp("lossy", 6000, 3, "[Q=50,effort=0]"), true},
+        {"a lossy WebP of 5400 × 5400 with alpha", webp("alpha", 5400, 4, "[Q=50,effort=0]"), false},
+        {"a lossless WebP of 3900 × 3900", webp("lossless", 3900, 3, "[lossless,effort=0]"), false},
+    };
+    for (const Case& c : cases) {
+        for (const int shownSize : {512, 2048}) {
+            SCOPED_TRACE(std::string(c.name) + " shown at " + std::to_string(shownSize));
+            const PictureLimits limits{.shownSize = shownSize, .maxPixels = 16384ull * 16384};
+            const fixtures::PeakMemoryWatch memory;
+            const LimitedPicture shown = ImageFile::orientedPicture(c.bytes, limits);
+            const bool taken = shownSize > 512 || c.thumbnail;
+            EXPECT_EQ(bool(shown.bitmap), taken);
+            EXPECT_EQ(shown.tooLarge, !taken);
+            if (shown.bitmap) {
+                // At the size shown, or smaller where only that fits.
+                EXPECT_LE(std::max(shown.bitmap->width, shown.bitmap->height), shownSize);
+                EXPECT_GE(std::max(shown.bitmap->width, shown.bitmap->height), shownSize / 2);
+            }
+            if (fixtures::PeakMemoryWatch::isMeaningful) {
+                EXPECT_LE(memory.grownBytes(), PictureLimits::decodingBound(shownSize));
+            }
+        }
+    }
+}
+
+// A picture file is decoded as bytes from outside are, read by the decoder as it needs it: shrunk
+// to the size shown and turned upright, within the place's bound, or refused from its header,
+// telling its own size.
+TEST(PictureLimits, APictureFileIsDecodedWithinTheLimitsOfItsPlace) {
+    fixtures::TemporaryDirectory folder;
+    const PictureLimits stage{.shownSize = 1600, .maxPixels = 100'000'000};
+    // 48 megapixels, turned a quarter by its tag.
+    const std::string photo = fixtures::makeHalvesJPEG(folder.path(), "photo.jpg", 8000, 6000);
+    fixtures::setOrientation(photo, 6);
+    const std::string notPicture = folder / "notes.jpg";
+    fixtures::writeText(notPicture, "not a picture");
+    struct Case {
+        const char* name;
+        std::string path;
+        std::pair<int, int> shown;
+        bool tooLarge;
+        std::pair<int, int> own;
+    };
+    const Case cases[] = {
+        {"a 48-megapixel photo turned by its tag", photo, {1200, 1600}, false, {8000, 6000}},
+        {"a PNG its decoder holds whole",
+         fixtures::makeFlatPicture(folder.path(), "adam7.png", 8000, 8000, 4, true),
+         {0, 0},
+         true,
+         {8000, 8000}},
+        {"a PNG of more pixels than the place takes",
+         fixtures::makeFlatPicture(folder.path(), "wide.png", 12000, 9000, 1),
+         {0, 0},
+         true,
+         {12000, 9000}},
+        {"no picture", notPicture, {0, 0}, false, {0, 0}},
+        {"no file", folder / "missing.jpg", {0, 0}, false, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fixtures::PeakMemoryWatch memory;
+        const LimitedPicture picture = ImageFile::orientedPictureOfFile(c.path, stage);
+        EXPECT_EQ(sizeOf(picture.bitmap), c.shown);
+        EXPECT_EQ(picture.tooLarge, c.tooLarge);
+        EXPECT_EQ(std::pair(picture.width, picture.height), c.own);
+        if (fixtures::PeakMemoryWatch::isMeaningful) {
+            EXPECT_LT(memory.grownBytes(), memoryBound);
+        }
+    }
+    const LimitedPicture upright = ImageFile::orientedPictureOfFile(photo, stage);
+    ASSERT_TRUE(upright.bitmap);
+    EXPECT_EQ(upright.bitmap->layout, Bitmap::Layout::bgraPremultiplied);
+}
+
+// The local catalog's thumbnails of the user's own files: a picture its decoder holds whole as a
+// plain buffer is held to what a user's file may take that way, and an interlaced picture with
+// alpha, decoded whole anyway, is averaged down on its own bytes before it is thumbnailed, not
+// worked on as rows of floating point beside it.
+TEST(PictureLimits, ThumbnailsOfTheUsersFilesAreHeldToWhatTheirDecodersKeepWhole) {
+    fixtures::TemporaryDirectory folder;
+    const std::string flat = folder / "flat.v";
+    ASSERT_EQ(fixtures::runCommand({"vips", "black", flat, "8000", "8000", "--bands", "4"}).exitCode, 0);
+    // Written from eight bits a channel, or from floating point, which the PNG holds at sixteen.
+    const auto coloured = [&](const std::string& name, bool eightBits) {
+        std::vector<std::string> argv{"vips", "linear", flat, folder / name, "1 1 1 1", "240 140 20 255"};
+        if (eightBits) {
+            argv.push_back("--uchar");
+        }
+        EXPECT_EQ(fixtures::runCommand(argv).exitCode, 0);
+    };
+    coloured("orange.png[interlace]", true);
+    coloured("deep.png[interlace]", false);
+    const std::string halves = fixtures::makeHalvesJPEG(folder.path(), "halves.jpg", 8000, 8000);
+    const std::string fine = folder / "fine.jpg";
+    ASSERT_EQ(
+        fixtures::runCommand({"vips", "copy", halves, fine + "[interlace,Q=95,subsample-mode=off]"}).exitCode,
+        0);
+    struct Case {
+        const char* name;
+        std::string path;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"an interlaced PNG of 8000² with alpha, 256 MB whole", folder / "orange.png", true},
+        {"the same at sixteen bits a channel, 512 MB whole", folder / "deep.png", false},
+        {"a progressive JPEG of 8000² without subsampled colour, 384 MB of coefficients", fine, false},
+    };
+    for (const Case& c : cases) {
+        for (const int size : {512, 2048}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size));
+            const fixtures::PeakMemoryWatch memory;
+            const std::optional<Bitmap> thumbnail =
+                ImageSource::thumbnail(c.path, size, ImageSource::Thumbnail::always);
+            EXPECT_EQ(bool(thumbnail), c.shown);
+            if (thumbnail) {
+                EXPECT_EQ(std::pair(thumbnail->width, thumbnail->height), std::pair(size, size));
+                // Orange throughout: the averaged picture keeps its colour.
+                const std::size_t middle = (static_cast<std::size_t>(size / 2) * size + size / 2) * 4;
+                EXPECT_NEAR(thumbnail->pixels[middle], 240, 2);
+                EXPECT_NEAR(thumbnail->pixels[middle + 1], 140, 2);
+            }
+            // The picture's own 256 MB and little beside; its rows as floating point took 164 MB more.
+            if (fixtures::PeakMemoryWatch::isMeaningful) {
+                EXPECT_LT(memory.grownBytes(), std::uint64_t{290} << 20);
+            }
+        }
+    }
 }

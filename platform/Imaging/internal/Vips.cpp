@@ -333,6 +333,69 @@ bool pngFileChunksFit(int file) {
     });
 }
 
+namespace {
+
+// Where a WebP's held bytes a pixel are noted on its header.
+constexpr const char* webpHeldField = "korvane-webp-held-per-pixel";
+
+std::uint32_t littleEndian32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The bytes a pixel of its full size a WebP's decoder holds whole, by the chunks before its
+// picture, as measured with pictures of noise: none for a lossy picture without alpha, its alpha
+// plane twice (decoded, then filtered into the plane handed out) for one with alpha, the whole
+// picture as ARGB for a lossless one. Four for an animation's frames and for what the bytes do
+// not tell.
+int webpHeldPerPixel(std::string_view bytes) {
+    constexpr int unknown = 4;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < 20 || bytes.substr(0, 4) != "RIFF" || bytes.substr(8, 4) != "WEBP") {
+        return unknown;
+    }
+    bool alpha = false;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string_view chunk = bytes.substr(at, 4);
+        if (chunk == "VP8 ") {
+            return alpha ? 2 : 0;
+        }
+        if (chunk == "VP8L" || chunk == "ANMF") {
+            return unknown;
+        }
+        alpha = alpha || chunk == "ALPH";
+        const std::uint64_t length = littleEndian32(data + at + 4);
+        at += 8 + length + (length & 1);
+    }
+    return unknown;
+}
+
+} // namespace
+
+void noteEncoding(VipsImage* header, std::string_view leadingBytes) {
+    if (!header || !textField(header, VIPS_META_LOADER).starts_with("webpload")) {
+        vips_error_clear();
+        return;
+    }
+    vips_image_set_int(header, webpHeldField, webpHeldPerPixel(leadingBytes));
+}
+
+void noteEncodingOfFile(VipsImage* header, const std::string& path) {
+    if (!header || !textField(header, VIPS_META_LOADER).starts_with("webpload")) {
+        vips_error_clear();
+        return;
+    }
+    // The chunks before the picture: its header, a colour profile, its metadata.
+    std::string leading(std::size_t{256} << 10, '\0');
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    ssize_t read = file >= 0 ? ::pread(file, leading.data(), leading.size(), 0) : -1;
+    if (file >= 0) {
+        ::close(file);
+    }
+    leading.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+    noteEncoding(header, leading);
+}
+
 DecodingCost decodingCost(VipsImage* header, std::uint64_t encodedBytes, int shownSize) {
     const std::string_view loader = textField(header, VIPS_META_LOADER);
     const bool interlaced = interlacedField(header);
@@ -382,9 +445,16 @@ DecodingCost decodingCost(VipsImage* header, std::uint64_t encodedBytes, int sho
         }
     } else if (loader.starts_with("webpload")) {
         // An animation is put together on canvases of its full size; a still picture is decoded
-        // at the size asked for, and copied.
-        whole =
-            vips_image_get_n_pages(header) > 1 ? pixels * 4 * 3 : outWidth * outHeight * bands * sample * 3;
+        // at the size asked for, and copied, beside what its decoder holds at its full size (a
+        // lossless picture all of it, one with alpha its alpha plane).
+        int heldPerPixel = 4;
+        if (vips_image_get_typeof(header, webpHeldField) != 0 &&
+            vips_image_get_int(header, webpHeldField, &heldPerPixel) != 0) {
+            heldPerPixel = 4;
+        }
+        whole = vips_image_get_n_pages(header) > 1
+                    ? pixels * 4 * 3
+                    : pixels * heldPerPixel + outWidth * outHeight * bands * sample * 3;
     } else if (loader.starts_with("gifload")) {
         // The frame and the canvas it is drawn on.
         whole = pixels * 4 * 2;
@@ -435,6 +505,39 @@ void DecodingLease::release() {
     }
 }
 
+DecodingPlan planWithin(VipsImage* header, std::uint64_t encodedBytes, const PictureLimits& limits) {
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize);
+    if (pixels > limits.maxPixels) {
+        return {.tooLarge = true};
+    }
+    if (limits.usersOwnFile) {
+        // Held to what its decoder keeps whole, as no place bounds it; it still waits its turn.
+        const DecodingCost own = decodingCost(header, encodedBytes, limits.shownSize);
+        if (own.heldWhole > PictureLimits::ownFileWholeBytes) {
+            return {.tooLarge = true};
+        }
+        return {.size = limits.shownSize, .cost = own.total};
+    }
+    // A picture may fit the place's bound only at a smaller size (its rows and its bitmap take
+    // less there): it comes out at three quarters of the size asked for, or down to a quarter,
+    // rather than not at all.
+    const std::uint64_t bound = PictureLimits::decodingBound(limits.shownSize);
+    int size = limits.shownSize;
+    std::uint64_t cost = decodingCost(header, encodedBytes, size).total;
+    for (const int eighths : {6, 4, 3, 2}) {
+        if (cost <= bound || limits.shownSize * eighths / 8 < 1) {
+            break;
+        }
+        size = limits.shownSize * eighths / 8;
+        cost = decodingCost(header, encodedBytes, size).total;
+    }
+    if (cost > bound) {
+        return {.tooLarge = true};
+    }
+    return {.size = size, .cost = cost};
+}
+
 Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool upright) {
     if (bytes.empty() || limits.shownSize < 1) {
         return {};
@@ -454,37 +557,13 @@ Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool u
     if (!header || header->Xsize < 1 || header->Ysize < 1) {
         return {};
     }
-    const std::uint64_t pixels =
-        static_cast<std::uint64_t>(header->Xsize) * static_cast<std::uint64_t>(header->Ysize);
-    if (pixels > limits.maxPixels) {
+    noteEncoding(header.get(), bytes);
+    const DecodingPlan plan = planWithin(header.get(), bytes.size(), limits);
+    if (plan.tooLarge) {
         return {.tooLarge = true, .width = header->Xsize, .height = header->Ysize};
     }
-    std::uint64_t cost = 0;
-    int size = limits.shownSize;
-    if (limits.usersOwnFile) {
-        // Held to what its decoder keeps whole, as no place bounds it; it still waits its turn.
-        const DecodingCost own = decodingCost(header.get(), bytes.size(), size);
-        if (own.heldWhole > PictureLimits::ownFileWholeBytes) {
-            return {.tooLarge = true, .width = header->Xsize, .height = header->Ysize};
-        }
-        cost = own.total;
-    } else {
-        // A picture may fit the place's bound only at a smaller size (its rows and its bitmap take
-        // less there): it comes out at three quarters of the size asked for, or down to a quarter,
-        // rather than not at all.
-        const std::uint64_t bound = PictureLimits::decodingBound(limits.shownSize);
-        cost = decodingCost(header.get(), bytes.size(), size).total;
-        for (const int eighths : {6, 4, 3, 2}) {
-            if (cost <= bound || limits.shownSize * eighths / 8 < 1) {
-                break;
-            }
-            size = limits.shownSize * eighths / 8;
-            cost = decodingCost(header.get(), bytes.size(), size).total;
-        }
-        if (cost > bound) {
-            return {.tooLarge = true, .width = header->Xsize, .height = header->Ysize};
-        }
-    }
+    const std::uint64_t cost = plan.cost;
+    const int size = plan.size;
     // libjpeg reports damaged data only as warnings; the other decoders fail on what is broken.
     const char* loading = !limits.refuseDamaged   ? ""
                           : type == "public.jpeg" ? "fail_on=warning"

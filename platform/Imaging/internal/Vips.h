@@ -67,6 +67,23 @@ struct DecodingCost {
 };
 DecodingCost decodingCost(VipsImage* header, std::uint64_t encodedBytes, int shownSize);
 
+// Notes on the header of a WebP what its decoder holds whole, read from the picture's first
+// bytes (the chunk its picture is in), for `decodingCost`: libvips' header does not tell a
+// lossless picture, held whole as ARGB, from a lossy one, decoded a few rows at a time. A WebP
+// whose first bytes are not noted so is counted as held whole. Nothing for any other picture.
+void noteEncoding(VipsImage* header, std::string_view leadingBytes);
+void noteEncodingOfFile(VipsImage* header, const std::string& path);
+
+// How the picture whose header this is is decoded within `limits`: refused for its pixels or its
+// memory, or shrunk while it loads to `size` pixels on its longer side (the size shown, or down to
+// a quarter of it where only that fits the place's bound), its decoding taking `cost`.
+struct DecodingPlan {
+    bool tooLarge = false;
+    int size = 0;
+    std::uint64_t cost = 0;
+};
+DecodingPlan planWithin(VipsImage* header, std::uint64_t encodedBytes, const PictureLimits& limits);
+
 // The memory of one decode on the process's decoding budget, for `cost`, waited for in turn; a
 // cost beyond the whole budget (a file of our own beyond every limit) waits for all of it and runs
 // alone. Handed back when it goes; after a large decode the memory the decoder freed is handed

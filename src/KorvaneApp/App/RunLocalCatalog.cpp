@@ -16,8 +16,7 @@ namespace korvane {
 
 std::shared_ptr<LocalCatalogService>
 liveLocalCatalog(SessionRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
-                 std::function<void(const std::string&, const std::string&)> present,
-                 std::function<void()> close) {
+                 std::function<Async<bool>(std::string, std::string)> present, std::function<void()> close) {
     std::error_code ignored;
     const std::string data = DesktopDataPaths::defaultDirectory();
     std::filesystem::create_directories(data, ignored);
@@ -65,8 +64,7 @@ liveLocalCatalog(SessionRuntime& runtime, std::weak_ptr<TransfersModel> transfer
 
 std::shared_ptr<LocalCatalogService>
 runLocalCatalog(SessionRuntime& runtime, std::weak_ptr<TransfersModel> transfers,
-                std::function<void(const std::string&, const std::string&)> present,
-                std::function<void()> close) {
+                std::function<Async<bool>(std::string, std::string)> present, std::function<void()> close) {
     return runtime.component<LocalCatalogService>([&](SessionRuntime& run) {
         auto service = liveLocalCatalog(run, transfers, present, close);
         std::weak_ptr<LocalCatalogService> weak = service;

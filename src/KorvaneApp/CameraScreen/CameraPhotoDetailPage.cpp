@@ -455,7 +455,7 @@ void CameraPhotoDetailPage::openPreview() {
             if (co_await service->contentRevision() != before) {
                 throw CameraDisplayError("The photo changed. Please preview it again.");
             }
-            presentPreview(CameraPreviewItem{.url = write(bytes), .title = detail.name});
+            co_await presentPreview(CameraPreviewItem{.url = write(bytes), .title = detail.name});
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
@@ -469,7 +469,7 @@ void CameraPhotoDetailPage::openPreview() {
     });
 }
 
-void CameraPhotoDetailPage::presentPreview(CameraPreviewItem item) {
+Async<void> CameraPhotoDetailPage::presentPreview(CameraPreviewItem item) {
     QPointer<CameraPhotoDetailPage> self(this);
     if (window()) {
         setFocus(Qt::OtherFocusReason);
@@ -486,13 +486,17 @@ void CameraPhotoDetailPage::presentPreview(CameraPreviewItem item) {
         CameraLargePictureView* picture = self->picture_;
         return QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size());
     };
-    // The window refuses when the page's window is not shown, or the file is no picture.
+    // The window refuses when the page's window is not shown, or the file is no picture it
+    // shows; a later preview that overtook this one keeps the window.
+    bool shown = false;
     try {
-        preview.present(item.url, item.title);
+        shown = co_await preview.present(item.url, item.title);
     } catch (const PreviewWindowError& refusal) {
         throw CameraDisplayError(refusal.message());
     }
-    previewItem_ = std::move(item);
+    if (shown) {
+        previewItem_ = std::move(item);
+    }
 }
 
 void CameraPhotoDetailPage::confirmDelete() {

@@ -79,7 +79,7 @@ private:
     // the file again when it succeeded.
     void runWrite(std::string fallback, bool CameraPhotoRules::Busy::*flag,
                   std::function<Async<void>(std::shared_ptr<CameraService>)> operation);
-    void presentPreview(CameraPreviewItem item);
+    Async<void> presentPreview(CameraPreviewItem item);
     // Hides the preview window when it shows this page's preview.
     void closePreview();
 

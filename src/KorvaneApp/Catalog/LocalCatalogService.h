@@ -53,7 +53,8 @@ public:
             enqueue;
         std::function<std::vector<UploadItem>()> uploadItems;
         std::function<Async<std::optional<std::string>>(std::string itemId)> localPath;
-        std::function<void(const std::string& path, const std::string& title)> presentPreview;
+        // Shows the preview file; true once shown, false when a later preview overtook it.
+        std::function<Async<bool>(std::string path, std::string title)> presentPreview;
         std::function<void()> closePreview;
         std::string previewTemporaryDirectory;
         std::shared_ptr<const KorvaneLogger> logger;

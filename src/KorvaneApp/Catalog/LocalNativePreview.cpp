@@ -185,12 +185,22 @@ Async<void> LocalNativePreviewService::run(std::string id, std::uint64_t number)
     }
     const std::string path = directory + "/preview-" + newCatalogId() + ".png";
     LocalFileSystem::writeNewFile(bytes, path);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    // A file the window never showed is of no use to anyone.
+    bool shown = false;
+    std::exception_ptr refusal;
     try {
-        options_.present(path, photo.filename);
+        shown = co_await options_.present(path, photo.filename);
     } catch (...) {
+        refusal = std::current_exception();
+    }
+    if (!shown) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
-        throw;
+    }
+    if (refusal) {
+        std::rethrow_exception(refusal);
     }
 }
 

@@ -27,7 +27,8 @@ public:
         std::string directory;
         std::function<Async<Photo>(std::string id)> describe;
         std::function<Async<std::string>(std::string id)> upright;
-        std::function<void(const std::string& path, const std::string& title)> present;
+        // True once shown; false when a later preview overtook it while it was decoded.
+        std::function<Async<bool>(std::string path, std::string title)> present;
         std::function<void()> close;
         // Temporary files last changed before it are an earlier run's.
         TimePoint leftoversBefore;

@@ -32,9 +32,9 @@ bool pagerHasNeighbor(const LocalPhotoPager& pager, const std::string& imageId, 
     return static_cast<int>(pager.images().size()) < pager.totalCount();
 }
 
-void presentLocalPreview(const std::string& path, const std::string& title) {
+Async<bool> presentLocalPreview(std::string path, std::string title) {
     try {
-        PreviewWindow::shared().present(path, title);
+        co_return co_await PreviewWindow::shared().present(std::move(path), std::move(title));
     } catch (const PreviewWindowError& refusal) {
         throw LocalCatalogError(refusal.message());
     }

@@ -20,7 +20,7 @@ bool pagerHasNeighbor(const LocalPhotoPager& pager, const std::string& imageId, 
 
 // The catalog's present and close hooks over the application's one preview window: a refusal of
 // the window becomes the catalog's own error, which the catalog's caller reports.
-void presentLocalPreview(const std::string& path, const std::string& title);
+Async<bool> presentLocalPreview(std::string path, std::string title);
 void closeLocalPreview();
 
 } // namespace korvane

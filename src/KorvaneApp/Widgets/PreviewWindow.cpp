@@ -1,12 +1,14 @@
 #include "KorvaneApp/Widgets/PreviewWindow.h"
 
 #include "Concurrency/MainActor.h"
+#include "Concurrency/WorkerPool.h"
+#include "Imaging/ImageFile.h"
+#include "KorvaneApp/Widgets/BitmapImage.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "UI/Animation.h"
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,12 +17,15 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 namespace korvane {
 
 namespace {
 
 constexpr const char* unavailableText = "The desktop window is unavailable";
+constexpr const char* undecodableText = "Unable to preview the photo";
 constexpr int titleHeight = 34;
 constexpr int margin = 12;
 
@@ -43,8 +48,19 @@ public:
         setAccessibleName(QStringLiteral("Preview"));
     }
 
-    QImage image;
     QString title;
+
+    // The decoded picture, drawn from its own pixels; none shows only the title.
+    void setPicture(std::shared_ptr<const Bitmap> picture, double pixelRatio) {
+        bitmap_ = std::move(picture);
+        image_ = bitmap_ ? imageOfBitmap(*bitmap_) : QImage();
+        pixelRatio_ = std::max(1.0, pixelRatio);
+    }
+    // Its size in the window's own pixels.
+    QSize pictureSize() const {
+        return image_.isNull() ? QSize() : (QSizeF(image_.size()) / pixelRatio_).toSize();
+    }
+    QSize decodedSize() const { return image_.size(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -59,14 +75,14 @@ protected:
         const QRect titleRect(margin, 0, width() - 2 * margin, titleHeight);
         painter.drawText(titleRect, Qt::AlignCenter,
                          painter.fontMetrics().elidedText(title, Qt::ElideMiddle, titleRect.width()));
-        if (image.isNull()) {
+        if (image_.isNull()) {
             return;
         }
         const QRect area(margin, titleHeight, width() - 2 * margin, height() - titleHeight - margin);
-        QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
+        QSize fitted = image_.size().scaled(area.size(), Qt::KeepAspectRatio);
         QRect target(QPoint(0, 0), fitted);
         target.moveCenter(area.center());
-        painter.drawImage(target, image);
+        painter.drawImage(target, image_);
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (owner_.handleKey(*event)) {
@@ -87,6 +103,9 @@ protected:
 
 private:
     PreviewWindow& owner_;
+    std::shared_ptr<const Bitmap> bitmap_;
+    QImage image_;
+    double pixelRatio_ = 1;
 };
 
 PreviewWindow& PreviewWindow::shared() {
@@ -116,16 +135,61 @@ QWidget* PreviewWindow::widget() const {
     return view_;
 }
 
-void PreviewWindow::present(const std::string& path, const std::string& title) {
+QSize PreviewWindow::pictureSize() const {
+    return view_ ? view_->decodedSize() : QSize();
+}
+
+namespace {
+
+// The most of the screen the window takes beside the window it belongs to.
+QSize mostRoom(QWidget* window) {
+    const QRect hostFrame = window->frameGeometry();
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen
+                           ? screen->availableGeometry().intersected(hostFrame.adjusted(-200, -200, 200, 200))
+                           : hostFrame;
+    return {std::max(320, room.width() * 4 / 5), std::max(240, room.height() * 4 / 5)};
+}
+
+// The picture's area within that room.
+QSize pictureRoom(QSize most) {
+    return {most.width() - 2 * margin, most.height() - titleHeight - margin};
+}
+
+// A place that shows one picture at up to `shownSize` pixels: the largest photos cameras take
+// and far beyond, each within the memory a place of that size may use.
+PictureLimits previewLimits(int shownSize) {
+    return {.shownSize = shownSize, .maxPixels = 16384ull * 16384};
+}
+
+} // namespace
+
+Async<bool> PreviewWindow::present(std::string path, std::string title) {
     MainActor::assertIsolated("PreviewWindow.present");
-    QWidget* owner = host ? host() : nullptr;
-    if (!owner || !owner->window()->isVisible()) {
+    const auto hostWindow = [this]() -> QWidget* {
+        QWidget* owner = host ? host() : nullptr;
+        return owner && owner->window()->isVisible() ? owner->window() : nullptr;
+    };
+    QWidget* asked = hostWindow();
+    if (!asked) {
         throw PreviewWindowError(unavailableText);
     }
-    QImageReader reader(QString::fromStdString(path));
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull()) {
+    const std::uint64_t generation = ++generation_;
+    const std::optional<std::string> requested = requestedId;
+    // Decoded no larger than the window can show it on this screen, in its device pixels.
+    const QSize room = pictureRoom(mostRoom(asked));
+    const int shownSize = static_cast<int>(
+        std::ceil(std::max(room.width(), room.height()) * std::max(1.0, asked->devicePixelRatioF())));
+    LimitedPicture decoded = co_await WorkerPool::shared().run(
+        [path, shownSize] { return ImageFile::orientedPictureOfFile(path, previewLimits(shownSize)); });
+    if (generation != generation_) {
+        co_return false;
+    }
+    if (!decoded.bitmap) {
+        throw PreviewWindowError(undecodableText);
+    }
+    QWidget* window = hostWindow();
+    if (!window) {
         throw PreviewWindowError(unavailableText);
     }
 
@@ -133,24 +197,20 @@ void PreviewWindow::present(const std::string& path, const std::string& title) {
         view_ = new View(*this);
     }
     item_ = Item{path, title};
-    shownId = requestedId;
+    shownId = requested;
     if (prepare) {
         prepare();
     }
-    view_->image = std::move(image);
+    view_->setPicture(std::make_shared<const Bitmap>(std::move(*decoded.bitmap)),
+                      window->devicePixelRatioF());
     view_->title = QString::fromStdString(title);
 
-    QWidget* window = owner->window();
     const QRect hostFrame = window->frameGeometry();
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const QRect room = screen
-                           ? screen->availableGeometry().intersected(hostFrame.adjusted(-200, -200, 200, 200))
-                           : hostFrame;
-    const QSize most(std::max(320, room.width() * 4 / 5), std::max(240, room.height() * 4 / 5));
-    QSize picture = view_->image.size();
-    if (picture.width() > most.width() - 2 * margin ||
-        picture.height() > most.height() - titleHeight - margin) {
-        picture.scale(most.width() - 2 * margin, most.height() - titleHeight - margin, Qt::KeepAspectRatio);
+    const QSize most = mostRoom(window);
+    const QSize area = pictureRoom(most);
+    QSize picture = view_->pictureSize();
+    if (picture.width() > area.width() || picture.height() > area.height()) {
+        picture.scale(area, Qt::KeepAspectRatio);
     }
     QRect target(QPoint(0, 0), QSize(std::max(320, picture.width() + 2 * margin),
                                      std::max(200, picture.height() + titleHeight + margin)));
@@ -159,7 +219,7 @@ void PreviewWindow::present(const std::string& path, const std::string& title) {
     if (view_->isVisible()) {
         view_->setGeometry(target);
         view_->update();
-        return;
+        co_return true;
     }
     // A tool window stays above the window it belongs to.
     view_->winId();
@@ -182,15 +242,17 @@ void PreviewWindow::present(const std::string& path, const std::string& title) {
     view_->raise();
     view_->activateWindow();
     view_->setFocus(Qt::OtherFocusReason);
+    co_return true;
 }
 
 void PreviewWindow::close() {
     MainActor::assertIsolated("PreviewWindow.close");
+    ++generation_;
     if (view_ && view_->isVisible()) {
         view_->hide();
     }
     if (view_) {
-        view_->image = QImage();
+        view_->setPicture(nullptr, 1);
     }
     item_.reset();
     shownId.reset();

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Base/Error.h"
+#include "Concurrency/Async.h"
 
 #include <QRect>
+#include <QSize>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,11 +60,17 @@ public:
     // The window the preview belongs to. Without one that is visible nothing can be presented.
     std::function<QWidget*()> host;
 
-    // Shows the file, or replaces what the window shows; `shownId` becomes `requestedId`. Throws
-    // PreviewWindowError "The desktop window is unavailable" and changes nothing when the host
-    // window is missing or hidden, or the file is no picture.
-    void present(const std::string& path, const std::string& title);
-    // Hides the window and forgets the item and both identifiers; the hooks stay.
+    // Shows the file, or replaces what the window shows; `shownId` becomes the `requestedId` of
+    // the moment it was asked. The picture is decoded on the worker pool at the size the window
+    // shows it (the screen's at most, in device pixels), within the limits of a place of that
+    // size; the window goes on answering meanwhile and shows it once it is in. True once shown;
+    // false when a later present or a close came while it was decoded, which then holds. Throws
+    // PreviewWindowError and changes nothing: "The desktop window is unavailable" when the host
+    // window is missing or hidden (when asked or once decoded), "Unable to preview the photo"
+    // when the file is no picture or beyond those limits.
+    Async<bool> present(std::string path, std::string title);
+    // Hides the window and forgets the item and both identifiers; the hooks stay. A present still
+    // decoding shows nothing.
     void close();
 
     // The frame to open from: empty under reduce motion or when the user gives none.
@@ -72,6 +81,8 @@ public:
 
     // The window itself, for its own tests and pictures.
     QWidget* widget() const;
+    // The pixel size of the picture shown, as it was decoded; empty when none is.
+    QSize pictureSize() const;
 
     class View;
 
@@ -79,6 +90,8 @@ private:
     PreviewWindow();
     std::optional<Item> item_;
     View* view_ = nullptr;
+    // Raised by every present and close: a decode that ends under another number was overtaken.
+    std::uint64_t generation_ = 0;
 };
 
 } // namespace korvane

@@ -577,6 +577,11 @@ std::vector<PagePictureRow> pagePictureRows() {
         rows.push_back({std::string("NearBoundPictures_") + key,
                         [key = std::string(key)] { return korvane::testing::nearBoundBomb(key); }});
     }
+    // WebPs near the format's largest size, whose decoders hold what their headers do not tell.
+    for (const char* key : {"LosslessWebP16383", "WebPWithAlpha12000"}) {
+        rows.push_back({std::string("LargestWebPs_") + key,
+                        [key = std::string(key)] { return korvane::testing::largestWebP(key); }});
+    }
     for (const char* key : {"AVIF", "HEIC", "InterlacedRGBAPNG", "GIF", "ProgressiveJPEG"}) {
         rows.push_back(
             {std::string("PicturesNearTheThumbnailBound_") + key,

@@ -5,6 +5,9 @@
 // is open, highlighted and added over the grid. Judged from the service's journal, the program's
 // log and pictures of the screen.
 #include "ProgramRoadTesting.h"
+#include "testing/FileContents.h"
+#include "testing/MediaFixtures.h"
+#include "testing/ProgramVitals.h"
 
 #include <QImage>
 #include <algorithm>
@@ -102,6 +105,19 @@ struct LocalPhotosRoad : ProgramRoad {
         return readIfAny(out).find("dropped copy") != std::string::npos;
     }
 
+    // From the screen without folders: Return presses "Choose folder", and the chooser takes the
+    // typed path and opens it. Call it in ASSERT_NO_FATAL_FAILURE.
+    void chooseFirstFolder(const std::string& where) {
+        press("Return");
+        ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
+        // The list has the keys first; Tab reaches the path field.
+        press("Tab");
+        press("ctrl+a");
+        EXPECT_TRUE(session.type(where));
+        press("Return");
+        ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
+    }
+
     int drags = 0;
     std::unique_ptr<ChildProcess> dragSource;
 };
@@ -117,15 +133,7 @@ TEST_P(LocalPhotosRoadIn, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorv
     korvane::testing::makeHalvesJPEG(folder.path(), "decoy.jpg", 32, 24);
     ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+7", "Local Photos"));
     settledScreenshot("korvane-local-empty-" + appearance);
-    // Return presses "Choose folder"; the chooser takes a typed path and opens it.
-    press("Return");
-    ASSERT_TRUE(waitForWindowCount(2)) << ::testing::PrintToString(windowTitles());
-    // The list has the keys first; Tab reaches the path field.
-    press("Tab");
-    press("ctrl+a");
-    EXPECT_TRUE(session.type(where));
-    press("Return");
-    ASSERT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
+    ASSERT_NO_FATAL_FAILURE(chooseFirstFolder(where));
     ASSERT_TRUE(waitForTitle("Local Photos", 60s));
     ASSERT_TRUE(waitUntil([&] { return log().find("local.scan.done") != std::string::npos; }, 120s)) << log();
     settledScreenshot("korvane-local-grid-" + appearance);
@@ -206,5 +214,79 @@ TEST_P(LocalPhotosRoadIn, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorv
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, LocalPhotosRoadIn, ::testing::Values("light", "dark"));
+
+// Far above what a grid of tiles and one preview take, far below pictures of many megapixels held
+// whole, or decoded two at a time.
+constexpr std::uint64_t largeGrowthBound = 300ull * 1024 * 1024;
+
+// A folder of two 8000² pictures whose decoders hold them whole: their tiles come in, each is
+// previewed with Space, and none takes the program more than the bound above its idle figure
+// nor keeps the window from answering.
+TEST_F(LocalPhotosRoad, PicturesOfManyMegapixelsTileAndPreviewWithinTheBound) {
+    const std::string where = folder / "Pictures/Large";
+    fs::create_directories(where);
+    // An orange PNG with alpha, interlaced, and a progressive JPEG of red and blue halves, its colour
+    // subsampled as photos are.
+    const std::string flat = folder / "flat.v";
+    ASSERT_EQ(runCommand({"vips", "black", flat, "8000", "8000", "--bands", "4"}).exitCode, 0);
+    ASSERT_EQ(runCommand({"vips", "linear", flat, where + "/Interlaced.png[interlace]", "1 1 1 1",
+                          "240 140 20 255", "--uchar"})
+                  .exitCode,
+              0);
+    fs::remove(flat);
+    const std::string halves = korvane::testing::makeHalvesJPEG(folder.path(), "halves.jpg", 8000, 8000);
+    ASSERT_EQ(runCommand({"vips", "copy", halves, where + "/Progressive.jpg[interlace,subsample-mode=on]"})
+                  .exitCode,
+              0);
+    ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+7", "Local Photos"));
+    const auto shown = shownWindows();
+    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(windowTitles());
+    korvane::testing::ProgramVitals vitals(display, shown.front().first, session.launched(0).pid());
+    ASSERT_EQ(vitals.failure(), "");
+    const auto judge = [&](const std::string& name) {
+        waitUntil([&] { return vitals.answeredPings() >= 2; }, 10s);
+        std::printf("[ case ] %s: idle %.0f MB, peak +%.0f MB, longest ping %lld ms\n", name.c_str(),
+                    double(vitals.idleBytes()) / (1024 * 1024), double(vitals.grownBytes()) / (1024 * 1024),
+                    static_cast<long long>(vitals.longestWait().count()));
+        std::fflush(stdout);
+        EXPECT_LE(vitals.grownBytes(), largeGrowthBound) << name;
+        EXPECT_LE(vitals.longestWait(), 1000ms) << name;
+        EXPECT_FALSE(session.launched(0).exited()) << name << log();
+    };
+
+    settledScreenshot("korvane-local-large-empty");
+    vitals.restart();
+    ASSERT_NO_FATAL_FAILURE(chooseFirstFolder(where));
+    ASSERT_TRUE(waitUntil([&] { return log().find("local.scan.done") != std::string::npos; }, 120s)) << log();
+    // Both tiles drawn: the orange picture's and the red half of the other.
+    const auto tiled = [](const QImage& shot) {
+        int orange = 0, red = 0;
+        for (int y = 0; y < shot.height(); y += 4) {
+            for (int x = 0; x < shot.width(); x += 4) {
+                const QColor c = shot.pixelColor(x, y);
+                orange += c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 60;
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        }
+        return orange > 500 && red > 300;
+    };
+    EXPECT_TRUE(waitUntil([&] { return tiled(screenshot("korvane-local-large-grid")); }, 120s))
+        << "the tiles never showed";
+    judge("the tiles of two 8000² pictures");
+
+    // Each previewed in turn from the grid.
+    for (const char* which : {"first", "second"}) {
+        vitals.restart();
+        focus("Local Photos");
+        press("Right");
+        const auto windows = shownWindows();
+        press("space");
+        const std::string id = newWindowShot(std::string("korvane-local-large-preview-") + which, windows);
+        EXPECT_FALSE(id.empty()) << log();
+        judge(std::string("the preview of the ") + which + " 8000² picture");
+        press("Escape");
+        EXPECT_TRUE(waitForWindowCount(1)) << ::testing::PrintToString(windowTitles());
+    }
+}
 
 } // namespace

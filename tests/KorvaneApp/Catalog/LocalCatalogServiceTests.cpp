@@ -130,8 +130,9 @@ struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
             co_return found == uploadPaths.end() ? std::nullopt : std::optional<std::string>(found->second);
         };
         d.previewTemporaryDirectory = folder / "viewer";
-        d.presentPreview = [this](const std::string& path, const std::string& title) {
+        d.presentPreview = [this](std::string path, std::string title) -> Async<bool> {
             presented.emplace_back(path, title);
+            co_return true;
         };
         d.logger = std::make_shared<KorvaneLogger>(LogLevel::info, OrderedJSON::Object{},
                                                    std::vector<std::string>{}, log)
