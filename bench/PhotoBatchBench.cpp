@@ -20,14 +20,17 @@
 // at most 2 × (photos × round trip ÷ channels in flight) + their bytes at the link's rate. The requests the
 // program's review made of the service are counted from the service's journal.
 //
-// The large photos carry the 160 × 120 thumbnail a camera writes into the EXIF of every photo,
-// which the program's list shows; the small ones, of 160 × 120 themselves, carry none.
+// Each set of large photos is sent twice: as a camera writes them, with the 160 × 120 thumbnail in
+// their EXIF that the program's list shows, and the same files with that thumbnail taken out (as
+// many phones, editors and exports write them), so that the list shrinks each photo while it
+// loads; the client CPU of the two is then told side by side against both peers. The small ones,
+// of 160 × 120 themselves, carry none.
 //
 // Options: --rounds=N (5), --photos=A,B (500,2000: the sets of large photos, 0 for none),
 // --small=N (5000, 0 for none), --link=RTT/MBIT (none: loopback), --link-seconds=S (20: about how
-// long the link's own measures run at the cap), --no-exif-thumbnails (the large photos without the
-// camera's thumbnail, so that the program's list shrinks each while it loads). Other arguments are
-// for the other benches.
+// long the link's own measures run at the cap), --thumbnails=both|with|without (both: the large
+// photos with their EXIF thumbnail, without it, or each in turn). Other arguments are for the
+// other benches.
 #include "BenchFigures.h"
 #include "EmulatedLink.h"
 #include "ProgramRun.h"
@@ -356,9 +359,15 @@ struct LinkFigures {
 };
 LinkFigures linkFigures;
 
-// Sends the set `rounds` times by every client and prints the figures; false when a run did not
-// land every photo whole and once.
-bool compare(const PhotoSet& set, int rounds) {
+// What a set's runs came to: whether every photo landed whole and once in every run, and each
+// client's median CPU.
+struct SetFigures {
+    bool sound = true;
+    double cpuSeconds[3] = {};
+};
+
+// Sends the set `rounds` times by every client and prints the figures.
+SetFigures compare(const PhotoSet& set, int rounds) {
     const double megabytes = double(set.bytes) / 1e6;
     const double count = double(set.files.size());
     std::printf("## %zu %s photos of %.1f %s on average%s, %.0f MB in all, %d rounds, order alternated; "
@@ -499,7 +508,92 @@ bool compare(const PhotoSet& set, int rounds) {
     std::printf("every photo landed byte-identical and none twice, in every run: %s\n\n",
                 sound ? "yes" : "NO");
     std::fflush(stdout);
-    return sound;
+    SetFigures figures;
+    figures.sound = sound;
+    for (Client client : clients) {
+        figures.cpuSeconds[int(client)] = medianOf(field(client, &Run::cpuSeconds));
+    }
+    return figures;
+}
+
+// `to` made of the same photos as `from`, each without the camera's EXIF thumbnail.
+void withoutThumbnails(const PhotoSet& from, PhotoSet& to) {
+    to.folder = to.directory / "Photos";
+    std::filesystem::create_directories(to.folder);
+    for (const auto& file : from.files) {
+        to.files.push_back(to.folder + "/" + std::filesystem::path(file).filename().string());
+        std::filesystem::copy_file(file, to.files.back());
+    }
+    constexpr std::size_t perCommand = 200;
+    for (std::size_t first = 0; first < to.files.size(); first += perCommand) {
+        std::vector<std::string> command{"exiv2", "-d", "t"};
+        const auto begin = to.files.begin() + std::ptrdiff_t(first);
+        command.insert(command.end(), begin,
+                       begin + std::ptrdiff_t(std::min(perCommand, to.files.size() - first)));
+        const auto stripped = korvane::testing::runCommand(command);
+        if (stripped.exitCode != 0) {
+            fail("exiv2 failed", stripped.output);
+        }
+    }
+    // A camera's thumbnail is some kilobytes, and nothing else goes: the capture time stays.
+    for (std::size_t i = 0; i < to.files.size(); ++i) {
+        const auto size = std::filesystem::file_size(to.files[i]);
+        if (size + 1000 > std::filesystem::file_size(from.files[i])) {
+            fail("the EXIF thumbnail was not taken out of " + to.files[i]);
+        }
+        to.bytes += size;
+    }
+    const auto metadata = [](const std::string& file) {
+        const auto printed = korvane::testing::runCommand(
+            {"exiv2", "-Pkv", "-g", "DateTimeOriginal", "-g", "Exif.Thumbnail.JPEGInterchangeFormat", file});
+        return printed.output;
+    };
+    // Its line of the capture time, empty when there is none.
+    const auto captureLine = [](const std::string& printed) {
+        const auto at = printed.find("Exif.Photo.DateTimeOriginal");
+        return at == std::string::npos ? std::string() : printed.substr(at, printed.find('\n', at) - at);
+    };
+    const std::string before = metadata(from.files.front());
+    const std::string after = metadata(to.files.front());
+    if (before.find("Exif.Thumbnail") == std::string::npos ||
+        after.find("Exif.Thumbnail") != std::string::npos || captureLine(after).empty() ||
+        captureLine(before) != captureLine(after)) {
+        fail("the photos without a thumbnail are not the photos with one, less their thumbnail",
+             before + "\n" + after);
+    }
+}
+
+// The client CPU of the same photos with and without their EXIF thumbnail, against both peers.
+void compareThumbnails(std::size_t count, const SetFigures& with, const SetFigures& without) {
+    const auto row = [](const char* name, const SetFigures& figures) {
+        const double* cpu = figures.cpuSeconds;
+        std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f |\n", name, cpu[int(Client::korvane)],
+                    cpu[int(Client::rclone)], cpu[int(Client::lftp)],
+                    cpu[int(Client::korvane)] / cpu[int(Client::rclone)],
+                    cpu[int(Client::korvane)] / cpu[int(Client::lftp)]);
+    };
+    std::printf("## the %zu photos with and without their EXIF thumbnail: client CPU s (medians)\n\n"
+                "| photos | korvane | rclone | lftp | korvane ÷ rclone | korvane ÷ lftp |\n"
+                "|---|---|---|---|---|---|\n",
+                count);
+    row("with the camera's thumbnail", with);
+    row("without it", without);
+    const double ratio = without.cpuSeconds[int(Client::korvane)] / with.cpuSeconds[int(Client::korvane)];
+    std::printf("\nkorvane without ÷ with: %.2f\n", ratio);
+    if (theLink) {
+        const auto goal = [](const SetFigures& figures) {
+            const double share =
+                figures.cpuSeconds[int(Client::korvane)] / figures.cpuSeconds[int(Client::rclone)];
+            char text[48];
+            std::snprintf(text, sizeof text, "%.2f × (%s)", share, share <= 1.2 ? "met" : "NOT met");
+            return std::string(text);
+        };
+        std::printf(
+            "goal: client CPU across the link ≤ 1.2 × rclone's with and without: %s with, %s without\n",
+            goal(with).c_str(), goal(without).c_str());
+    }
+    std::printf("\n");
+    std::fflush(stdout);
 }
 
 std::vector<int> counts(std::string_view list) {
@@ -594,7 +688,8 @@ int main(int argc, char** argv) {
     int rounds = 5;
     std::vector<int> large{500, 2000};
     std::vector<int> small{5000};
-    bool exifThumbnails = true;
+    bool withThumbnails = true;
+    bool withoutThumbnailsToo = true;
     double linkSeconds = 20;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
@@ -604,8 +699,13 @@ int main(int argc, char** argv) {
             large = counts(arg.substr(9));
         } else if (arg.starts_with("--small=")) {
             small = counts(arg.substr(8));
-        } else if (arg == "--no-exif-thumbnails") {
-            exifThumbnails = false;
+        } else if (arg.starts_with("--thumbnails=")) {
+            const std::string_view which = arg.substr(13);
+            if (which != "both" && which != "with" && which != "without") {
+                fail("--thumbnails takes both, with or without");
+            }
+            withThumbnails = which != "without";
+            withoutThumbnailsToo = which != "with";
         } else if (arg.starts_with("--link-seconds=")) {
             linkSeconds = std::max(1.0, std::atof(argv[i] + 15));
         } else if (arg.starts_with("--link=")) {
@@ -624,23 +724,38 @@ int main(int argc, char** argv) {
         measureLink(linkSeconds);
     }
     bool sound = true;
-    const auto measure = [&](int count, bool isSmall) {
-        PhotoSet set;
+    const auto make = [](PhotoSet& set, int count, bool isSmall) {
         set.small = isSmall;
-        set.exifThumbnails = !isSmall && exifThumbnails;
+        set.exifThumbnails = !isSmall;
         set.folder = set.directory / "Photos";
         set.files = isSmall ? makePhotos(set.folder, "small", count, 160, 120, 50)
-                            : makePhotos(set.folder, "IMG", count, 4000, 3000, 8, exifThumbnails);
+                            : makePhotos(set.folder, "IMG", count, 4000, 3000, 8, true);
         for (const auto& file : set.files) {
             set.bytes += std::filesystem::file_size(file);
         }
-        sound = compare(set, rounds) && sound;
     };
     for (int count : large) {
-        measure(count, false);
+        PhotoSet with;
+        make(with, count, false);
+        SetFigures withFigures;
+        if (withThumbnails) {
+            withFigures = compare(with, rounds);
+            sound = withFigures.sound && sound;
+        }
+        if (withoutThumbnailsToo) {
+            PhotoSet without;
+            withoutThumbnails(with, without);
+            const SetFigures withoutFigures = compare(without, rounds);
+            sound = withoutFigures.sound && sound;
+            if (withThumbnails) {
+                compareThumbnails(with.files.size(), withFigures, withoutFigures);
+            }
+        }
     }
     for (int count : small) {
-        measure(count, true);
+        PhotoSet set;
+        make(set, count, true);
+        sound = compare(set, rounds).sound && sound;
     }
     theLink.reset();
     return sound ? 0 : 1;

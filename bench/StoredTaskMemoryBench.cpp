@@ -5,6 +5,7 @@
 //
 // Arguments: [tasks]; 100000 by default.
 
+#include "BenchTasks.h"
 #include "KorvaneHome/upload/PortableUploadState.h"
 
 #include <chrono>
@@ -50,20 +51,12 @@ double secondsSince(Steady::time_point from) {
     return std::chrono::duration<double>(Steady::now() - from).count();
 }
 
-std::string uuidLike(int i) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%08x-%04x-4%03x-8%03x-%012x", 0x5a3c0000u + unsigned(i),
-                  unsigned(i) & 0xffff, unsigned(i) & 0xfff, unsigned(i * 7) & 0xfff,
-                  unsigned(i) * 2654435761u);
-    return text;
-}
-
 StoredUploadTask reviewedTask(int i) {
     char path[96];
     std::snprintf(path, sizeof path, "/home/someone/Pictures/2024 Iceland trip/Day 3/IMG_%06d.jpg", i);
     const std::string name = std::string(path).substr(std::string(path).rfind('/') + 1);
-    StoredUploadTask task(uuidLike(i), "0f3b2c9e-8d41-4a6b-9c27-5be1d0a4f8c3", "5d7e1a9b2c", path, path,
-                          1717228800000.0 + i * 1.5, name, 4'200'000 + i, UploadItemStatus::queued,
+    StoredUploadTask task(bench::uuidLike(i), "0f3b2c9e-8d41-4a6b-9c27-5be1d0a4f8c3", "5d7e1a9b2c", path,
+                          path, 1717228800000.0 + i * 1.5, name, 4'200'000 + i, UploadItemStatus::queued,
                           std::nullopt, "2024-06-01T08:00:00.000Z", std::nullopt);
     task.setCapturedAt("2024-05-30T14:12:09");
     return task;

@@ -131,7 +131,8 @@ OrderedJSON PortableUploadState::intoJSON() && {
 }
 
 void PortableUploadState::writeFileData(std::span<const StoredUploadTask> leading,
-                                        const std::function<void(std::string_view)>& sink) const {
+                                        const std::function<void(std::string_view)>& sink,
+                                        StoredTaskTexts* texts) const {
     // The pretty-printed layout of fileData, indent 2: the document's members one level in, the
     // tasks two. Only the tasks are written here one by one; every other member is small.
     constexpr int indent = 2;
@@ -146,6 +147,9 @@ void PortableUploadState::writeFileData(std::span<const StoredUploadTask> leadin
     };
     const std::size_t count = leading.size() + tasks.size();
     const OrderedJSON document = encodeWith({});
+    if (texts) {
+        texts->begin();
+    }
     out.push_back('{');
     bool first = true;
     for (const auto& entry : document.objectValue()->entries) {
@@ -166,7 +170,11 @@ void PortableUploadState::writeFileData(std::span<const StoredUploadTask> leadin
         const auto writeTasks = [&](std::span<const StoredUploadTask> some) {
             for (const auto& task : some) {
                 out += written++ == 0 ? "\n    " : ",\n    ";
-                task.write(out, indent, 2);
+                if (texts) {
+                    texts->write(task, out);
+                } else {
+                    task.write(out, indent, 2);
+                }
                 flush(false);
             }
         };
@@ -176,6 +184,9 @@ void PortableUploadState::writeFileData(std::span<const StoredUploadTask> leadin
     }
     out += "\n}\n";
     flush(true);
+    if (texts) {
+        texts->end();
+    }
 }
 
 OrderedJSON PortableUploadState::encodeWith(OrderedJSON::Array taskValues) const {

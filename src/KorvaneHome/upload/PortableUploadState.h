@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneHome/json/OrderedJSON.h"
+#include "KorvaneHome/upload/StoredTaskTexts.h"
 #include "KorvaneHome/upload/StoredUploadTask.h"
 
 #include <functional>
@@ -45,9 +46,11 @@ struct PortableUploadState {
     OrderedJSON intoJSON() &&;
     // The text of the file, `OrderedJSON::fileData` of the state with `leading` before its own
     // tasks, handed to `sink` a part of some hundred kilobytes at a time: a large queue is
-    // written out task by task, never copied nor held as a whole text.
+    // written out task by task, never copied nor held as a whole text. With `texts`, a task whose
+    // text it kept from its last write is copied from there, and it keeps the texts of this one.
     void writeFileData(std::span<const StoredUploadTask> leading,
-                       const std::function<void(std::string_view)>& sink) const;
+                       const std::function<void(std::string_view)>& sink,
+                       StoredTaskTexts* texts = nullptr) const;
 
     std::optional<std::string> knownHost(std::string_view host) const;
     void setKnownHost(std::string_view host, std::string_view fingerprint);

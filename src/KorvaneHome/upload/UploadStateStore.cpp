@@ -11,12 +11,43 @@
 
 namespace korvane {
 
+namespace {
+
+// The ids of the tasks a save led with, one after another in one text: a queue of thousands is
+// saved every few seconds, and a text of its own for each id was an allocation each time.
+struct LeadingIDs {
+    std::string text;
+    std::vector<std::uint32_t> ends;
+
+    void add(std::string_view id) {
+        text += id;
+        ends.push_back(std::uint32_t(text.size()));
+    }
+    template <class F> bool all(F&& holds) const {
+        std::uint32_t start = 0;
+        for (const std::uint32_t end : ends) {
+            if (!holds(std::string_view(text).substr(start, end - start))) {
+                return false;
+            }
+            start = end;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
 struct UploadStateStore::LastSave {
     std::mutex mutex;
     // The file as the save left it, and what it wrote besides its leading tasks.
     std::optional<POSIX::FileStatus> file;
     PortableUploadState rest;
-    std::vector<std::string> leadingIDs;
+    LeadingIDs leadingIDs;
+    // The tasks' texts as the last save wrote them, for the next one to copy those unchanged
+    // since. Written through by one save at a time, on its caller's strand; copies of a store may
+    // save from strands of their own.
+    std::mutex textsMutex;
+    StoredTaskTexts texts;
 
     bool stillOnDisk(const std::string& path) {
         std::optional<POSIX::FileStatus> now;
@@ -31,8 +62,7 @@ struct UploadStateStore::LastSave {
     // The rest of what the save wrote, when the body would discard every task it led with.
     std::optional<PortableUploadState> restWithout(const UploadStateStore::Discards& discards) {
         std::lock_guard lock(mutex);
-        if (!file || !std::all_of(leadingIDs.begin(), leadingIDs.end(),
-                                  [&](const std::string& id) { return discards(id); })) {
+        if (!file || !leadingIDs.all([&](std::string_view id) { return discards(id); })) {
             return std::nullopt;
         }
         return rest;
@@ -41,9 +71,9 @@ struct UploadStateStore::LastSave {
         std::lock_guard lock(mutex);
         file.reset();
         rest = PortableUploadState();
-        leadingIDs.clear();
+        leadingIDs = LeadingIDs();
     }
-    void remember(POSIX::FileStatus written, PortableUploadState state, std::vector<std::string> ids) {
+    void remember(POSIX::FileStatus written, PortableUploadState state, LeadingIDs ids) {
         std::lock_guard lock(mutex);
         file = written;
         rest = std::move(state);
@@ -138,15 +168,21 @@ Async<PortableUploadState> saveTask(UploadStateStore store, UploadStateStore::Le
         // An existing folder may have been made with wider permissions; state files stay private.
         POSIX::changeMode(POSIX::deletingLastPathComponent(path), 0700);
         file.emplace(path);
-        state->writeFileData(leading, [&file](std::string_view part) { file->append(part); });
+        const auto append = [&file](std::string_view part) { file->append(part); };
+        if (discards) {
+            std::lock_guard lock(last->textsMutex);
+            state->writeFileData(leading, append, &last->texts);
+        } else {
+            state->writeFileData(leading, append);
+        }
     } catch (const std::exception&) {
         throw UploadStateError("Unable to write upload state at " + path, path);
     }
-    std::vector<std::string> leadingIDs;
+    LeadingIDs leadingIDs;
     if (discards) {
-        leadingIDs.reserve(leading.size());
+        leadingIDs.ends.reserve(leading.size());
         for (const auto& task : leading) {
-            leadingIDs.emplace_back(task.idView());
+            leadingIDs.add(task.idView());
         }
     } else {
         state.reset();

@@ -53,6 +53,8 @@ public:
     // one the last such save wrote (its inode, size and change time) and the body would discard
     // every task that save led with, the body gets the rest of what was written without the file
     // being read and parsed again: a running batch of many photos is saved every few seconds.
+    // Such a save also copies the text of every task unchanged since the last one (by its
+    // revision) from what that save wrote, rather than writing it again.
     using Discards = std::function<bool(std::string_view id)>;
     Async<void> save(Leading body, Discards discards = {}) const;
     // Merges another program's queue into the file, once per source.
