@@ -156,6 +156,10 @@ void DesktopApplication::finishLaunch() {
     mainWindow_->showWindow();
     surfaces_ = std::make_unique<ThisComputerSurfaces>(app_, ThisComputerPreferences::shared(), true,
                                                        [this] { (void)requestQuit(); });
+    surfaces_->setMainWindowShown([this] {
+        const QMainWindow* window = mainWindow_ ? mainWindow_->window() : nullptr;
+        return window && window->isVisible() && !window->isMinimized();
+    });
     surfaces_->start();
     opened_.launchFinished();
     for (auto& [destination, files] : std::exchange(receivedEarly_, {})) {
