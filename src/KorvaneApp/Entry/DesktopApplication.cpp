@@ -91,16 +91,6 @@ DesktopApplication::DesktopApplication(std::shared_ptr<AppController> app)
                                          QString::fromStdString(prompt.detail));
                   }
               },
-          .withdraw =
-              [this] {
-                  if (std::shared_ptr<KorvaneLogger> logger = app_->logger()) {
-                      logger->info("quitting without asking: the uploads are done",
-                                   {{"event", "app.quit.unasked"}});
-                  }
-                  if (std::shared_ptr<AlertControl> question = question_.lock()) {
-                      question->dismiss(1);
-                  }
-              },
           .shutDown = [this] { return shutDown(); },
           .terminate = [](int code) { QCoreApplication::exit(code); },
       }) {}
@@ -227,8 +217,8 @@ Async<int> DesktopApplication::askBeforeQuitting(UploadPresenter::QuitPrompt pro
                              [options, question, window = mainWindow_ ? mainWindow_->window() : nullptr] {
                                  return runAlert(options, window, question);
                              });
-    // While it is up the question says what the uploads hold at the moment, and goes once they
-    // hold nothing a quit would lose.
+    // While it is up the question says what the uploads hold at the moment; only its answer
+    // quits.
     Observing following([this] { quit_.uploadsChanged(); });
     co_return co_await answer;
 }
