@@ -323,7 +323,9 @@ void TobrinChatView::refreshRows() {
     ChatSessionModel& session = store_->session();
     std::vector<TobrinTranscriptRow> rows =
         TobrinTranscriptRow::rows(session.messages(), session.liveMessage(), session.isAwaitingReply());
-    follow_.noteRows(session.chatId(), rows);
+    if (follow_.noteRows(session.chatId(), rows)) {
+        bottomOwed_ = true;
+    }
     if (!transcript_->setRows(std::move(rows))) {
         return;
     }
@@ -368,7 +370,14 @@ void TobrinChatView::scrolled() {
     }
     const double visibleMaxY = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height();
     follow_.noteScrolled(document_->height(), visibleMaxY);
+    settledAtBottom_ = isAtBottom();
     reflow();
+}
+
+bool TobrinChatView::isAtBottom() const {
+    using Rules = TobrinTranscriptRules::FollowBottom;
+    return !Rules::needsScroll(scroll_->verticalScrollBar()->value(),
+                               Rules::bottomTarget(document_->height(), scroll_->viewport()->height()));
 }
 
 QRect TobrinChatView::visibleTranscriptRect() const {
@@ -389,10 +398,17 @@ void TobrinChatView::reflow() {
     }
     reflowing_ = true;
     QScrollBar* bar = scroll_->verticalScrollBar();
+    // How far the rows above the part in view moved it down in this reflow.
+    int shifted = 0;
     // Rows above the part in view that took their measured heights moved it down by `shift`: the
-    // view scrolls as far, so that what the user reads stays where it was.
+    // view scrolls as far, so that what the user reads stays where it was. Following the bottom,
+    // the view goes to the bottom instead when the transcript grew or shrank otherwise.
     const auto keepInPlace = [&](int shift) {
-        if (follow_.follows()) {
+        shifted += shift;
+        const bool bottomMoved = bottomOwed_ || settledDocumentHeight_ < 0 ||
+                                 document_->height() - shifted != settledDocumentHeight_ ||
+                                 scroll_->viewport()->height() != settledViewportHeight_;
+        if (follow_.follows() && (bottomMoved || settledAtBottom_)) {
             scrollToBottomIfFollowing();
         } else if (shift != 0) {
             scrollingItself_ = true;
@@ -416,6 +432,12 @@ void TobrinChatView::reflow() {
         layoutDocument();
         keepInPlace(shift);
     }
+    // Measured while on show only: a hidden pane's sizes say nothing of what the user sees.
+    if (conversation_ && conversation_->isVisible()) {
+        settledDocumentHeight_ = document_->height();
+        settledViewportHeight_ = scroll_->viewport()->height();
+        settledAtBottom_ = isAtBottom();
+    }
     reflowing_ = false;
 }
 
@@ -426,6 +448,7 @@ void TobrinChatView::scrollToBottomIfFollowing() {
     using Rules = TobrinTranscriptRules::FollowBottom;
     const double target = Rules::bottomTarget(document_->height(), scroll_->viewport()->height());
     QScrollBar* bar = scroll_->verticalScrollBar();
+    bottomOwed_ = false;
     if (!Rules::needsScroll(bar->value(), target)) {
         return;
     }

@@ -126,6 +126,8 @@ private:
     void layoutDocument();
     // The part of the transcript in view, in its coordinates; empty while it is not on show.
     QRect visibleTranscriptRect() const;
+    // The part in view ends with the document.
+    bool isAtBottom() const;
     QWidget* makeRowView(const TobrinTranscriptRow& row);
     void deliverFiles(const QStringList& files, std::weak_ptr<ChatSessionModel> session);
 
@@ -150,6 +152,17 @@ private:
     Label* disclaimer_ = nullptr;
     QPointer<QFileDialog> attachPanel_;
     TobrinTranscriptRules::FollowBottom follow_;
+    // What the bottom was measured against when the pane last settled: following it, the pane
+    // goes back to it only when the transcript changed below what the user reads or the part in
+    // view changed size, never merely because the user's own scroll ran a layout (a wheel's step
+    // is shorter than the distance within which following goes on).
+    int settledDocumentHeight_ = -1;
+    int settledViewportHeight_ = -1;
+    // The view was at the very bottom then (or the user's own scroll left it there): it stays
+    // there whatever the rows above it measure.
+    bool settledAtBottom_ = true;
+    // A new chat or a new message of the user's is to be shown from its bottom.
+    bool bottomOwed_ = true;
     bool scrollingItself_ = false;
     bool reflowing_ = false;
     bool reflowAgain_ = false;

@@ -91,16 +91,6 @@ DesktopApplication::DesktopApplication(std::shared_ptr<AppController> app)
                                          QString::fromStdString(prompt.detail));
                   }
               },
-          .withdraw =
-              [this] {
-                  if (std::shared_ptr<KorvaneLogger> logger = app_->logger()) {
-                      logger->info("quitting without asking: the uploads are done",
-                                   {{"event", "app.quit.unasked"}});
-                  }
-                  if (std::shared_ptr<AlertControl> question = question_.lock()) {
-                      question->dismiss(1);
-                  }
-              },
           .shutDown = [this] { return shutDown(); },
           .terminate = [](int code) { QCoreApplication::exit(code); },
       }) {}
@@ -156,6 +146,10 @@ void DesktopApplication::finishLaunch() {
     mainWindow_->showWindow();
     surfaces_ = std::make_unique<ThisComputerSurfaces>(app_, ThisComputerPreferences::shared(), true,
                                                        [this] { (void)requestQuit(); });
+    surfaces_->setMainWindowShown([this] {
+        const QMainWindow* window = mainWindow_ ? mainWindow_->window() : nullptr;
+        return window && window->isVisible() && !window->isMinimized();
+    });
     surfaces_->start();
     opened_.launchFinished();
     for (auto& [destination, files] : std::exchange(receivedEarly_, {})) {
@@ -223,8 +217,8 @@ Async<int> DesktopApplication::askBeforeQuitting(UploadPresenter::QuitPrompt pro
                              [options, question, window = mainWindow_ ? mainWindow_->window() : nullptr] {
                                  return runAlert(options, window, question);
                              });
-    // While it is up the question says what the uploads hold at the moment, and goes once they
-    // hold nothing a quit would lose.
+    // While it is up the question says what the uploads hold at the moment; only its answer
+    // quits.
     Observing following([this] { quit_.uploadsChanged(); });
     co_return co_await answer;
 }

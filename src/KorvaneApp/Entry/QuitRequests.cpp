@@ -45,17 +45,9 @@ void QuitRequests::uploadsChanged() {
         return;
     }
     std::optional<UploadPresenter::QuitPrompt> prompt = hooks_.prompt ? hooks_.prompt() : std::nullopt;
-    if (!prompt) {
-        // Asked only because of the uploads, and they are done: the user wanted to quit.
-        confirmed_ = true;
-        shown_.reset();
-        if (hooks_.withdraw) {
-            hooks_.withdraw();
-        }
-        startShutDown();
-        return;
-    }
-    if (*prompt == shown_) {
+    // The uploads are done: nothing is lost either way now, but a question that went and took the
+    // program with it, while the user was still reading it, would end it behind the user's back.
+    if (!prompt || *prompt == shown_) {
         return;
     }
     shown_ = prompt;
@@ -79,7 +71,7 @@ Async<void> QuitRequests::askThenQuit(UploadPresenter::QuitPrompt prompt) {
     }
     prompting_ = false;
     shown_.reset();
-    // Taken down because nothing was left to ask about: the quit is under way already.
+    // A quit nobody could answer came meanwhile: it is under way already.
     if (confirmed_) {
         co_return;
     }

@@ -14,7 +14,8 @@ namespace korvane {
 // uploads run the user is asked first (but not for a signal, see `demand`), once: a quit asked
 // while the question is up is refused, keeping the uploads leaves everything running, and once
 // confirmed later quits ask no more. The question follows the uploads while it is up (see
-// `uploadsChanged`). The shut-down runs once; the process ends after it. Main actor only.
+// `uploadsChanged`) and only its answer quits: the uploads ending meanwhile quit nothing. The
+// shut-down runs once; the process ends after it. Main actor only.
 class QuitRequests {
 public:
     struct Hooks {
@@ -24,8 +25,6 @@ public:
         std::function<Async<int>(UploadPresenter::QuitPrompt)> ask;
         // Words the question on screen anew.
         std::function<void(const UploadPresenter::QuitPrompt&)> reword;
-        // Takes the question off the screen; its `ask` then answers whatever it likes.
-        std::function<void()> withdraw;
         // Stops the desktop surfaces and takes the runtime down.
         std::function<Async<void>()> shutDown;
         // Ends the process's event loop with this exit code.
@@ -44,8 +43,8 @@ public:
     // when the process lingers, so asking would only lose what a clean take-down keeps.
     Answer demand();
     // What the question asks about may have changed. While it is up it says what holds now; once
-    // nothing is left to lose (the uploads finished meanwhile) it goes and the quit it held back
-    // goes on without it.
+    // nothing is left to lose (the uploads finished meanwhile) it keeps its last words and waits
+    // for its answer, which alone decides.
     void uploadsChanged();
     bool prompting() const { return prompting_; }
     // The question's wording while it is up.

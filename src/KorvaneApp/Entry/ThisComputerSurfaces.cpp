@@ -200,6 +200,13 @@ void ThisComputerSurfaces::setUploadIslandEnabled(bool enabled) {
                     return runtime ? UploadIslandController::thumbnailLoader(runUploadThumbnails(*runtime))
                                    : UploadIslandThumbnailView::Loader{};
                 },
+                .pageShowsUploads =
+                    [weak, shown = mainWindowShown_] {
+                        std::shared_ptr<AppController> app = weak.lock();
+                        // The selection first: read observably, a change of screen makes the island
+                        // look again.
+                        return app && app->selection() == SidebarItem::upload && shown && shown();
+                    },
             },
             clock_);
         notch_->start();

@@ -48,6 +48,9 @@ public:
     // Makes the island when switched on and allowed and there is none, stops and drops it when
     // switched off.
     void setUploadIslandEnabled(bool enabled);
+    // Whether the main window is on show (shown and not minimised): while it shows the uploads
+    // the island stands aside. Set before `start`; unset, the island never stands aside.
+    void setMainWindowShown(std::function<bool()> shown) { mainWindowShown_ = std::move(shown); }
 
     IncomingFiles& incoming() { return incoming_; }
     FileManagerActions& services() { return services_; }
@@ -64,6 +67,7 @@ private:
     std::shared_ptr<AppController> app_;
     ThisComputerPreferences& preferences_;
     bool allowsUploadIsland_;
+    std::function<bool()> mainWindowShown_;
     Clock& clock_;
     std::shared_ptr<LauncherEntryController> dock_;
     std::shared_ptr<TrayIconController> statusItem_;

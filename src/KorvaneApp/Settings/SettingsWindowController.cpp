@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
@@ -249,23 +250,35 @@ public:
 
     void fitToPane() { fit(); }
 
+    // Moved by a hand or by the window manager's own placing (which may ignore where the window
+    // asked to be): it stays where it was put, and only its height follows the room below its top.
+    void fitHeightToPlace() {
+        const QRect fitted = fittedGeometry();
+        if (size() != fitted.size()) {
+            setFixedSize(fitted.size());
+        }
+    }
+
     // The window is as tall as the pane wants, keeping its top edge where it is: a taller pane
     // grows it downward, as far as the screen's usable area goes, and the pane scrolls the rest.
     // Moving it up instead would slide the tabs away from under the pointer that chose one. Only a
     // window so low that little of a pane would show moves up, as far as that takes.
     void fit() {
-        auto* pane = static_cast<SettingsPage*>(stacked_->currentWidget());
-        const QSize content = pane->preferredContentSize();
-        const QRect wanted(geometry().topLeft(), QSize(content.width(), content.height() + toolbarHeight));
-        const QRect fitted =
-            WindowFit::fitKeepingTop(wanted, toolbarHeight + shortestPane, WindowFit::availableArea(*this),
-                                     WindowFit::frameMargins(*this));
+        const QRect fitted = fittedGeometry();
         if (size() != fitted.size() || minimumSize() != maximumSize()) {
             setFixedSize(fitted.size());
         }
         if (geometry().topLeft() != fitted.topLeft()) {
             setGeometry(fitted);
         }
+    }
+
+    QRect fittedGeometry() const {
+        auto* pane = static_cast<SettingsPage*>(stacked_->currentWidget());
+        const QSize content = pane->preferredContentSize();
+        const QRect wanted(geometry().topLeft(), QSize(content.width(), content.height() + toolbarHeight));
+        return WindowFit::fitKeepingTop(wanted, toolbarHeight + shortestPane, WindowFit::availableArea(*this),
+                                        WindowFit::frameMargins(*this));
     }
 
     int selected() const { return stacked_->currentIndex(); }
@@ -278,6 +291,12 @@ protected:
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
         fit();
+    }
+    void moveEvent(QMoveEvent* event) override {
+        QWidget::moveEvent(event);
+        if (isVisible()) {
+            fitHeightToPlace();
+        }
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);

@@ -101,6 +101,29 @@ void UploadIslandController::start() {
         UploadsSource* source = hooks_.source();
         feed_->updateReview(source ? source->review() : std::nullopt);
     }));
+    lifetime_.own(std::make_unique<Observing>(
+        [this] { setStandsAside(hooks_.pageShowsUploads && hooks_.pageShowsUploads()); }));
+}
+
+void UploadIslandController::setStandsAside(bool aside) {
+    if (aside == standsAside_) {
+        return;
+    }
+    standsAside_ = aside;
+    if (aside) {
+        expanded_ = false;
+        if (island_) {
+            island_->reset();
+        }
+        if (panel_) {
+            panel_->hide();
+        }
+        return;
+    }
+    if (summary_) {
+        geometry_.reset();
+        feed_->republish();
+    }
 }
 
 void UploadIslandController::stop() {
@@ -132,6 +155,12 @@ void UploadIslandController::watchScreens() {
 
 void UploadIslandController::present(const UploadIslandModel::Summary& summary) {
     summary_ = summary;
+    if (standsAside_) {
+        if (panel_) {
+            panel_->hide();
+        }
+        return;
+    }
     auto geometry = UploadIslandPanel::placementSupported() ? lookUpGeometry() : std::nullopt;
     if (!geometry) {
         if (panel_) {
@@ -226,6 +255,11 @@ void UploadIslandController::openUploads() {
 }
 
 void UploadIslandController::focusedWindowChanged() {
+    // The application's own window shown, hidden or minimised moves the focus too.
+    setStandsAside(hooks_.pageShowsUploads && hooks_.pageShowsUploads());
+    if (standsAside_) {
+        return;
+    }
     // Hidden: the next presentation places the island afresh.
     if (!summary_ || !geometry_) {
         geometry_.reset();

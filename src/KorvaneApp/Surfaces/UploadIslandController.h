@@ -38,6 +38,11 @@ public:
         // Where windows' title bars, menus and toolbars are, which the island keeps out of: the
         // focused window's first.
         std::function<std::vector<QRectF>()> keepClear = windowControls;
+        // Whether the application's own window is on show with its uploads page, which says what
+        // the island would: the island then stands aside, never over the page. Read inside an
+        // observation (what it reads observably makes the island look again) and whenever the
+        // focus moves; none never stands aside.
+        std::function<bool()> pageShowsUploads = {};
     };
 
     // The focused window's controls as the window manager tells them, then those of the
@@ -65,6 +70,9 @@ public:
     void screensChanged();
     // Another window took the focus, or the focused one moved: the island moves out of its way.
     void focusedWindowChanged();
+    // The island is off the screen while the application's own uploads page shows, and comes
+    // back with the summary of the moment once it no longer does.
+    bool standsAside() const { return standsAside_; }
 
     UploadIslandPanel* panel() const { return panel_.get(); }
     UploadIslandView* island() const { return island_; }
@@ -77,6 +85,7 @@ private:
     void makePanelAndIsland(const UploadIslandGeometry& geometry);
     void placePanel(const UploadIslandGeometry& geometry, bool expanded);
     void watchScreens();
+    void setStandsAside(bool aside);
 
     Hooks hooks_;
     Clock& clock_;
@@ -86,6 +95,7 @@ private:
     std::optional<UploadIslandGeometry> geometry_;
     std::optional<UploadIslandModel::Summary> summary_;
     bool expanded_ = false;
+    bool standsAside_ = false;
     // The observations, the screens' and the focus's watches, the feed and the panel: ended
     // first, when the controller stops or goes.
     Lifetime lifetime_;

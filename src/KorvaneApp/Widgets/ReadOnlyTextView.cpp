@@ -1,6 +1,8 @@
 #include "KorvaneApp/Widgets/ReadOnlyTextView.h"
 
 #include <QImage>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QString>
 #include <QTextDocument>
 
@@ -30,6 +32,30 @@ QVariant ReadOnlyTextView::loadResource(int type, const QUrl&) {
         return QImage();
     }
     return QString();
+}
+
+void ReadOnlyTextView::keyPressEvent(QKeyEvent* event) {
+    // The read-only text's own handling takes these to its scroll bar even when that has no
+    // range, and the page never hears them.
+    const QScrollBar* bar = verticalScrollBar();
+    const bool scrollsItself = bar && bar->maximum() > bar->minimum();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!scrollsItself && plain) {
+            event->ignore();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTextBrowser::keyPressEvent(event);
 }
 
 } // namespace korvane

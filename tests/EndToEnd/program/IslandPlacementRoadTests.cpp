@@ -1,7 +1,8 @@
 // The built program's upload island at 125 % on a desktop with a window manager: with a panel at
 // the top of the screen the island sits in the panel's strip, over no window; without one it
 // keeps clear of the focused window's title bar, menus and toolbar, the program's own main window
-// or another application's, and follows the focus from one to the other.
+// or another application's, and follows the focus from one to the other; and it stands aside
+// while the program's own window shows the uploads.
 #include "ProgramRoadTesting.h"
 
 namespace {
@@ -10,16 +11,8 @@ using namespace korvane::endtoend;
 using Area = korvane::testing::ProgramSession::Area;
 using Desktop = korvane::testing::ProgramSession::Desktop;
 
-struct IslandPlacementRoad : ProgramRoad, ::testing::WithParamInterface<std::tuple<bool, const char*>> {
-    bool topPanel() const { return std::get<0>(GetParam()); }
-
-    IslandPlacementRoad() {
-        desktop = Desktop{};
-        if (topPanel()) {
-            desktop->panel = Desktop::Edge::top;
-        }
-    }
-
+// Where the island is, and the windows it is judged against.
+struct IslandWatching : ProgramRoad {
     // The island: the one window that places itself near the top of the screen, no taller than its
     // collapsed row.
     std::optional<Area> island() {
@@ -60,6 +53,32 @@ struct IslandPlacementRoad : ProgramRoad, ::testing::WithParamInterface<std::tup
         return std::to_string(area->x) + "," + std::to_string(area->y) + " " + std::to_string(area->width) +
                "×" + std::to_string(area->height);
     }
+    // A batch of eight photos that runs for a while over a slow upstream, handed to the program
+    // (signed in and started), whose window then shows the uploads with the first photo sent.
+    void uploadSlowly(const std::string& firstName) {
+        serve({.sftpUpstreamBytesPerSecond = 64 * 1024});
+        const std::string batch = folder / "Pictures/Card";
+        for (int i = 0; i < 8; ++i) {
+            korvane::testing::makeEncodedPhoto(batch, firstName + std::to_string(i) + ".jpg", 1200 + 16 * i,
+                                               900);
+        }
+        signInThroughSharedFile();
+        launch();
+        ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
+        handOver({batch});
+        ASSERT_TRUE(sendUntilLanded(1)) << log();
+    }
+};
+
+struct IslandPlacementRoad : IslandWatching, ::testing::WithParamInterface<std::tuple<bool, const char*>> {
+    bool topPanel() const { return std::get<0>(GetParam()); }
+
+    IslandPlacementRoad() {
+        desktop = Desktop{};
+        if (topPanel()) {
+            desktop->panel = Desktop::Edge::top;
+        }
+    }
 };
 
 TEST_P(IslandPlacementRoad, TheIslandHoldsNoWindowsControls) {
@@ -67,19 +86,11 @@ TEST_P(IslandPlacementRoad, TheIslandHoldsNoWindowsControls) {
     setAppearance(appearance);
     environment.set("QT_SCALE_FACTOR", "1.25");
     // A slow upstream, so that the batch runs long enough to be looked at.
-    serve({.sftpUpstreamBytesPerSecond = 64 * 1024});
-    std::vector<std::string> photos;
-    const std::string batch = folder / "Pictures/Card";
-    for (int i = 0; i < 8; ++i) {
-        photos.push_back(korvane::testing::makeEncodedPhoto(batch, "IMG_" + std::to_string(200 + i) + ".jpg",
-                                                            1200 + 16 * i, 900));
-    }
-    signInThroughSharedFile();
-    launch();
-    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
-    handOver({batch});
-    ASSERT_TRUE(sendUntilLanded(1)) << log();
-    const std::string main = windowNamed("Upload");
+    ASSERT_NO_FATAL_FAILURE(uploadSlowly("IMG_20"));
+    // Another screen of the window: over the uploads page the island stands aside.
+    press("ctrl+2");
+    ASSERT_TRUE(waitForTitle("Library")) << ::testing::PrintToString(windowTitles());
+    const std::string main = windowNamed("Library");
     ASSERT_FALSE(main.empty());
     const std::optional<Area> frame = session.frameArea(main);
     const std::optional<Area> client = session.windowArea(main);
@@ -140,6 +151,69 @@ INSTANTIATE_TEST_SUITE_P(Desktops, IslandPlacementRoad,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) ? "TopPanel" : "NoPanel") + "_" +
                                     std::get<1>(info.param);
+                         });
+
+// The island at 100 % and at 125 %, over the program's own window on a desktop without a panel:
+// while the window shows the uploads page, whose status says what the island would, the island
+// is off the screen and never covers the page; on another screen of the window it is back, and it
+// goes again when the uploads are shown once more.
+struct IslandOwnPageRoad : IslandWatching,
+                           ::testing::WithParamInterface<std::tuple<const char*, const char*>> {
+    IslandOwnPageRoad() { desktop = Desktop{}; }
+};
+
+TEST_P(IslandOwnPageRoad, TheIslandNeverCoversTheUploadsPage) {
+    const auto [scale, appearance] = GetParam();
+    setAppearance(appearance);
+    environment.set("QT_SCALE_FACTOR", std::string(scale) == "125" ? "1.25" : "1");
+    ASSERT_NO_FATAL_FAILURE(uploadSlowly("IMG_30"));
+    const std::string prefix = std::string("korvane-island-own-page-") + scale + "-" + appearance;
+    const std::string main = windowNamed("Upload");
+    ASSERT_FALSE(main.empty());
+    // Wherever the island is while the page shows, it is not on the window.
+    const auto expectClearOfThePage = [&](const std::string& when) {
+        const std::optional<Area> frame = session.frameArea(main);
+        ASSERT_TRUE(frame);
+        for (int reading = 0; reading < 5; ++reading) {
+            const std::optional<Area> shown = island();
+            EXPECT_FALSE(shown && shown->intersects(*frame))
+                << when << ": the island lies on the uploads page: " << describe(shown) << " on "
+                << describe(frame);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(expectClearOfThePage("the batch under way"));
+    // Paused, the batch stays for the rest of the walk, and so would the island.
+    press("ctrl+alt+p");
+    ASSERT_NO_FATAL_FAILURE(expectClearOfThePage("the batch paused"));
+    settledScreenshot(prefix + "-upload");
+
+    // Another screen of the window: the island is back.
+    press("ctrl+2");
+    ASSERT_TRUE(waitForTitle("Library")) << ::testing::PrintToString(windowTitles());
+    const std::optional<Area> back = settledIsland();
+    ASSERT_TRUE(back) << "the island never came back";
+    settledScreenshot(prefix + "-library");
+
+    // The uploads again: it goes.
+    press("ctrl+6");
+    ASSERT_TRUE(waitForTitle("Upload")) << ::testing::PrintToString(windowTitles());
+    const std::optional<Area> frame = session.frameArea(main);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::optional<Area> shown = island();
+            return !shown || !shown->intersects(*frame);
+        },
+        20s))
+        << "the island stayed on the uploads page: " << describe(island());
+    ASSERT_NO_FATAL_FAILURE(expectClearOfThePage("the uploads shown again"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, IslandOwnPageRoad,
+                         ::testing::Combine(::testing::Values("100", "125"),
+                                            ::testing::Values("light", "dark")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
                          });
 
 } // namespace

@@ -69,6 +69,9 @@ TEST_F(IslandRoad, AtLargerTextEveryPictureOfTheIslandShowsItsWordsWhole) {
     ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
     handOver({batch});
     ASSERT_TRUE(sendUntilLanded(1)) << log();
+    // Over the uploads page the island stands aside: another screen of the window.
+    press("ctrl+2");
+    ASSERT_TRUE(waitForTitle("Library")) << ::testing::PrintToString(windowTitles());
 
     // The island's headlines on this road, and where each ends when drawn whole.
     const std::vector<std::string> headlines{"Checking",  "Checking your files", "Starting upload\u2026",

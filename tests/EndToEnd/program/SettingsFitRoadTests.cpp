@@ -14,6 +14,19 @@ struct SettingsFitRoad : ProgramRoad, ::testing::WithParamInterface<const char*>
         desktop = korvane::testing::SessionDesktop{.panel = korvane::testing::SessionDesktop::Edge::bottom};
     }
 
+    // Started signed in at 125 %, the settings opened from the main window; the settings window's
+    // id. Call it in ASSERT_NO_FATAL_FAILURE.
+    std::string openSettings() {
+        launch();
+        EXPECT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
+        focus(windowTitles().front());
+        press("ctrl+comma");
+        EXPECT_TRUE(waitForTitle("General")) << ::testing::PrintToString(windowTitles()) << log();
+        const std::string id = settingsWindow();
+        EXPECT_FALSE(id.empty());
+        return id;
+    }
+
     std::string settingsWindow() {
         for (const auto& [id, title] : shownWindows()) {
             for (const char* tab : {"General", "Uploads", "Tobrin & AI", "Account", "Advanced"}) {
@@ -31,12 +44,7 @@ TEST_P(SettingsFitRoad, TheTabsStayPutAndAdvancedStaysAboveThePanel) {
     setAppearance(appearance);
     environment.set("QT_SCALE_FACTOR", "1.25");
     signInThroughSharedFile();
-    launch();
-    ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
-    focus(windowTitles().front());
-    press("ctrl+comma");
-    ASSERT_TRUE(waitForTitle("General")) << ::testing::PrintToString(windowTitles()) << log();
-    const std::string id = settingsWindow();
+    const std::string id = openSettings();
     ASSERT_FALSE(id.empty());
     const std::optional<Area> work = session.workArea();
     ASSERT_TRUE(work);
@@ -99,6 +107,80 @@ TEST_P(SettingsFitRoad, TheTabsStayPutAndAdvancedStaysAboveThePanel) {
                                      << work->bottom();
     EXPECT_GE(cut.bottom(), work->bottom() - 2) << "the window could have been taller";
     settledScreenshot("korvane-settings-advanced-low-125-" + appearance);
+}
+
+// Every pane, chosen in turn, keeps the whole window inside the part of the screen the panel
+// leaves, also once the window is moved low with the tallest on show; so does each again in the
+// next launch, which opens the window where it was left.
+TEST_P(SettingsFitRoad, EveryPaneStaysInsideTheAvailableArea) {
+    const std::string appearance = GetParam();
+    setAppearance(appearance);
+    environment.set("QT_SCALE_FACTOR", "1.25");
+    signInThroughSharedFile();
+    const std::optional<Area> work = session.workArea();
+    ASSERT_TRUE(work);
+    struct Tab {
+        const char* title;
+        std::pair<int, int> at; // in the window's own pixels at 125 %
+    };
+    const std::vector<Tab> tabs{{"General", {206, 35}},
+                                {"Uploads", {294, 35}},
+                                {"Tobrin & AI", {392, 35}},
+                                {"Account", {489, 35}},
+                                {"Advanced", {585, 35}}};
+    for (int run = 0; run < 2; ++run) {
+        const std::string id = openSettings();
+        ASSERT_FALSE(id.empty());
+        ChildProcess& program = session.launched(session.launchCount() - 1);
+        for (const Tab& tab : tabs) {
+            std::string title;
+            for (const auto& [shown, shownTitle] : shownWindows()) {
+                if (shown == id) {
+                    title = shownTitle;
+                }
+            }
+            ASSERT_TRUE(session.click(title, tab.at.first, tab.at.second)) << tab.title;
+            ASSERT_TRUE(waitForTitle(tab.title)) << ::testing::PrintToString(windowTitles());
+            // Inside once the window manager has framed it and the window fitted itself.
+            std::optional<Area> frame;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    frame = session.frameArea(id);
+                    return frame && work->contains(*frame);
+                },
+                10s))
+                << "launch " << run << ", " << tab.title << ": the window's frame "
+                << frame.value_or(Area{}).x << "," << frame.value_or(Area{}).y << " "
+                << frame.value_or(Area{}).width << "×" << frame.value_or(Area{}).height
+                << " against the work area " << work->x << "," << work->y << " " << work->width << "×"
+                << work->height;
+        }
+        if (run == 0) {
+            shot("korvane-settings-every-pane-125-" + appearance, "Advanced");
+            // Moved low with Advanced on show, as a hand or the window manager's placing moves it:
+            // it ends at the panel and keeps its top; the next launch opens it there.
+            const std::string kept = folder / "config/Korvane/standard.json";
+            const std::string before = readIfAny(kept);
+            const int low = work->bottom() - 420;
+            ASSERT_EQ(
+                runCommand({"xdotool", "windowmove", "--sync", id, "300", std::to_string(low)}).exitCode, 0);
+            std::optional<Area> frame;
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    frame = session.frameArea(id);
+                    return frame && work->contains(*frame) && frame->bottom() >= work->bottom() - 2;
+                },
+                10s))
+                << "moved low: the window's frame " << frame.value_or(Area{}).y << "+"
+                << frame.value_or(Area{}).height << " on " << work->bottom();
+            EXPECT_TRUE(waitUntil([&] { return readIfAny(kept) != before; }, 10s))
+                << "the place was not kept";
+            shot("korvane-settings-advanced-moved-125-" + appearance, "Advanced");
+        }
+        focus("Advanced");
+        press("ctrl+q");
+        ASSERT_EQ(waitForExit(program), 0) << log();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, SettingsFitRoad, ::testing::Values("light", "dark"));

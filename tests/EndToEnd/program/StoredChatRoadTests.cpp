@@ -108,4 +108,73 @@ TEST_F(StoredChatRoad, ALongChatOpensAndIsLeftAndComeBackToWithTheWindowAnswerin
     settledScreenshot("korvane-long-chat-back");
 }
 
+// The same chat opened at its end, read upwards at 100 % and at 125 %, in light and dark: by the
+// wheel over its text from the moment it shows, and by Page Up once a click on the text gave that
+// the keyboard. Every step shows another part of the chat.
+struct LongChatScrollRoad : ProgramRoad, ::testing::WithParamInterface<std::tuple<const char*, const char*>> {
+    double scale() const { return std::string(std::get<0>(GetParam())) == "125" ? 1.25 : 1.0; }
+    // A point of the window given in its pixels at 100 %.
+    std::pair<int, int> at(int x, int y) const {
+        return {static_cast<int>(x * scale()), static_cast<int>(y * scale())};
+    }
+    // The chat's part of the window (the pane above the composer), as drawn once it held still.
+    QImage pane(const std::string& name) {
+        const QImage window = shot(name, "Coast notes");
+        const auto [left, top] = at(300, 80);
+        const auto [right, bottom] = at(1100, 560);
+        return window.copy(left, top, right - left, bottom - top);
+    }
+};
+
+TEST_P(LongChatScrollRoad, OpenedAtItsEndItReadsUpwardsByTheWheelAndByPageUp) {
+    const auto [scaleName, appearance] = GetParam();
+    setAppearance(appearance);
+    environment.set("QT_SCALE_FACTOR", scale() == 1.0 ? "1" : "1.25");
+    serve({.seedPhotos = messages / 2 * 3, .aiFeaturesEnabled = true});
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    service->seedLongAssistantChat("Coast notes", now, messages);
+    ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+1", "Tobrin"));
+    ASSERT_TRUE(waitForJournal([&] { return !asked("AssistantChatList").empty(); })) << log();
+    settleJournal();
+    const auto [todayX, todayY] = at(todayRow.first, todayRow.second);
+    ASSERT_TRUE(session.click("Tobrin", todayX, todayY));
+    ASSERT_TRUE(waitForTitle("Coast notes", 60s)) << ::testing::PrintToString(windowTitles()) << log();
+    ASSERT_TRUE(waitForJournal([&] { return !asked("AssistantChat").empty(); })) << log();
+    settleJournal();
+    const std::string prefix = std::string("korvane-long-chat-scroll-") + scaleName + "-" + appearance;
+    QImage previous = pane(prefix + "-end");
+
+    // The wheel over the middle of the chat, a notch at a time, as soon as it shows its end.
+    const auto [overX, overY] = at(700, 320);
+    for (int notch = 0; notch < 8; ++notch) {
+        ASSERT_TRUE(session.click("Coast notes", overX, overY, 4));
+        const QImage now = pane(prefix + "-wheel");
+        EXPECT_NE(now, previous) << "wheel notch " << notch << " left the chat where it was";
+        previous = now;
+    }
+
+    // A click on the text of the last reply, then Page Up: a page further up each time.
+    ASSERT_TRUE(session.click("Coast notes", overX, overY, 5, 40));
+    previous = pane(prefix + "-back-at-end");
+    // "with light a …", plain words at the start of the last reply's fourth line from its end.
+    const auto [textX, textY] = scale() == 1.0 ? std::pair{420, 588} : std::pair{490, 660};
+    ASSERT_TRUE(session.click("Coast notes", textX, textY));
+    for (int page = 0; page < 4; ++page) {
+        press("Prior");
+        const QImage now = pane(prefix + "-page-up");
+        EXPECT_NE(now, previous) << "Page Up " << page << " left the chat where it was";
+        previous = now;
+    }
+    EXPECT_FALSE(session.launched(0).exited()) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScalesAndAppearances, LongChatScrollRoad,
+                         ::testing::Combine(::testing::Values("100", "125"),
+                                            ::testing::Values("light", "dark")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                         });
+
 } // namespace storedchatroad

@@ -45,8 +45,9 @@ struct UploadFollowRoad : ProgramRoad {
 struct UploadFollowRoadIn : UploadFollowRoad, ::testing::WithParamInterface<const char*> {};
 
 // Quitting while a video is sent asks first; the question then says how much is sent as it grows,
-// and once the video has landed it goes and the program ends on its own, the video whole.
-TEST_P(UploadFollowRoadIn, TheQuitQuestionFollowsAVideoAndTheProgramEndsOnceItLanded) {
+// and once the video has landed it waits for its answer, the program running on, until Quit
+// Korvane ends it, the video whole.
+TEST_P(UploadFollowRoadIn, TheQuitQuestionFollowsAVideoAndOnlyItsAnswerQuitsOnceItLanded) {
     const std::string appearance = GetParam();
     // Small parts over a slow link: the video is still going while the question is up.
     serve({.videoPartSize = 64 * 1024, .httpUpstreamBytesPerSecond = 120 * 1024});
@@ -93,10 +94,26 @@ TEST_P(UploadFollowRoadIn, TheQuitQuestionFollowsAVideoAndTheProgramEndsOnceItLa
         << "the question kept the words of the moment it came up";
     EXPECT_FALSE(program.exited()) << "quit while the video was going";
 
-    // Landed: the question goes and the program ends, asking nothing more.
-    EXPECT_EQ(waitForExit(program, 180s), 0) << log();
-    EXPECT_TRUE(service->landedIdentical({clip}, Kind::video));
-    EXPECT_EQ(logged("app.quit.unasked"), 1u) << log();
+    // Landed: the question is still up and the program runs on, until Quit Korvane is chosen.
+    ASSERT_TRUE(
+        service->waitFor([&](const auto&) { return service->landedIdentical({clip}, Kind::video); }, 180s))
+        << log();
+    settleJournal();
+    EXPECT_FALSE(program.exited()) << "the program ended without its answer";
+    std::string title;
+    for (const auto& [id, shownTitle] : shownWindows()) {
+        if (id == question) {
+            title = shownTitle;
+        }
+    }
+    ASSERT_FALSE(title.empty()) << "the question went by itself: "
+                                << ::testing::PrintToString(windowTitles());
+    screenshot("korvane-quit-question-landed-" + appearance, question);
+    // The question's keyboard is on Keep Uploading, the default; the next button is Quit Korvane.
+    focus(title);
+    press("Tab");
+    press("space");
+    EXPECT_EQ(waitForExit(program, 60s), 0) << log();
     EXPECT_EQ(logged("app.quit.asked"), 1u);
 }
 

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -250,6 +252,74 @@ TEST_F(LongChatTest, ScrollingUpKeepsWhatTheUserReadsInPlaceAndFarViewsGoKeeping
     auto* again = viewOf<TobrinThinkingView>(chat->rowView(last));
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->isOpen());
+}
+
+TEST_F(LongChatTest, FromItsBottomTheWheelAndPageUpOverTheTextReadUpwards) {
+    ASSERT_TRUE(atBottom());
+    ASSERT_TRUE(chat->followsBottom());
+    // The text of the last reply, as the pointer finds it in the middle of the pane.
+    auto* text = viewOf<TobrinTextView>(chat->rowView(chat->rowKeys().back()));
+    ASSERT_NE(text, nullptr);
+    const QPoint over = text->viewport()->rect().center();
+
+    // Wheel steps over the text, a notch each and a few pixels each (a touchpad): every one takes
+    // the view further up, the first ones too, which stay within the distance that keeps
+    // following the bottom.
+    struct Wheel {
+        const char* what;
+        QPoint pixels;
+        QPoint angle;
+    };
+    for (const Wheel& wheel : {Wheel{"touchpad", {0, 12}, {0, 24}}, Wheel{"wheel", {}, {0, 120}}}) {
+        ASSERT_TRUE(settleUntil([&] {
+            bar()->setValue(bar()->maximum());
+            return chat->followsBottom() && atBottom() && cardsSettled();
+        }));
+        int previous = bar()->value();
+        for (int step = 0; step < 10; ++step) {
+            // As the window system hands a wheel on: to the widget under the pointer, then up
+            // through its parents while none takes it (an event sent here would stop at the first).
+            const QPoint global = text->viewport()->mapToGlobal(over);
+            for (QWidget* at = text->viewport(); at; at = at->isWindow() ? nullptr : at->parentWidget()) {
+                QWheelEvent event(QPointF(at->mapFromGlobal(global)), QPointF(global), wheel.pixels,
+                                  wheel.angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                if (QApplication::sendEvent(at, &event) && event.isAccepted()) {
+                    break;
+                }
+            }
+            settle();
+            EXPECT_LT(bar()->value(), previous) << wheel.what << " step " << step << " did not move the chat";
+            previous = bar()->value();
+        }
+        EXPECT_FALSE(chat->followsBottom()) << wheel.what;
+    }
+
+    // Page Up after a click on the text, whose keyboard it then is.
+    ASSERT_TRUE(settleUntil([&] {
+        bar()->setValue(bar()->maximum());
+        return chat->followsBottom() && atBottom() && cardsSettled();
+    }));
+    text = viewOf<TobrinTextView>(chat->rowView(chat->rowKeys().back()));
+    ASSERT_NE(text, nullptr);
+    QTest::mouseClick(text->viewport(), Qt::LeftButton, Qt::NoModifier, text->viewport()->rect().center());
+    settle();
+    ASSERT_TRUE(text->hasFocus());
+    // Each press shows the part a page above: what was at the top moves down by about as much,
+    // whatever the rows coming into view measure.
+    const int page = chat->scroll()->viewport()->height();
+    for (int step = 0; step < 3; ++step) {
+        const std::string top = keyAtTop();
+        const int before = viewTop(top);
+        QTest::keyClick(text, Qt::Key_PageUp);
+        settle();
+        EXPECT_GE(viewTop(top), before + page / 2) << "Page Up " << step << ", " << top;
+    }
+    EXPECT_FALSE(chat->followsBottom());
+    const std::string top = keyAtTop();
+    const int before = viewTop(top);
+    QTest::keyClick(text, Qt::Key_PageDown);
+    settle();
+    EXPECT_LE(viewTop(top), before - page / 2) << "Page Down";
 }
 
 TEST_F(LongChatTest, ARowTheKeyboardIsInKeepsItsViewFarFromView) {

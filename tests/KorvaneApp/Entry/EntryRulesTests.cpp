@@ -134,7 +134,6 @@ struct QuitRequestsTest : MainActorFixture {
     int shutDowns = 0;
     std::vector<int> exits;
     std::vector<std::string> rewordings;
-    int withdrawals = 0;
     QuitRequests::Hooks hooks() {
         return {
             .prompt = [this] { return prompt; },
@@ -144,7 +143,6 @@ struct QuitRequestsTest : MainActorFixture {
                     [this](Continuation<int> c) { pendingAnswer = std::move(c); });
             },
             .reword = [this](const UploadPresenter::QuitPrompt& now) { rewordings.push_back(now.detail); },
-            .withdraw = [this] { ++withdrawals; },
             .shutDown = [this]() -> Async<void> {
                 ++shutDowns;
                 co_return;
@@ -215,9 +213,9 @@ TEST_F(QuitRequestsTest, KeepingStaysRunningAndASecondQuitWhileAskingIsRefused) 
     EXPECT_EQ(shutDowns, 1);
 }
 
-// The question says what holds while it is up; once the uploads are done it goes and the quit
-// goes on, and the answer that comes late changes nothing.
-TEST_F(QuitRequestsTest, TheQuestionFollowsTheUploadsAndQuitsOnceNothingIsLeft) {
+// The question says what holds while it is up; once the uploads are done it keeps its words and
+// the program runs on until it is answered, whichever way.
+TEST_F(QuitRequestsTest, TheQuestionFollowsTheUploadsAndOnlyItsAnswerQuits) {
     const auto sending = [](std::string sent) {
         return UploadPresenter::QuitPrompt{"Quit Korvane? 1 file hasn’t uploaded yet.",
                                            "“VID_6001.mp4” has " + sent +
@@ -227,29 +225,36 @@ TEST_F(QuitRequestsTest, TheQuestionFollowsTheUploadsAndQuitsOnceNothingIsLeft) 
     quit.uploadsChanged();
     EXPECT_TRUE(rewordings.empty()) << "nothing asked, nothing to reword";
 
-    prompt = sending("10.5 MB");
-    EXPECT_EQ(quit.request(), QuitRequests::Answer::asking);
-    loop.runUntilIdle();
-    quit.uploadsChanged();
-    EXPECT_TRUE(rewordings.empty()) << "the same words";
-    prompt = sending("42 MB");
-    quit.uploadsChanged();
-    quit.uploadsChanged();
-    EXPECT_EQ(rewordings, std::vector<std::string>{sending("42 MB").detail});
-    EXPECT_EQ(quit.shown(), prompt);
-    EXPECT_TRUE(exits.empty());
+    for (const int chosen : {0, 1}) {
+        rewordings.clear();
+        prompt = sending("10.5 MB");
+        EXPECT_EQ(quit.request(), QuitRequests::Answer::asking);
+        loop.runUntilIdle();
+        quit.uploadsChanged();
+        EXPECT_TRUE(rewordings.empty()) << "the same words";
+        prompt = sending("42 MB");
+        quit.uploadsChanged();
+        quit.uploadsChanged();
+        EXPECT_EQ(rewordings, std::vector<std::string>{sending("42 MB").detail});
+        EXPECT_EQ(quit.shown(), prompt);
 
-    prompt.reset();
-    quit.uploadsChanged();
-    loop.runUntilIdle();
-    EXPECT_EQ(withdrawals, 1);
-    EXPECT_TRUE(quit.confirmed());
-    EXPECT_EQ(shutDowns, 1);
-    EXPECT_EQ(exits, std::vector<int>{0});
-    answer(0);
-    EXPECT_EQ(shutDowns, 1) << "keeping the uploads after they ended keeps nothing";
-    EXPECT_EQ(quit.request(), QuitRequests::Answer::terminating);
-    EXPECT_EQ(asked, 1);
+        // Landed while the question is up: it stays, as worded last, and nothing is taken down.
+        prompt.reset();
+        quit.uploadsChanged();
+        loop.runUntilIdle();
+        EXPECT_TRUE(quit.prompting()) << chosen;
+        EXPECT_EQ(quit.shown(), sending("42 MB"));
+        EXPECT_EQ(rewordings.size(), 1u);
+        EXPECT_FALSE(quit.confirmed());
+        EXPECT_EQ(shutDowns, 0);
+        EXPECT_TRUE(exits.empty());
+
+        answer(chosen);
+        EXPECT_FALSE(quit.prompting());
+        EXPECT_EQ(shutDowns, chosen) << "kept: the program runs on; quit: taken down once";
+        EXPECT_EQ(exits, chosen == 1 ? std::vector<int>{0} : std::vector<int>{});
+    }
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(QuitRequestsTest, ASignalQuitsWithoutAskingAlsoWhileUploadingOrAsked) {

@@ -46,12 +46,15 @@ struct UploadIslandControllerTest : MainActorFixture {
         return focused ? std::vector<QRectF>{*focused} : std::vector<QRectF>{};
     }
     int uploadsShown = 0;
+    // The application's own window shows its uploads page.
+    Observable<bool> onUploadsPage{false};
     std::shared_ptr<UploadIslandController> notch =
         UploadIslandController::make({[this]() -> UploadsSource* { return ready.get() ? &source : nullptr; },
                                       [this] { ++uploadsShown; },
                                       {},
                                       [this] { return screens; },
-                                      [this] { return controls(); }},
+                                      [this] { return controls(); },
+                                      [this] { return onUploadsPage.get(); }},
                                      clock);
 
     ~UploadIslandControllerTest() override {
@@ -163,6 +166,52 @@ TEST_F(UploadIslandControllerTest, TheIslandKeepsOutOfTheFocusedWindowsControlsA
     screens = {display(0, 1440, 30)};
     notch->screensChanged();
     EXPECT_EQ(notch->panel()->geometry(), QRect(608, 0, 224, 30));
+}
+
+// The uploads page says what the island would: while the application's window shows it the island
+// is off the screen, through new states, a finished batch and moves of the focus, and it comes back
+// with what holds at that moment once the page is left.
+TEST_F(UploadIslandControllerTest, TheIslandStandsAsideWhileTheApplicationsWindowShowsItsUploads) {
+    onUploadsPage.set(true);
+    source.observed.set(running());
+    notch->start();
+    clock.advance(1s);
+    EXPECT_FALSE(shown()) << "shown over the uploads page";
+    EXPECT_TRUE(notch->standsAside());
+
+    // Left for another screen: at once, with the state of the moment.
+    source.observed.set(running(40));
+    clock.advance(200ms);
+    onUploadsPage.set(false);
+    loop.runUntilIdle();
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(notch->island() && notch->island()->summary());
+    EXPECT_EQ(notch->island()->summary(), notch->summary());
+    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32));
+
+    // Open under the pointer, then the uploads page again: gone, and collapsed for its return.
+    notch->setExpanded(true);
+    onUploadsPage.set(true);
+    loop.runUntilIdle();
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(notch->expanded());
+    source.observed.set(running(60));
+    clock.advance(200ms);
+    notch->focusedWindowChanged();
+    EXPECT_FALSE(shown()) << "a new state or a move of the focus brought it back over the page";
+
+    // The batch finishes meanwhile; the page left within the five seconds shows it done, and then
+    // it goes as it would have.
+    source.observed.set(completed());
+    clock.advance(1s);
+    EXPECT_FALSE(shown());
+    onUploadsPage.set(false);
+    loop.runUntilIdle();
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(notch->summary());
+    EXPECT_EQ(notch->summary()->phase, UploadIslandModel::Phase::completed);
+    clock.advance(4s);
+    EXPECT_FALSE(shown());
 }
 
 TEST_F(UploadIslandControllerTest, ADisplayChangeWhileHiddenShowsNothing) {
