@@ -77,6 +77,10 @@ struct SFTPChannel::State {
     std::optional<SSHError> broken;
 
     std::uint32_t request(bool isClose = false) {
+        // A wait begins: what was heard before it is no answer to it.
+        if (!awaiting()) {
+            answersLooked = answersHeard;
+        }
         const std::uint32_t id = nextId++;
         requests[id] = {};
         requests[id].isClose = isClose;
