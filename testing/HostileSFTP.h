@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ struct HostileSFTPHost {
     bool photosLand = false;
     // The host says nothing: it is told only once nothing is heard for the answer limit.
     bool silent = false;
+    // How long such a silence is borne on a connection whose connect limit is 20 s: a file's
+    // close may take the host long to answer, every other request none.
+    std::chrono::seconds borne{0};
     // The photos' failure cause and the stop of the queue, as raw values ("server"); empty: none.
     std::string cause;
     std::string stop;
@@ -32,10 +36,11 @@ inline std::vector<HostileSFTPHost> hostileSFTPHosts() {
     const std::string causeText =
         "Korvane\u2019s upload server didn\u2019t answer as expected \u2014 retry in a while";
     const std::string headline = "Korvane\u2019s upload server has a problem";
-    const auto serverFault = [&](std::string name, std::string misbehaviour, bool silent) {
+    const auto serverFault = [&](std::string name, std::string misbehaviour, std::chrono::seconds borne) {
         return HostileSFTPHost{.name = std::move(name),
                                .misbehaviour = std::move(misbehaviour),
-                               .silent = silent,
+                               .silent = borne.count() > 0,
+                               .borne = borne,
                                .cause = "server",
                                .stop = "server",
                                .causeText = causeText,
@@ -51,10 +56,10 @@ inline std::vector<HostileSFTPHost> hostileSFTPHosts() {
         landing("ALengthOf2To32Minus1", "breakAfterClose:hugeLength"),
         landing("AnAnnounced256MiBPacket", "breakAfterClose:bigPacket"),
         // A VERSION packet over the answer cap: no channel ever opens.
-        serverFault("A1MiBVersionPacket", "hugeVersion", false),
-        serverFault("ACloseNeverAnswered", "closeUnanswered", true),
-        serverFault("EveryChannelEndingAtItsFirstWrite", "endAfterFirstWrite", false),
-        serverFault("EveryChannelSilentFromItsFirstOpen", "silentAfterFirstOpen", true),
+        serverFault("A1MiBVersionPacket", "hugeVersion", {}),
+        serverFault("ACloseNeverAnswered", "closeUnanswered", std::chrono::minutes(2)),
+        serverFault("EveryChannelEndingAtItsFirstWrite", "endAfterFirstWrite", {}),
+        serverFault("EveryChannelSilentFromItsFirstOpen", "silentAfterFirstOpen", std::chrono::seconds(20)),
     };
 }
 

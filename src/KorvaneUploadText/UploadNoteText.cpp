@@ -126,6 +126,8 @@ std::string uploadNoteText(const UploadNote& note) {
         return "Upload connection was interrupted";
     case K::connectionDropped:
         return "Connection dropped; reconnecting\u2026";
+    case K::waitingForServer:
+        return "Waiting for the upload server\u2026";
     case K::uploadInterrupted:
         return "Upload interrupted";
     case K::uploadInterruptedVideo:

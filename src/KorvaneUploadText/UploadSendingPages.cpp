@@ -1,3 +1,4 @@
+#include "KorvaneUploadText/UploadNoteText.h"
 #include "KorvaneUploadText/UploadPageBuilders.h"
 #include "KorvaneUploadText/UploadPresenterCounts.h"
 #include "KorvaneUploadText/UploadPresenterPredicates.h"
@@ -43,6 +44,9 @@ void uploading(const PageContext& context, Presentation& page) {
         (video->stage == UploadItemStage::probing || video->stage == UploadItemStage::extractingAudio) &&
         summary.uploading == 1) {
         parts.push_back("preparing " + quotedName(video->name, 24));
+    } else if (state.sendingStalled) {
+        // Nothing moves: no time left can be told, and the wait is the server's.
+        parts.push_back(uploadNoteText(UploadNote{.kind = UploadNoteKind::waitingForServer}));
     } else if (state.etaSeconds && *state.etaSeconds != 0) {
         parts.push_back(UploadText::eta(static_cast<double>(*state.etaSeconds)));
     }

@@ -5,6 +5,7 @@
 //
 //   opened <path>          an OPEN was answered with a handle
 //   landed <path> <bytes>  the file's CLOSE was answered: the host told the client the file is whole
+//   unanswered <path>      the file's OPEN or CLOSE came and is left unanswered, as the mode says
 //
 // sshd starts it through the user's shell, so the user's shell is this program and what the
 // configuration names as the subsystem comes as `-c "<misbehaviour> <journal>"`:
@@ -235,6 +236,7 @@ private:
             reader.u32(flags);
             if (is("silentAfterFirstOpen")) {
                 silent_ = true;
+                note("unanswered " + path);
                 return true;
             }
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -280,6 +282,7 @@ private:
             const std::uint64_t size = file->second.end;
             files_.erase(file);
             if (is("closeUnanswered")) {
+                note("unanswered " + path);
                 return true;
             }
             std::string out = statusPacket(id, statusOK, "Success");

@@ -13,6 +13,7 @@
 #include "testing/SSHServer.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -162,19 +163,21 @@ TEST_P(MisbehavingHost, IsToldAsTheServersFaultOnAConnectionMadeAnew) {
         return;
     }
     loop.run(connecting, 30s);
-    std::atomic<bool> handedOver{false};
-    auto upload = uploading(c, localFile("photo", patternBytes(700'000, 3)), remote("photo"),
-                            [&] { handedOver = true; });
+    auto upload = uploading(c, localFile("photo", patternBytes(700'000, 3)), remote("photo"));
     if (row.silent) {
         // The host has what it needs to answer: its close, or its first open.
-        if (row.misbehaviour == "closeUnanswered") {
-            ASSERT_TRUE(loop.runUntil([&] { return handedOver.load(); }, 30s));
-        }
-        // Far past the connect limit: the host's SSH layer still answers, so this is no dark link.
-        ASSERT_TRUE(look(c, 100s));
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                const auto said = server->journal();
+                return std::find(said.begin(), said.end(), "unanswered " + remote("photo")) != said.end();
+            },
+            30s));
+        // The host's SSH layer still answers, so this is no dark link: its silence is borne for
+        // the whole of the answer limit, and the host is given up soon after.
+        ASSERT_TRUE(look(c, row.borne));
         EXPECT_FALSE(upload.isFinished()) << "given up before the answer limit";
         EXPECT_TRUE(c->isConnected());
-        ASSERT_TRUE(look(c, 120s, [&] { return upload.isFinished(); })) << "never given up";
+        ASSERT_TRUE(look(c, 15s, [&] { return upload.isFinished(); })) << "never given up";
     }
     const auto failure = failureOf(upload);
     EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::connectionLost) << failure.what();

@@ -432,6 +432,33 @@ TEST(MergedTransfers, ThousandBytesLeftAtThreeHundredASecondTakeFourSeconds) {
               std::optional<std::int64_t>(4));
 }
 
+TEST(MergedTransfers, AStalledHalfStallsTheRunOnlyWhileNothingElseOfItIsSent) {
+    struct Case {
+        const char* name;
+        bool photoStalled;
+        double videoRate;
+        bool videoInRun;
+        bool merged;
+    };
+    for (const Case& c : {Case{"the photos stand still", true, 0, true, true},
+                          Case{"a video is still being sent", true, 250, true, false},
+                          Case{"a video of an earlier add is sent", true, 250, false, true},
+                          Case{"nothing stands still", false, 0, true, false}}) {
+        UploadQueueState photo =
+            half("b", UploadPhase::running, {item("p", "b", UploadItemStatus::uploading, 1000)});
+        photo.sendingStalled = c.photoStalled;
+        UploadQueueState video = half(c.videoInRun ? "v" : "old", UploadPhase::running,
+                                      {item("v1", c.videoInRun ? "v" : "old", UploadItemStatus::uploading,
+                                            5000, "2026-01-01T00:00:00Z", UploadMediaKind::video)});
+        video.bytesPerSecond = c.videoRate;
+        const UploadQueueState state = MergedTransfers::merge(photo, video, run({"b", "v"})).state;
+        EXPECT_EQ(state.sendingStalled, c.merged) << c.name;
+        if (state.sendingStalled) {
+            EXPECT_EQ(state.etaSeconds, std::nullopt) << c.name;
+        }
+    }
+}
+
 TEST(MergedTransfers, TheBestRankedPhaseOfTheRunsHalvesWins) {
     struct Case {
         UploadPhase photo, video, merged;

@@ -102,6 +102,7 @@ TEST(PhotoUploadDependencies, ARaisedCauseIsTheOneItsStoredWordsReadAs) {
         {{.kind = K::unableToConnectTo, .name = "upload.example:22"}, C::network},
         {{.kind = K::connectionInterrupted}, C::network},
         {{.kind = K::connectionDropped}, C::network},
+        {{.kind = K::waitingForServer}, C::server},
         {{.kind = K::uploadInterrupted}, C::closed},
         {{.kind = K::restartsFile}, C::closed},
         {{.kind = K::signedOut}, C::signout},

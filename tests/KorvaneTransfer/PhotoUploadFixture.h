@@ -145,6 +145,7 @@ public:
         record_->closesEnded += 1;
     }
     Async<void> setChannelCount(int count) override { return inner_->setChannelCount(count); }
+    std::uint64_t activity() const override { return inner_->activity(); }
 
 private:
     std::shared_ptr<UploadTransport> inner_;

@@ -7,7 +7,12 @@
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 #include "KorvaneTransfer/connection/IntervalTimer.h"
 #include "KorvaneTransfer/errors/UploadFailureText.h"
+#include "KorvaneUploadText/UploadPresenter.h"
+#include "KorvaneUploadText/UploadStatusLines.h"
 #include "PhotoUploadFixture.h"
+#include "Text/Locale.h"
+#include "Text/TimeZone.h"
+#include "testing/FaultProxy.h"
 #include "testing/HostileSFTP.h"
 #include "testing/SSHServer.h"
 
@@ -17,21 +22,21 @@
 
 using namespace korvane;
 using namespace korvane::phototest;
+using korvane::testing::FaultProxy;
 using korvane::testing::HostileSFTPHost;
+using korvane::testing::ProxyFault;
 using korvane::testing::readText;
 using korvane::testing::SSHServer;
 
 namespace {
 
-class PhotoUploadHostileHost : public ::testing::TestWithParam<HostileSFTPHost>, public PhotoUploadFixture {
+// The photo half over SFTP connections to the test's sshd, whose limits run on the test's clock.
+class SFTPHostPhotos : public PhotoUploadFixture {
 protected:
-    void SetUp() override {
-        if (auto reason = SSHServer::unavailableReason()) {
-            GTEST_SKIP() << *reason;
-        }
-        server.emplace("127.0.0.1", "", GetParam().misbehaviour);
-        credential = {"sftp://127.0.0.1:" + std::to_string(server->port()), std::string(SSHServer::username),
-                      server->password(), std::nullopt};
+    // Serves with the tests' own host, misbehaving as told, or with OpenSSH's.
+    void serve(std::optional<std::string> misbehaviour) {
+        server.emplace("127.0.0.1", "", misbehaviour);
+        reachAt(server->port());
         remotePrefix = server->uploadDirectory();
         // The connections' limits run on the test's clock, so that a silent host is given up on it.
         connections = [this](SFTPConnectionOptions options) -> std::shared_ptr<UploadTransport> {
@@ -41,7 +46,11 @@ protected:
             return made;
         };
     }
-    void TearDown() override { closeManager(); }
+    // The photos go to the server through `port` (a proxy in front of it).
+    void reachAt(int port) {
+        credential = {"sftp://127.0.0.1:" + std::to_string(port), std::string(SSHServer::username),
+                      server->password(), std::nullopt};
+    }
 
     std::shared_ptr<SFTPConnection> latestConnection() {
         std::lock_guard lock(madeMutex);
@@ -50,13 +59,15 @@ protected:
 
     // Moves the clock a look of the connection's silence watch at a time until `done`, each look
     // (and the probe of the host it may ask for) ended before the next, and never while a
-    // connection is being made, whose limit runs on the same clock.
-    bool lookUntil(const std::function<bool()>& done, int most = 200) {
+    // connection is being made, whose limit runs on the same clock: a connection counts as made
+    // once it is up and `ready` holds (what the test knows of the rest of its set).
+    bool lookUntil(const std::function<bool()>& done, int most = 200,
+                   const std::function<bool()>& ready = nullptr) {
         for (int i = 0; i < most; ++i) {
             if (!loop.runUntil(
                     [&] {
                         auto c = latestConnection();
-                        return done() || (c && c->isConnected());
+                        return done() || (c && c->isConnected() && (!ready || ready()));
                     },
                     30s)) {
                 return false;
@@ -77,6 +88,43 @@ protected:
         return done();
     }
 
+    // The losses of the connection a watch that sees every published state tells of.
+    std::vector<UploadFailureCause> lossesAWatchSees() {
+        std::vector<UploadFailureCause> lost;
+        auto watch = ConnectionWatch::make(
+            {[] { return true; }, [&](const std::string&, UploadFailureCause c, bool) { lost.push_back(c); },
+             [](const std::vector<std::string>&) {}, [] {}},
+            defaultOnlinePollInterval, [this](Clock::Duration interval, std::function<void()> action) {
+                return systemIntervalTimer(interval, std::move(action), clock, loop);
+            });
+        for (const auto& seen : published) {
+            watch->observe(seen.items, false);
+        }
+        return lost;
+    }
+
+    // How many of the host's journal lines begin with `line`.
+    std::size_t journalLines(const std::string& line) const {
+        const auto said = server->journal();
+        return std::size_t(std::count_if(said.begin(), said.end(),
+                                         [&](const std::string& l) { return l.starts_with(line); }));
+    }
+
+    std::optional<SSHServer> server;
+    std::mutex madeMutex;
+    std::vector<std::shared_ptr<SFTPConnection>> connectionsMade;
+};
+
+class PhotoUploadHostileHost : public ::testing::TestWithParam<HostileSFTPHost>, public SFTPHostPhotos {
+protected:
+    void SetUp() override {
+        if (auto reason = SSHServer::unavailableReason()) {
+            GTEST_SKIP() << *reason;
+        }
+        serve(GetParam().misbehaviour);
+    }
+    void TearDown() override { closeManager(); }
+
     // The paths the ledger file holds a record of, with how often.
     std::map<std::string, int> ledgerPaths() const {
         std::map<std::string, int> paths;
@@ -90,10 +138,6 @@ protected:
         }
         return paths;
     }
-
-    std::optional<SSHServer> server;
-    std::mutex madeMutex;
-    std::vector<std::shared_ptr<SFTPConnection>> connectionsMade;
 };
 
 TEST_P(PhotoUploadHostileHost, LandedPhotosCountOnceTheLedgerIsTrueAndFaultsAreTheServers) {
@@ -172,22 +216,149 @@ TEST_P(PhotoUploadHostileHost, LandedPhotosCountOnceTheLedgerIsTrueAndFaultsAreT
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), Clock::Duration(250ms)), count);
     if (count >= ConnectionWatch::lossThreshold) {
         // So many failed photos stop the queue for the server, as a watch that sees them says.
-        std::vector<UploadFailureCause> lost;
-        auto watch = ConnectionWatch::make(
-            {[] { return true; }, [&](const std::string&, UploadFailureCause c, bool) { lost.push_back(c); },
-             [](const std::vector<std::string>&) {}, [] {}},
-            defaultOnlinePollInterval, [this](Clock::Duration interval, std::function<void()> action) {
-                return systemIntervalTimer(interval, std::move(action), clock, loop);
-            });
-        for (const auto& seen : published) {
-            watch->observe(seen.items, false);
-        }
-        EXPECT_EQ(lost, std::vector<UploadFailureCause>{UploadFailureCause::server});
+        EXPECT_EQ(lossesAWatchSees(), std::vector<UploadFailureCause>{UploadFailureCause::server});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileSFTP, PhotoUploadHostileHost,
                          ::testing::ValuesIn(korvane::testing::hostileSFTPHosts()),
                          [](const auto& info) { return info.param.name; });
+
+// A host that takes each channel's first OPEN and then says nothing, while its SSH layer still
+// answers: the kind of silence that once kept a batch at 0% for six minutes.
+class SilentHost : public ::testing::Test, public SFTPHostPhotos {
+protected:
+    void SetUp() override {
+        if (auto reason = SSHServer::unavailableReason()) {
+            GTEST_SKIP() << *reason;
+        }
+        serve("silentAfterFirstOpen");
+    }
+    void TearDown() override { closeManager(); }
+
+    // The uploads page's status block for a state, as the uploads screen words it.
+    static UploadPresenter::Presentation page(const UploadQueueState& state) {
+        return UploadPresenter::present(state, std::nullopt,
+                                        UploadPresenter::compactOptions(std::chrono::system_clock::now(),
+                                                                        Text::TimeZone::current(),
+                                                                        Text::Locale::named("en_US")));
+    }
+};
+
+TEST_F(SilentHost, ThePageSaysItWaitsForTheServerAndTheBatchIsGivenUpWithinAMinuteAndAHalf) {
+    const int count = ConnectionWatch::lossThreshold;
+    for (int i = 0; i < count; ++i) {
+        photo("p" + std::to_string(i) + ".jpg", 150'000, unsigned(i + 1));
+    }
+    makeManager(count);
+    run(manager->prepare({photos.path()}));
+    const auto startedAt = clock.now();
+    auto starting = spawn(loop, [this]() -> Async<void> { (void)co_await manager->start(); });
+
+    // Every photo's OPEN on each connection made is with the host, which says nothing from then on.
+    const auto everyOpenIsWithTheHost = [&] {
+        std::lock_guard lock(madeMutex);
+        return !connectionsMade.empty() &&
+               journalLines("unanswered ") == std::size_t(count) * connectionsMade.size();
+    };
+    // Within seconds the page says the queue waits for the server, and tells no time left.
+    ASSERT_TRUE(loop.runUntil(everyOpenIsWithTheHost, 30s));
+    const auto silentFrom = clock.now();
+    while (!published.back().sendingStalled && clock.now() - silentFrom < 20s) {
+        clock.advance(1s);
+    }
+    EXPECT_LE(clock.now() - silentFrom, 6s) << "the stall was told late";
+    const UploadQueueState stalled = published.back();
+    ASSERT_TRUE(stalled.sendingStalled);
+    EXPECT_EQ(stalled.phase, UploadPhase::running);
+    EXPECT_EQ(stalled.etaSeconds, std::nullopt);
+    const auto shown = page(stalled);
+    EXPECT_EQ(shown.headline, "Uploading \u00b7 0%");
+    EXPECT_NE(shown.detail.find("Waiting for the upload server\u2026"), std::string::npos) << shown.detail;
+    EXPECT_EQ(shown.detail.find(" left"), std::string::npos) << shown.detail;
+    EXPECT_EQ(shown.bar.title, std::nullopt);
+
+    // Each photo is tried three times, each try given up once its OPEN has waited for the connect
+    // limit; the rows that wait meanwhile wait for the server, whose fault the failures are.
+    const auto failedAll = [&] {
+        return !published.empty() && published.back().counts.count(UploadItemStatus::failed) == count;
+    };
+    ASSERT_TRUE(lookUntil(failedAll, 200, everyOpenIsWithTheHost)) << "never given up";
+    EXPECT_LE(clock.now() - startedAt, 90s) << "the batch was given up late";
+    loop.run(starting, 10s);
+    bool waitedForTheServer = false;
+    for (const auto& seen : published) {
+        for (const UploadItem& item : seen.items) {
+            if (item.status != UploadItemStatus::uploading || !item.error) {
+                continue;
+            }
+            EXPECT_EQ(*item.error, "Waiting for the upload server\u2026") << item.name;
+            EXPECT_EQ(item.cause, UploadFailureCause::server) << item.name;
+            waitedForTheServer = true;
+        }
+    }
+    EXPECT_TRUE(waitedForTheServer) << "no row waited between its tries";
+    for (const UploadItem& item : published.back().items) {
+        EXPECT_EQ(item.cause, UploadFailureCause::server) << item.name << ": " << item.error.value_or("");
+    }
+    EXPECT_FALSE(published.back().sendingStalled) << "nothing is being sent any more";
+
+    // So many failed photos stop the queue for the server.
+    EXPECT_EQ(lossesAWatchSees(), std::vector<UploadFailureCause>{UploadFailureCause::server});
+}
+
+// A link so slow that a photo's first MiB takes a quarter of a minute reports no progress for a
+// long while, but its bytes keep going out: that is no stall, and no silence of the server either.
+class SlowLink : public ::testing::Test, public SFTPHostPhotos {
+protected:
+    void SetUp() override {
+        if (auto reason = SSHServer::unavailableReason()) {
+            GTEST_SKIP() << *reason;
+        }
+        serve(std::nullopt);
+        proxy.emplace("127.0.0.1", server->port(), std::vector<ProxyFault>{});
+        proxy->limitUpstream(64 * 1024);
+        reachAt(proxy->port());
+    }
+    void TearDown() override { closeManager(); }
+
+    std::optional<FaultProxy> proxy;
+};
+
+TEST_F(SlowLink, IsNeverTakenForAStall) {
+    photo("slow.jpg", 2'500'000, 7);
+    makeManager(1);
+    run(manager->prepare({photos.path()}));
+    auto starting = spawn(loop, [this]() -> Async<void> { (void)co_await manager->start(); });
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            auto c = latestConnection();
+            return c && c->activity() > 0;
+        },
+        30s));
+    auto c = latestConnection();
+    // Each second of the clock some more bytes have gone out: at over twice the stall limit the
+    // photo still goes, with no progress told yet. (Further on, the clock would outrun the link:
+    // the answers it brings take seconds of real time, and a link that brings none for the
+    // connect limit is a link gone dark.)
+    for (int second = 1; second <= 12; ++second) {
+        const auto moved = c->activity();
+        ASSERT_TRUE(loop.runUntil([&] { return c->activity() != moved; }, 10s)) << "the link stopped";
+        const auto looks = c->silenceLooks();
+        clock.advance(1s);
+        if (second % 5 == 0) {
+            ASSERT_TRUE(loop.runUntil([&] { return c->silenceLooks() > looks; }, 10s));
+        }
+        ASSERT_FALSE(published.back().sendingStalled) << "taken for a stall after " << second << " s";
+    }
+    const UploadItem* sending = item(published.back(), "slow.jpg");
+    ASSERT_NE(sending, nullptr);
+    EXPECT_EQ(sending->status, UploadItemStatus::uploading) << sending->error.value_or("");
+    EXPECT_EQ(sending->transferredBytes, 0) << "the link went faster than the test needs";
+    proxy->limitUpstream(0);
+    ASSERT_TRUE(
+        loop.runUntil([&] { return published.back().counts.count(UploadItemStatus::success) == 1; }, 60s));
+    loop.run(starting, 10s);
+}
 
 } // namespace

@@ -101,6 +101,13 @@ TEST(UploadPresenterPages, Sending) {
                                         item("q", S::queued, 1'000'000)});
     preparing.etaSeconds = 600;
 
+    // The busy batch once nothing of it has moved for a while: the rate it had is gone.
+    auto stalled = with(busy, [](auto& s) {
+        s.sendingStalled = true;
+        s.bytesPerSecond = 0;
+        s.etaSeconds.reset();
+    });
+
     auto relaunched =
         state(P::running, {item("q", S::queued), video("v1", S::interrupted), video("v2", S::interrupted)});
     relaunched.interruption = UploadInterruption::relaunch;
@@ -122,6 +129,12 @@ TEST(UploadPresenterPages, Sending) {
 Uploading · 35% | Uploading · 35%
 5 of 12 files · 1.2 of 3.4 GB · about 4 min left · 2 need attention
 accent arrow-up bar value 35+10 5.0 MB/s
+primary pause[Pause](Ctrl+Alt+P); quiet -)"},
+        {"a stalled batch waits for the server and tells no time left", stalled, std::nullopt, options(),
+         R"(uploading | This upload
+Uploading · 35% | Uploading · 35%
+5 of 12 files · 1.2 of 3.4 GB · Waiting for the upload server… · 2 need attention
+accent arrow-up bar value 35+10
 primary pause[Pause](Ctrl+Alt+P); quiet -)"},
         {"checking added files", reviewingMore,
          UploadReviewProgress{UploadReviewStage::metadata, 3, 12, std::nullopt}, options(),

@@ -34,9 +34,10 @@ constexpr const char* sessionFailed = "Unable to start the SFTP session";
 // SSH connections one set of channels is spread over at most: the host sees as many sign-ins as
 // there are connections, and eight already encrypt on eight threads.
 constexpr int mostConnections = 8;
-// How long SFTP requests may wait for an answer while the host is heard: far longer than a host
-// takes to answer a close after writing a large file where it keeps it.
-constexpr Clock::Duration answerLimit = std::chrono::minutes(2);
+// How long a file's close may wait for its answer while the host is heard: far longer than a host
+// takes to answer it after writing a large file where it keeps it. Every other request is answered
+// as soon as the host has read it, and waits only as long as the connect limit.
+constexpr Clock::Duration closeAnswerLimit = std::chrono::minutes(2);
 
 // The I/O threads of the SSH connections after the first of each set (which runs on the
 // connection's own I/O thread): made when first wanted and kept for the process, shared by every
@@ -150,6 +151,14 @@ std::shared_ptr<SSHSession> SFTPConnection::client() const {
 std::optional<std::string> SFTPConnection::observedHostKey() const {
     std::lock_guard lock(mutex_);
     return observedHostKey_;
+}
+
+std::uint64_t SFTPConnection::activity() const {
+    std::uint64_t moved = 0;
+    for (const auto& channel : pool_.channels()) {
+        moved += channel->bytesMoved();
+    }
+    return moved;
 }
 
 std::uint64_t SFTPConnection::bytesHeard() const {
@@ -451,9 +460,12 @@ Async<std::optional<std::string>> SFTPConnection::connect() {
 // nothing at all has been heard from the server for as long as the connect limit: the session is
 // aborted, which fails every operation waiting on it as a dropped connection. Half-way there the
 // server's SSH layer is asked for an answer, so that a host that is still there is heard however
-// long its SFTP answers take. An SFTP channel whose requests go unanswered while the host is heard
-// is the server's fault, told once they have waited for `answerLimit`. An idle connection may stay
-// quiet. The watch sleeps under the strand, not on it, so that it keeps nothing alive.
+// long its SFTP answers take. An SFTP channel whose requests the host has received whole go
+// unanswered while the host is heard is the server's fault, told once they have waited for the
+// connect limit too (for `closeAnswerLimit` when a file's close is among them), so that a host
+// that takes the connection and then says nothing stops the batch within a minute and a half of
+// three tries. An idle connection may stay quiet. The watch sleeps under the strand, not on it, so
+// that it keeps nothing alive.
 void SFTPConnection::watchForSilence(const std::shared_ptr<SSHSession>& session) {
     if (silenceWatch_) {
         silenceWatch_->cancel();
@@ -489,7 +501,7 @@ void SFTPConnection::watchForSilence(const std::shared_ptr<SSHSession>& session)
                                   }
                                   std::vector<Quiet> next;
                                   for (auto& link : links) {
-                                      link->session->endUnansweredChannels(step, answerLimit);
+                                      link->session->endUnansweredChannels(step, limit, closeAnswerLimit);
                                       auto it = std::find_if(seen.begin(), seen.end(), [&](const Quiet& q) {
                                           return q.link.lock() == link;
                                       });

@@ -45,6 +45,8 @@ public:
                        HandedOver handedOver) override;
     Async<void> close() override;
     Async<void> setChannelCount(int count) override;
+    // The bytes of SFTP requests and answers moved on the pool's channels.
+    std::uint64_t activity() const override;
 
     // An SSH connection that is up, an active pool holding at least one channel, and every one of
     // its channels up (busy ones included).

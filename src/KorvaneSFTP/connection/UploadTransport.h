@@ -39,6 +39,11 @@ public:
     virtual Async<void> close() = 0;
     // Fails with the first failure to open a new channel.
     virtual Async<void> setChannelCount(int count) = 0;
+    // A count that goes up whenever bytes of the uploads move between this computer and the
+    // server, either way, however slowly: it tells a transfer that crawls from one that stopped
+    // between the file's progress reports. Safe from any thread; a transport that cannot tell
+    // answers 0.
+    virtual std::uint64_t activity() const { return 0; }
 };
 
 } // namespace korvane

@@ -114,6 +114,7 @@ long pump(LIBSSH2_SESSION* session, SFTPChannel::State& s) {
                     return n;
                 }
                 s.outSent += std::size_t(n);
+                s.bytesMoved.fetch_add(std::uint64_t(n), std::memory_order_relaxed);
             }
             if (s.outSent == s.out.size()) {
                 s.out.clear();
@@ -145,6 +146,7 @@ long pump(LIBSSH2_SESSION* session, SFTPChannel::State& s) {
                 }
                 break;
             }
+            s.bytesMoved.fetch_add(std::uint64_t(n), std::memory_order_relaxed);
             s.reader.feed({buffer, std::size_t(n)});
             try {
                 // What comes after the conversation broke is not taken for an answer.
@@ -198,6 +200,10 @@ SFTPChannel::~SFTPChannel() = default;
 
 bool SFTPChannel::isActive() const noexcept {
     return state_->active.load() && ssh::isActive(*session_);
+}
+
+std::uint64_t SFTPChannel::bytesMoved() const noexcept {
+    return state_->bytesMoved.load(std::memory_order_relaxed);
 }
 
 Executor& SFTPChannel::executor() const noexcept {

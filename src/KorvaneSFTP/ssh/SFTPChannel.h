@@ -3,6 +3,7 @@
 #include "Concurrency/Async.h"
 #include "KorvaneSFTP/ssh/SSHSession.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ public:
 
     // The channel and its connection are up. Safe from any thread.
     bool isActive() const noexcept;
+    // Bytes of requests sent and of answers read on the channel so far. Safe from any thread.
+    std::uint64_t bytesMoved() const noexcept;
     // The I/O thread its connection runs on: code that awaits several of its operations in a
     // row runs there, and each of them then starts and ends without leaving the thread.
     Executor& executor() const noexcept;

@@ -117,7 +117,7 @@ Async<void> SFTPFile::finish(std::span<const std::uint8_t> pending, std::functio
             }
             ssh::checkOpen(*impl, &state);
             queueWrites(pending);
-            const std::uint32_t closeId = state.request();
+            const std::uint32_t closeId = state.request(true);
             sftp::appendClose(state.out, closeId, handle_);
             // The server closes the handle after the writes before it, whatever their answers.
             open_ = false;
@@ -163,7 +163,7 @@ Async<void> SFTPFile::close() {
         }
         ssh::checkOpen(*impl, &state);
         abandonWrites();
-        const std::uint32_t id = state.request();
+        const std::uint32_t id = state.request(true);
         sftp::appendClose(state.out, id, handle_);
         // Whatever the answer, the handle is done with.
         open_ = false;

@@ -56,22 +56,34 @@ struct SFTPChannel::State {
     struct Request {
         bool answered = false;
         bool abandoned = false;
+        // A file's close, which a host may take long to answer: it may keep the file elsewhere
+        // before it says the file is landed.
+        bool isClose = false;
         sftp::Reply reply;
     };
     std::unordered_map<std::uint32_t, Request> requests;
     std::uint32_t nextId = 1;
     // Answers read off the channel so far, and what the connection's watch saw of them: how many
-    // at its last look, and for how long requests have waited since with none coming.
+    // at its last look, and for how long requests the server holds whole have waited since with
+    // none coming, counted from the look that first found them so (absent: none did).
     std::uint64_t answersHeard = 0;
     std::uint64_t answersLooked = 0;
-    std::chrono::nanoseconds unanswered{0};
+    std::optional<std::chrono::nanoseconds> unanswered;
+    // Request bytes handed to the SSH client and answer bytes read off the channel, so far: what
+    // tells a conversation that moves, however slowly, from one that stopped. Read from any thread.
+    std::atomic<std::uint64_t> bytesMoved{0};
     // Why the conversation can no longer go on (the server broke the protocol or ended the
     // channel); every operation on it fails with this.
     std::optional<SSHError> broken;
 
-    std::uint32_t request() {
+    std::uint32_t request(bool isClose = false) {
+        // A wait begins: what was heard before it is no answer to it.
+        if (!awaiting()) {
+            answersLooked = answersHeard;
+        }
         const std::uint32_t id = nextId++;
         requests[id] = {};
+        requests[id].isClose = isClose;
         return id;
     }
     // The answer to `id` once it came; the request is done with then.
@@ -92,6 +104,12 @@ struct SFTPChannel::State {
     bool awaiting() const {
         return std::any_of(requests.begin(), requests.end(),
                            [](const auto& r) { return !r.second.answered && !r.second.abandoned; });
+    }
+    // Among the answers waited for is a file's close.
+    bool awaitingClose() const {
+        return std::any_of(requests.begin(), requests.end(), [](const auto& r) {
+            return !r.second.answered && !r.second.abandoned && r.second.isClose;
+        });
     }
     void abandon(std::uint32_t id) {
         auto found = requests.find(id);

@@ -22,11 +22,13 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <libssh2.h>
+#include <linux/sockios.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <optional>
 #include <string_view>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <vector>
 
@@ -457,6 +459,15 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         wakeAll();
         endTurn();
     }
+    // Bytes written to the socket that wait for the link to take them: a slow link keeps them
+    // queued, a link that carries them hands them on at once. On the I/O thread.
+    int unsentBytes() {
+        int queued = 0;
+        if (!socket.is_open() || ::ioctl(socket.native_handle(), SIOCOUTQNSD, &queued) != 0) {
+            return 0;
+        }
+        return queued;
+    }
     // The keep-alive probes under way; each holds the session until it has answered.
     TaskScope probes;
 };
@@ -643,21 +654,30 @@ bool SSHSession::isProbing() const noexcept {
     return impl_->probesPending.load() > 0;
 }
 
-void SSHSession::endUnansweredChannels(std::chrono::nanoseconds step, std::chrono::nanoseconds limit) {
-    asio::post(impl_->io.context(), [impl = impl_, step, limit] {
+void SSHSession::endUnansweredChannels(std::chrono::nanoseconds step, std::chrono::nanoseconds limit,
+                                       std::chrono::nanoseconds closeLimit) {
+    asio::post(impl_->io.context(), [impl = impl_, step, limit, closeLimit] {
+        // Requests still queued for a slow link are not the host's to answer yet: only once the
+        // link has taken every byte does its silence count.
+        const bool sending = impl->unsentBytes() > 0;
         bool ended = false;
         for (auto& channel : impl->channels) {
             auto& s = *channel;
-            if (s.broken || s.shutDown || !s.awaiting() || s.answersHeard != s.answersLooked) {
+            if (sending || s.broken || s.shutDown || !s.awaiting() || s.answersHeard != s.answersLooked) {
                 s.answersLooked = s.answersHeard;
-                s.unanswered = {};
+                s.unanswered.reset();
                 continue;
             }
-            s.unanswered += step;
-            if (s.unanswered < limit) {
+            if (!s.unanswered) {
+                s.unanswered = std::chrono::nanoseconds::zero();
                 continue;
             }
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+            *s.unanswered += step;
+            const auto allowed = s.awaitingClose() ? closeLimit : limit;
+            if (*s.unanswered < allowed) {
+                continue;
+            }
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(allowed).count();
             s.fail(SSHError(SSHError::Kind::serverFault, 0,
                             "the server left SFTP requests unanswered for " + std::to_string(seconds) +
                                 " seconds"));

@@ -54,11 +54,13 @@ public:
     void probe();
     // A probe asked for has not ended yet. Safe from any thread.
     bool isProbing() const noexcept;
-    // Ends, with the server at fault, every SFTP channel of the connection on which requests have
-    // waited for `limit` with no answer heard on it: the connection's watch calls this every
-    // `step`, and a channel's wait counts from the look that first found it waiting in silence.
-    // Safe from any thread.
-    void endUnansweredChannels(std::chrono::nanoseconds step, std::chrono::nanoseconds limit);
+    // Ends, with the server at fault, every SFTP channel of the connection on which requests the
+    // host has received whole have waited for `limit` with no answer heard on it, or for
+    // `closeLimit` when a file's close is among them: the connection's watch calls this every
+    // `step`, and a channel's wait counts from the look that first found it waiting in silence,
+    // with no byte left queued for the link. Safe from any thread.
+    void endUnansweredChannels(std::chrono::nanoseconds step, std::chrono::nanoseconds limit,
+                               std::chrono::nanoseconds closeLimit);
 
     // The connection is up and has not failed or been closed. Safe from any thread.
     bool isActive() const noexcept;

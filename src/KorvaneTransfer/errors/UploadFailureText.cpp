@@ -26,9 +26,10 @@ std::vector<CompiledErrorRule> compileRules() {
         {"exceeds size limit|byte limit|100 GB upload limit|between 1 byte and 100 GiB", C::size},
         {"ended early|could not read the|changed while uploading", C::changed},
         // The SFTP connection's words for a host that answered wrongly or not at all while it was
-        // heard, for a row whose failure is known by its text alone.
+        // heard, and the queue's for a file that waits for it, for a row whose failure is known by
+        // its text alone.
         {"the server (sent an SFTP|answered an SFTP|answered without a|ended the SFTP channel|left SFTP "
-         "requests unanswered|does not speak SFTP)|the server's SFTP",
+         "requests unanswered|does not speak SFTP)|the server's SFTP|Waiting for the upload server",
          C::server},
         {"Unable to connect|connection was interrupted|not connected|Connection dropped|before the SFTP "
          "handshake|fetch failed|ECONNRESET|ECONNREFUSED|ETIMEDOUT|ENOTFOUND|ENETUNREACH|EHOSTUNREACH|EPIPE|"

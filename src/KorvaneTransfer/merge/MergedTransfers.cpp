@@ -271,7 +271,9 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
     }
 
     std::string message;
+    bool stalled = false;
     for (const UploadQueueState* half : running) {
+        stalled = stalled || half->sendingStalled;
         state.bytesPerSecond += half->bytesPerSecond;
         if (half->message && !half->message->empty()) {
             if (!message.empty()) {
@@ -294,6 +296,8 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
         state.currentBatchId = inputs.runId;
     }
     state.etaSeconds = estimateSecondsLeft(state.totalBytes, state.transferredBytes, state.bytesPerSecond);
+    // A half whose files stopped moving holds the add up unless the other one is still sending.
+    state.sendingStalled = stalled && !(state.bytesPerSecond > 0);
 
     // The hub sets the batch's own facts; the merge gives the neutral ones.
     state.preferences.concurrency = 8;

@@ -66,6 +66,7 @@ enum class UploadNoteKind {
     unableToConnect,
     connectionInterrupted,
     connectionDropped,
+    waitingForServer,       // a file waits for an upload server that took its requests and said nothing
     uploadInterrupted,      // a file stopped as the queue stopped
     uploadInterruptedVideo, // the same, for the video being sent
     restartsFile,           // a file found mid-send when the queue is read back

@@ -41,6 +41,9 @@ struct UploadQueueState {
     std::int64_t transferredBytes = 0; // partly sent files included
     double bytesPerSecond = 0;
     std::optional<std::int64_t> etaSeconds;
+    // Files are being sent and nothing of them has moved for a while: the queue waits for the
+    // upload server. The rate is 0 and no time left is told meanwhile.
+    bool sendingStalled = false;
     UploadCounts counts;
     UploadKindSummary photo;
     UploadKindSummary video;

@@ -2,6 +2,7 @@
 
 #include "KorvaneTransfer/errors/UploadErrorMessage.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
+#include "KorvaneTransfer/errors/UploadFailureClassifier.h"
 
 #include <algorithm>
 #include <utility>
@@ -133,11 +134,23 @@ Async<void> PhotoSending::transfer(std::string id) {
         }
         auto* found = task(id);
         const bool stopped = isCancelled() || (found && found->status() == cancelled);
+        // A host that took a file and said nothing did not drop the connection, and neither did
+        // the files on its other channels when the connection was let go of for it.
+        bool server = classifyFailure(failure) == UploadFailureCause::server;
+        const bool sibling =
+            !server && fromUpload && used && faulted_.lock() == used && PhotoConnection::isRetryable(failure);
+        if (server && fromUpload) {
+            faulted_ = used;
+        }
+        server = server || sibling;
         if (!stopped && PhotoConnection::isRetryable(failure) && reconnects < 2) {
             if (found) {
+                // The file waits for the host to answer on a new connection.
                 found->setError(parts_.failureCauses.record(
-                    id, parts_.words(UploadNote{.kind = UploadNoteKind::connectionDropped}),
-                    UploadFailureCause::network));
+                    id,
+                    parts_.words(UploadNote{.kind = server ? UploadNoteKind::waitingForServer
+                                                           : UploadNoteKind::connectionDropped}),
+                    server ? UploadFailureCause::server : UploadFailureCause::network));
             }
             if (fromUpload) {
                 co_await parts_.connection.drop(used);
@@ -161,11 +174,11 @@ Async<void> PhotoSending::transfer(std::string id) {
                 }
             } else {
                 found->setStatus(failed);
-                found->setError(parts_.failureCauses.record(
-                    id,
-                    uploadErrorMessage(failure,
-                                       parts_.words(UploadNote{.kind = UploadNoteKind::uploadFailed})),
-                    failure));
+                std::string text = uploadErrorMessage(
+                    failure, parts_.words(UploadNote{.kind = UploadNoteKind::uploadFailed}));
+                found->setError(
+                    sibling ? parts_.failureCauses.record(id, std::move(text), UploadFailureCause::server)
+                            : parts_.failureCauses.record(id, std::move(text), failure));
             }
             found->setProgress(0);
             found->setTransferredBytes(0);

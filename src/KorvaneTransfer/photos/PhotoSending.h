@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -99,6 +100,9 @@ private:
 
     Parts parts_;
     Owner& owner_;
+    // The connection a server fault was last met on: it is let go of for that, and the files on
+    // its other channels fail as it closes, for the same fault.
+    std::weak_ptr<UploadTransport> faulted_;
 };
 
 } // namespace korvane

@@ -208,7 +208,9 @@ UploadQueueState PhotoUploadManager::snapshot() const {
     UploadQueueState state;
     const auto& view = this->view();
     view.describe(state);
-    state.bytesPerSecond = rate_.bytesPerSecond();
+    // Files that stand still are sent at no rate, whatever the last seconds of samples say.
+    state.sendingStalled = stalled_ && !transfers_.isEmpty();
+    state.bytesPerSecond = state.sendingStalled ? 0 : rate_.bytesPerSecond();
     state.etaSeconds = estimateSecondsLeft(state.totalBytes, state.transferredBytes, state.bytesPerSecond);
     if (view.batchTasks() > 0) {
         state.currentBatchId = currentBatchId_;
@@ -486,6 +488,52 @@ Async<void> PhotoUploadManager::stopTransfers() {
 }
 
 // ---- Sending ----
+
+namespace {
+
+// How often the files being sent are looked at, and how long they may stand still before the
+// state says the queue waits for the server: within seconds, and long past the pauses of a
+// healthy batch (a reconnect waits a second at most).
+constexpr Clock::Duration stallLookInterval = std::chrono::seconds(1);
+constexpr Clock::Duration stallAfter = std::chrono::seconds(5);
+
+} // namespace
+
+void PhotoUploadManager::watchForStall() {
+    if (stallLook_ || closed_ || transfers_.isEmpty()) {
+        return;
+    }
+    stallLook_ = wakeAfter(base_, weak_from_this(), clock_, stallLookInterval, [](PhotoUploadManager& self) {
+        self.stallLook_.reset();
+        self.lookForStall();
+    });
+}
+
+void PhotoUploadManager::lookForStall() {
+    if (closed_ || transfers_.isEmpty()) {
+        // Nothing is being sent: nothing waits, and the next transfer looks afresh.
+        movement_ = {-1, 0};
+        if (std::exchange(stalled_, false)) {
+            publishSnapshot();
+        }
+        return;
+    }
+    const auto& transport = connection_.transport();
+    const std::pair<std::int64_t, std::uint64_t> movement{view().transferredBytes(),
+                                                          transport ? transport->activity() : 0};
+    const auto now = clock_.now();
+    if (movement != movement_) {
+        movement_ = movement;
+        movedAt_ = now;
+        if (std::exchange(stalled_, false)) {
+            publishSnapshot();
+        }
+    } else if (!stalled_ && now - movedAt_ >= stallAfter) {
+        stalled_ = true;
+        publishSnapshot();
+    }
+    watchForStall();
+}
 
 Task<void> PhotoUploadManager::carryTransfers(std::string id) {
     return detached([self = shared_from_this(), id]() -> Async<void> {

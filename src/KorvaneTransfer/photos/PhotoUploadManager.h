@@ -220,10 +220,20 @@ private:
     Async<void> releaseAheadOnStrand();
     Async<void> interruptBatch(std::string message, UploadFailureCause cause);
     Async<void> stopTransfers();
-    void fillSlots() override { sending_.fillSlots(); }
+    void fillSlots() override {
+        sending_.fillSlots();
+        watchForStall();
+    }
     Task<void> carryTransfers(std::string id) override;
     std::function<void(std::function<void()>)> strandPoster() override;
     void leaseLost() override;
+
+    // While files are being sent, looks every second whether any of their bytes moved (their
+    // progress, a landing, or the transport's own traffic, which a slow link keeps up between
+    // progress reports); after a few seconds of none the state says the queue waits for the
+    // server.
+    void watchForStall();
+    void lookForStall();
 
     // Finishing.
     void finishBatch() override;
@@ -249,6 +259,12 @@ private:
     std::shared_ptr<ReviewProgressReporter> reviewReporter_;
     TransferRateTracker rate_;
     std::optional<Task<void>> progressEmitTask_;
+    std::optional<Task<void>> stallLook_;
+    // What had moved at the last look (the batch's bytes done, the transport's traffic), since
+    // when, and whether the files being sent have stood still too long since.
+    std::pair<std::int64_t, std::uint64_t> movement_{-1, 0};
+    Clock::Instant movedAt_{};
+    bool stalled_ = false;
     PhotoTransferSlots transfers_;
     PhotoSaveScheduler saves_;
     PhotoLedgerWriter ledgerWriter_;

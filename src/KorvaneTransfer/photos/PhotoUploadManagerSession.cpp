@@ -160,6 +160,10 @@ Async<void> PhotoUploadManager::closeOnStrand() {
         progressEmitTask_->cancel();
     }
     progressEmitTask_.reset();
+    if (stallLook_) {
+        stallLook_->cancel();
+    }
+    stallLook_.reset();
     listeners_.clear();
     reviewReporter_->setListener({});
     preflightListener_ = {};

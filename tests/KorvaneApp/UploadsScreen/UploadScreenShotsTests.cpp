@@ -96,6 +96,18 @@ TEST_F(UploadScreenShots, EmptyCheckingUploadingWithACauseEarlierAndDoneWithIssu
     })) << "the failed file gives a cause row";
     shoot("uploading");
 
+    // Nothing of it moves any more: the status line waits for the server, with no time left.
+    auto stalled = uploading;
+    stalled.sendingStalled = true;
+    model->applyState(stalled);
+    settle();
+    EXPECT_NE(screen->page().presentation.detail.find("Waiting for the upload server\u2026"),
+              std::string::npos)
+        << screen->page().presentation.detail;
+    shoot("uploading-stalled");
+    model->applyState(uploading);
+    settle();
+
     screen->page().setScope(UploadEntries::Scope::earlier);
     screen->page().toggle(UploadEntries::earlierKey("g1"));
     screen->render();

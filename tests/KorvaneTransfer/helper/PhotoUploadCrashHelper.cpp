@@ -53,6 +53,7 @@ public:
     }
     Async<void> close() override { return inner_->close(); }
     Async<void> setChannelCount(int count) override { return inner_->setChannelCount(count); }
+    std::uint64_t activity() const override { return inner_->activity(); }
 
 private:
     std::shared_ptr<UploadTransport> inner_;
