@@ -139,7 +139,7 @@ Async<void> PhotoSending::transfer(std::string id) {
                     id, parts_.words(UploadNote{.kind = UploadNoteKind::connectionDropped}),
                     UploadFailureCause::network));
             }
-            if (fromUpload) {
+            if (fromUpload && !PhotoConnection::brokeOneChannel(failure)) {
                 co_await parts_.connection.drop(used);
             }
             owner_.publishSnapshot();
