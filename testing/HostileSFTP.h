@@ -68,4 +68,32 @@ inline void PrintTo(const HostileSFTPHost& row, std::ostream* out) {
     *out << row.name;
 }
 
+// A host on which one channel breaks while files sent on the others have landed and the answers
+// to their closes are on their way: the host holds those answers back until the test lets them go
+// (`SSHServer::releaseHeldAnswers`), so that the break comes first whatever the timing. One row per
+// way of breaking the channel; each leaves the SSH connection under it up.
+struct HostileSFTPBreak {
+    std::string name; // the case, as a test's name
+    std::string how;  // the way the channel breaks, as the host program names it
+
+    // The host program's mode: the channel that opens the file called `breaking` breaks at its
+    // first write, once `landedFirst` files have landed.
+    std::string misbehaviour(int landedFirst, const std::string& breaking) const {
+        return "breakWhileClosesHeld:" + how + ":" + std::to_string(landedFirst) + ":" + breaking;
+    }
+};
+
+inline std::vector<HostileSFTPBreak> hostileSFTPBreaks() {
+    return {
+        {"AnAnswerToAnIdNeverSent", "unknownId"},
+        {"ALengthOf2To32Minus1", "hugeLength"},
+        {"AnAnnounced256MiBPacket", "bigPacket"},
+        {"TheSubsystemEndingTheChannel", "endChannel"},
+    };
+}
+
+inline void PrintTo(const HostileSFTPBreak& row, std::ostream* out) {
+    *out << row.name;
+}
+
 } // namespace korvane::testing

@@ -2,6 +2,7 @@
 
 #include "testing/FileContents.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -239,6 +240,17 @@ std::size_t SSHServer::landings(const std::string& path) const {
         count += line.starts_with(prefix) && line.find(' ', prefix.size()) == std::string::npos;
     }
     return count;
+}
+
+std::size_t SSHServer::opens(const std::string& path) const {
+    const std::string line = "opened " + path;
+    const auto lines = journal();
+    return std::size_t(std::count(lines.begin(), lines.end(), line));
+}
+
+void SSHServer::releaseHeldAnswers() const {
+    // The host looks for this file beside its journal.
+    writeText(journalPath_ + ".release", "");
 }
 
 } // namespace korvane::testing

@@ -56,6 +56,11 @@ public:
     std::vector<std::string> journal() const;
     // How often the host told the client that the file at `path` landed.
     std::size_t landings(const std::string& path) const;
+    // How often the host opened the file at `path` for a client: once per time it was sent.
+    std::size_t opens(const std::string& path) const;
+    // Lets the host answer the file closes it holds back (the misbehaviour that holds them until
+    // the test says so), and every later one at once.
+    void releaseHeldAnswers() const;
 
 private:
     std::string address_;

@@ -28,6 +28,12 @@ SFTPTransportError SFTPTransportError::connectionLost(std::string text, std::exc
     return SFTPTransportError(Kind::connectionLost, text, text, {}, {}, {}, std::move(underlying));
 }
 
+SFTPTransportError SFTPTransportError::channelLost(std::string text, std::exception_ptr underlying) {
+    auto lost = connectionLost(std::move(text), std::move(underlying));
+    lost.channelOnly_ = true;
+    return lost;
+}
+
 SFTPTransportError SFTPTransportError::transferFailed(std::string text, std::exception_ptr underlying) {
     return SFTPTransportError(Kind::transferFailed, text, text, {}, {}, {}, std::move(underlying));
 }
@@ -46,7 +52,7 @@ bool SFTPTransportError::isConnectionFailure() const noexcept {
 
 bool operator==(const SFTPTransportError& a, const SFTPTransportError& b) noexcept {
     return a.kind_ == b.kind_ && a.text_ == b.text_ && a.endpoint_ == b.endpoint_ &&
-           a.expected_ == b.expected_ && a.received_ == b.received_;
+           a.expected_ == b.expected_ && a.received_ == b.received_ && a.channelOnly_ == b.channelOnly_;
 }
 
 } // namespace korvane

@@ -27,6 +27,11 @@ public:
     static SFTPTransportError connectionFailed(std::string text, std::exception_ptr underlying = nullptr);
     static SFTPTransportError connectionLost(std::string text, std::exception_ptr underlying = nullptr);
     static SFTPTransportError transferFailed(std::string text, std::exception_ptr underlying = nullptr);
+    // A connectionLost for one channel of the connection: the channel broke (the server ended it
+    // or broke off its conversation) while the SSH connection under it stayed up. The
+    // connection's other channels go on, answers on their way included, and a new channel takes
+    // this one's place: the connection need not be made anew.
+    static SFTPTransportError channelLost(std::string text, std::exception_ptr underlying = nullptr);
     // "Not connected to the upload server."
     static SFTPTransportError notConnected();
     // "The upload server rejected these credentials."
@@ -44,6 +49,8 @@ public:
     const std::string& errorDescription() const noexcept { return message(); }
     // connectionFailed, connectionLost and notConnected: the connection went or never came.
     bool isConnectionFailure() const noexcept;
+    // A connectionLost made by channelLost.
+    bool isChannelOnly() const noexcept { return channelOnly_; }
 
     friend bool operator==(const SFTPTransportError& a, const SFTPTransportError& b) noexcept;
 
@@ -57,6 +64,7 @@ private:
     std::string endpoint_;
     std::string expected_;
     std::string received_;
+    bool channelOnly_ = false;
 };
 
 // The host-key check fails the SSH handshake with this; the connection reports the mismatch to

@@ -20,12 +20,20 @@
 //   closeUnanswered         never answers a CLOSE (the file is left as it is, not landed)
 //   endAfterFirstWrite      ends the channel at its first WRITE, unanswered
 //   silentAfterFirstOpen    answers nothing from the channel's first OPEN on
+//   breakWhileClosesHeld:<how>:<n>:<name>
+//                           holds every CLOSE answer back, the file landed, until the test lets
+//                           them go (a file `<journal>.release` appears); the first channel to
+//                           open a file called <name> breaks at that file's first WRITE, once <n>
+//                           files have landed, while their answers are held: it sends bytes that
+//                           break the stream as breakAfterClose does (<how> unknownId, hugeLength
+//                           or bigPacket) and answers nothing more, or ends the channel (endChannel)
 //
 // Exit status: 0 when the client ended the channel, 1 usage, 2 a failure of its own.
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -62,7 +70,13 @@ constexpr std::uint32_t mostRequest = 1024 * 1024;
 struct Misbehaviour {
     std::string mode = "behaved";
     std::string how;
+    // breakWhileClosesHeld: the files landed before the break, and the name of the file that breaks.
+    int landedFirst = 0;
+    std::string breaking;
 };
+
+// How long the host holds anything back at most: a test that went wrong leaves no host behind.
+constexpr int mostHoldMs = 60'000;
 
 class Reader {
 public:
@@ -159,10 +173,15 @@ bool readAll(int fd, char* into, std::size_t count) {
     return true;
 }
 
+bool exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
 class Host {
 public:
     Host(Misbehaviour misbehaviour, std::string journal)
         : misbehaviour_(std::move(misbehaviour))
+        , journalPath_(journal)
         , journal_(::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)) {}
 
     // Serves the channel until the client ends it (0) or the host ends it on purpose (0 too).
@@ -209,6 +228,36 @@ private:
         }
     }
 
+    // Waits until `ready` holds; false once the client has gone meanwhile (nothing is then
+    // answered) or the wait was too long (answered all the same).
+    template <class Ready> bool holdUntil(Ready ready) {
+        for (int waited = 0; !ready() && waited < mostHoldMs; waited += 2) {
+            pollfd in{0, 0, 0};
+            if (::poll(&in, 1, 2) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::size_t landedSoFar() const {
+        std::FILE* file = std::fopen(journalPath_.c_str(), "r");
+        if (!file) {
+            return 0;
+        }
+        std::size_t count = 0;
+        char line[4096];
+        while (std::fgets(line, sizeof line, file)) {
+            count += std::strncmp(line, "landed ", 7) == 0;
+        }
+        std::fclose(file);
+        return count;
+    }
+    // The file's last path component.
+    static std::string nameOf(const std::string& path) {
+        const auto slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+
     // False: the host ends the channel now.
     bool answer(std::uint8_t type, std::string_view body) {
         Reader reader(body);
@@ -245,6 +294,15 @@ private:
             }
             const std::string name = std::to_string(nextHandle_++);
             files_[name] = {fd, path, 0};
+            // Only the first channel to open it breaks: the file sent again lands.
+            if (is("breakWhileClosesHeld") && nameOf(path) == misbehaviour_.breaking) {
+                const int first =
+                    ::open((journalPath_ + ".broke").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (first >= 0) {
+                    ::close(first);
+                    breakingHandle_ = name;
+                }
+            }
             std::string out;
             putU32(out, id);
             putText(out, name);
@@ -263,6 +321,17 @@ private:
             auto file = files_.find(name);
             if (file == files_.end()) {
                 return send(statusPacket(id, statusFailure, "Invalid handle"));
+            }
+            if (!breakingHandle_.empty() && name == breakingHandle_) {
+                breakingHandle_.clear();
+                if (!holdUntil([&] { return landedSoFar() >= std::size_t(misbehaviour_.landedFirst); })) {
+                    return false;
+                }
+                if (misbehaviour_.how == "endChannel") {
+                    return false;
+                }
+                silent_ = true;
+                return send(breakage());
             }
             if (::pwrite(file->second.fd, data.data(), data.size(), off_t(offset)) != ssize_t(data.size())) {
                 return send(statusPacket(id, statusFailure, std::strerror(errno)));
@@ -287,6 +356,9 @@ private:
             }
             std::string out = statusPacket(id, statusOK, "Success");
             note("landed " + path + " " + std::to_string(size));
+            if (is("breakWhileClosesHeld") && !holdUntil([&] { return exists(journalPath_ + ".release"); })) {
+                return false;
+            }
             if (is("breakAfterClose")) {
                 // Held back, so that the answer to the request after it follows the breakage in
                 // the same write.
@@ -334,7 +406,10 @@ private:
     };
 
     const Misbehaviour misbehaviour_;
+    const std::string journalPath_;
     const int journal_;
+    // The handle of the file this channel breaks at, until it has.
+    std::string breakingHandle_;
     std::map<std::string, OpenFile> files_;
     int nextHandle_ = 1;
     bool silent_ = false;
@@ -360,6 +435,18 @@ int main(int argc, char** argv) {
     misbehaviour.mode = said.substr(0, colon);
     if (colon != std::string::npos) {
         misbehaviour.how = said.substr(colon + 1);
+    }
+    if (misbehaviour.mode == "breakWhileClosesHeld") {
+        // <how>:<n>:<name>
+        const auto first = misbehaviour.how.find(':');
+        const auto second = misbehaviour.how.find(':', first == std::string::npos ? first : first + 1);
+        if (first == std::string::npos || second == std::string::npos) {
+            std::fprintf(stderr, "%s: breakWhileClosesHeld wants <how>:<n>:<name>\n", argv[0]);
+            return 1;
+        }
+        misbehaviour.landedFirst = std::atoi(misbehaviour.how.substr(first + 1, second - first - 1).c_str());
+        misbehaviour.breaking = misbehaviour.how.substr(second + 1);
+        misbehaviour.how.resize(first);
     }
     return Host(misbehaviour, journal).serve();
 }

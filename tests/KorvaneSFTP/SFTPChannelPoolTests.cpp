@@ -336,6 +336,54 @@ TEST_F(PoolTest, AChannelReturnedAfterItsRetirementChangesNothing) {
 
 // Many callers on many threads, while the target moves and the pool drains and comes back: no
 // channel is ever lent to two callers at once, and nobody is left waiting.
+TEST_F(PoolTest, ABrokenChannelLeavesForGoodAndTheNextCallerGetsTheOneOpenedInItsPlace) {
+    activate({1, 2, 3});
+    auto a = loop.run(acquire());
+    loop.run(acquire());
+    loop.run(acquire());
+    const auto owed = pool.discard(a);
+    ASSERT_TRUE(owed);
+    loop.runUntilIdle();
+    EXPECT_EQ(closed, std::vector<int>{1});
+    // Let go of twice (two uploads shared it), it is replaced once, and never lent again.
+    EXPECT_FALSE(pool.discard(a));
+    pool.release(a);
+    EXPECT_TRUE(pool.available().empty());
+    auto waiting = acquire();
+    auto opening = spawn(loop, [&]() -> Async<void> { co_await pool.openOwed(*owed); });
+    loop.runUntilIdle();
+    EXPECT_FALSE(waiting.isFinished());
+    ASSERT_EQ(pendingOpens.size(), 1u);
+    answerOpen(4);
+    loop.run(opening);
+    EXPECT_EQ(idOf(waiting), 4);
+    EXPECT_EQ(ids(pool.channels()), (std::vector<int>{2, 3, 4}));
+}
+
+TEST_F(PoolTest, CallersOnAPoolWhoseLastChannelBrokeWaitForItsReplacementAndFailWhenItCannotOpen) {
+    pool.setTarget(1);
+    activate({1});
+    auto a = loop.run(acquire());
+    const auto owed = pool.discard(a);
+    ASSERT_TRUE(owed);
+    // Nothing to lend, but one on its way: a caller waits rather than hear it is not connected.
+    auto waiting = acquire();
+    auto opening = spawn(loop, [&]() -> Async<void> { co_await pool.openOwed(*owed); });
+    loop.runUntilIdle();
+    EXPECT_FALSE(waiting.isFinished());
+    failOpen();
+    EXPECT_EQ(failureKind(loop, waiting), SFTPTransportError::Kind::connectionFailed);
+    EXPECT_EQ(failureKind(loop, opening), SFTPTransportError::Kind::connectionFailed);
+    EXPECT_EQ(failureKind(loop, acquire()), SFTPTransportError::Kind::notConnected);
+    // A replacement owed to a pool drained since is not opened.
+    activate({2});
+    const auto stale = pool.discard(loop.run(acquire()));
+    ASSERT_TRUE(stale);
+    pool.drain();
+    loop.run(spawn(loop, [&]() -> Async<void> { co_await pool.openOwed(*stale); }));
+    EXPECT_EQ(opensAsked, 1);
+}
+
 TEST(SFTPChannelPoolThreads, ChannelsAreLentToOneCallerAtATime) {
     ThreadPool threads(6);
     std::atomic<int> next{100};

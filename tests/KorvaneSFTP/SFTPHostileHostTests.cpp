@@ -20,6 +20,7 @@
 using namespace korvane;
 using korvane::sftptest::LogRecorder;
 using korvane::sftptest::patternBytes;
+using korvane::testing::HostileSFTPBreak;
 using korvane::testing::HostileSFTPHost;
 using korvane::testing::readText;
 using korvane::testing::SSHServer;
@@ -39,13 +40,22 @@ std::vector<HostileSFTPHost> rows(bool landing) {
     return out;
 }
 
-class HostileHost : public ::testing::TestWithParam<HostileSFTPHost> {
+std::string misbehaviourOf(const HostileSFTPHost& row) {
+    return row.misbehaviour;
+}
+
+// The channel that opens "break" breaks once the file on the other channel has landed.
+std::string misbehaviourOf(const HostileSFTPBreak& row) {
+    return row.misbehaviour(1, "break");
+}
+
+template <class Row> class HostileHostOf : public ::testing::TestWithParam<Row> {
 protected:
     void SetUp() override {
         if (auto reason = SSHServer::unavailableReason()) {
             GTEST_SKIP() << *reason;
         }
-        server.emplace("127.0.0.1", "", GetParam().misbehaviour);
+        server.emplace("127.0.0.1", "", misbehaviourOf(this->GetParam()));
     }
     std::shared_ptr<SFTPConnection> connection(int channels = 1) {
         return SFTPConnection::make(
@@ -83,6 +93,8 @@ protected:
     LogRecorder recorder;
     TemporaryDirectory local;
 };
+
+using HostileHost = HostileHostOf<HostileSFTPHost>;
 
 class BrokenAfterTheirAnswers : public HostileHost {};
 
@@ -122,6 +134,50 @@ TEST_P(BrokenAfterTheirAnswers, TheFileWhoseAnswersCameLandsAndOnlyTheNextOnTheC
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileSFTP, BrokenAfterTheirAnswers, ::testing::ValuesIn(rows(true)),
+                         [](const auto& info) { return info.param.name; });
+
+class BrokenBesideHeldAnswers : public HostileHostOf<HostileSFTPBreak> {};
+
+// One channel breaks while the file on the other has landed and the answer to its close is on the
+// way: that answer arrives and the file has landed, once; only the upload on the broken channel
+// fails, as a channel lost on a connection that stays up, and a new channel takes its place there.
+TEST_P(BrokenBesideHeldAnswers, TheAnswersOnTheOtherChannelArriveAndANewChannelTakesTheBrokenOnesPlace) {
+    auto c = connection(2);
+    loop.run(spawn(loop, [c]() -> Async<std::optional<std::string>> { co_return co_await c->connect(); }),
+             30s);
+    const std::string held = patternBytes(300'000, 1);
+    const std::string broken = patternBytes(200'000, 2);
+    auto landing = uploading(c, localFile("held", held), remote("held"));
+    auto breaking = uploading(c, localFile("break", broken), remote("break"));
+    const auto failure = failureOf(breaking);
+    EXPECT_EQ(failure.kind(), SFTPTransportError::Kind::connectionLost) << failure.what();
+    EXPECT_TRUE(failure.isChannelOnly()) << failure.what();
+    const SSHError* ssh = sshFailure(failure);
+    ASSERT_NE(ssh, nullptr) << failure.what();
+    EXPECT_EQ(ssh->kind(), SSHError::Kind::serverFault) << ssh->what();
+    // The host still holds the other file's answer back.
+    EXPECT_FALSE(landing.isFinished());
+    server->releaseHeldAnswers();
+    loop.run(landing, 60s);
+    EXPECT_EQ(readText(remote("held")), held);
+    EXPECT_EQ(server->landings(remote("held")), 1u);
+    EXPECT_EQ(server->opens(remote("held")), 1u);
+
+    // The same two SSH connections go on, the broken channel's with a new one in its place.
+    ASSERT_TRUE(
+        loop.runUntil([&] { return server->countInLog("Starting session: subsystem 'sftp'") == 3; }, 10s))
+        << server->log();
+    EXPECT_TRUE(c->isConnected());
+    loop.run(uploading(c, localFile("break", broken), remote("break")), 60s);
+    EXPECT_EQ(readText(remote("break")), broken);
+    EXPECT_EQ(server->landings(remote("break")), 1u);
+    EXPECT_EQ(server->countInLog("Accepted password"), 2u) << server->log();
+    EXPECT_EQ(recorder.named("sftp.connection_lost").size(), 1u);
+    loop.run(spawn(loop, [c]() -> Async<void> { co_await c->close(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileSFTP, BrokenBesideHeldAnswers,
+                         ::testing::ValuesIn(korvane::testing::hostileSFTPBreaks()),
                          [](const auto& info) { return info.param.name; });
 
 class MisbehavingHost : public HostileHost {

@@ -23,12 +23,27 @@
 using namespace korvane;
 using namespace korvane::phototest;
 using korvane::testing::FaultProxy;
+using korvane::testing::HostileSFTPBreak;
 using korvane::testing::HostileSFTPHost;
 using korvane::testing::ProxyFault;
 using korvane::testing::readText;
 using korvane::testing::SSHServer;
 
 namespace {
+
+// The paths the ledger file holds a record of, with how often.
+std::map<std::string, int> ledgerPathsIn(const std::string& ledgerPath) {
+    std::map<std::string, int> paths;
+    std::istringstream lines(readText(ledgerPath));
+    for (std::string line; std::getline(lines, line);) {
+        const auto parsed = OrderedJSON::parse(line);
+        // The file's first line names its format; every other is a record.
+        if (const auto* record = parsed.objectValue(); record && !record->stringOrEmpty("path").empty()) {
+            ++paths[record->stringOrEmpty("path")];
+        }
+    }
+    return paths;
+}
 
 // The photo half over SFTP connections to the test's sshd, whose limits run on the test's clock.
 class SFTPHostPhotos : public PhotoUploadFixture {
@@ -124,20 +139,6 @@ protected:
         serve(GetParam().misbehaviour);
     }
     void TearDown() override { closeManager(); }
-
-    // The paths the ledger file holds a record of, with how often.
-    std::map<std::string, int> ledgerPaths() const {
-        std::map<std::string, int> paths;
-        std::istringstream lines(readText(ledgerPath));
-        for (std::string line; std::getline(lines, line);) {
-            const auto parsed = OrderedJSON::parse(line);
-            // The file's first line names its format; every other is a record.
-            if (const auto* record = parsed.objectValue(); record && !record->stringOrEmpty("path").empty()) {
-                ++paths[record->stringOrEmpty("path")];
-            }
-        }
-        return paths;
-    }
 };
 
 TEST_P(PhotoUploadHostileHost, LandedPhotosCountOnceTheLedgerIsTrueAndFaultsAreTheServers) {
@@ -188,7 +189,7 @@ TEST_P(PhotoUploadHostileHost, LandedPhotosCountOnceTheLedgerIsTrueAndFaultsAreT
             landed[std::filesystem::canonical(photos / name)] = 1;
         }
     }
-    EXPECT_EQ(ledgerPaths(), landed);
+    EXPECT_EQ(ledgerPathsIn(ledgerPath), landed);
 
     if (row.photosLand) {
         EXPECT_EQ(landed.size(), names.size());
@@ -360,5 +361,73 @@ TEST_F(SlowLink, IsNeverTakenForAStall) {
         loop.runUntil([&] { return published.back().counts.count(UploadItemStatus::success) == 1; }, 60s));
     loop.run(starting, 10s);
 }
+
+class PhotoUploadBrokenChannel : public ::testing::TestWithParam<HostileSFTPBreak>,
+                                 public PhotoUploadFixture {
+protected:
+    // Photos sent on the healthy channels, one each, beside the one on the channel that breaks.
+    static constexpr int healthy = 3;
+
+    void SetUp() override {
+        if (auto reason = SSHServer::unavailableReason()) {
+            GTEST_SKIP() << *reason;
+        }
+        server.emplace("127.0.0.1", "", GetParam().misbehaviour(healthy, "break.jpg"));
+        credential = {"sftp://127.0.0.1:" + std::to_string(server->port()), std::string(SSHServer::username),
+                      server->password(), std::nullopt};
+        remotePrefix = server->uploadDirectory();
+    }
+    void TearDown() override { closeManager(); }
+
+    std::optional<SSHServer> server;
+};
+
+// One channel breaks while the photos on the others have landed and the answers to their closes
+// are still on the way: those answers arrive, each of those photos is counted once and never sent
+// again, and only the photo on the broken channel goes again.
+TEST_P(PhotoUploadBrokenChannel, PhotosWhoseAnswersWereOnTheirWayLandOnceWhateverAnotherChannelDoes) {
+    std::vector<std::string> names;
+    for (int i = 0; i < healthy; ++i) {
+        names.push_back("p" + std::to_string(i) + ".jpg");
+    }
+    names.push_back("break.jpg");
+    const auto sizeOf = [](std::size_t i) { return 200'000 + i * 30'001; };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        photo(names[i], sizeOf(i), unsigned(i + 1));
+    }
+    // A channel for each photo, all under way at once.
+    makeManager(int(names.size()));
+    run(manager->prepare({photos.path()}));
+    auto starting = spawn(loop, [this]() -> Async<void> { (void)co_await manager->start(); });
+    // The photo on the broken channel waits to go again: the break has been dealt with by then,
+    // and only now does the host let the other answers go.
+    ASSERT_TRUE(loop.runUntil([&] { return !sleeps.empty(); }, 60s)) << "the channel never broke";
+    server->releaseHeldAnswers();
+    const UploadQueueState state = waitForCompletion();
+    loop.run(starting, 10s);
+    closeManager();
+
+    EXPECT_EQ(state.phase, UploadPhase::completed);
+    std::map<std::string, int> landed;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        const std::string remote = server->uploadDirectory() + "/" + name;
+        EXPECT_EQ(server->landings(remote), 1u) << name;
+        // Sent once, but for the photo on the broken channel, which went again once.
+        EXPECT_EQ(server->opens(remote), name == "break.jpg" ? 2u : 1u) << name;
+        EXPECT_EQ(readText(remote), photoBytes(sizeOf(i), unsigned(i + 1))) << name;
+        const UploadItem* row = item(state, name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(row->status, UploadItemStatus::success) << name << ": " << row->error.value_or("");
+        landed[std::filesystem::canonical(photos / name)] = 1;
+    }
+    EXPECT_EQ(ledgerPathsIn(ledgerPath), landed);
+    // The healthy channels stayed open: the one connection carried the batch to its end.
+    EXPECT_EQ(transports->made.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileSFTP, PhotoUploadBrokenChannel,
+                         ::testing::ValuesIn(korvane::testing::hostileSFTPBreaks()),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace

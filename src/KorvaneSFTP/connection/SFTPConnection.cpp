@@ -625,6 +625,42 @@ bool SFTPConnection::mapUploadError(std::exception_ptr failure, const Channel& c
     return !channel->isActive();
 }
 
+bool SFTPConnection::brokeAlone(std::exception_ptr failure, const Channel& channel,
+                                const std::shared_ptr<Link>& link) const {
+    // A channel ended because the host left its requests unanswered speaks for the host: its other
+    // channels are as silent, and the connection goes as a dropped one does.
+    if (const auto* ssh = findError<SSHError>(failure); ssh && ssh->isUnanswered()) {
+        return false;
+    }
+    return client() && link && link->session->isActive() && !channel->isActive();
+}
+
+void SFTPConnection::replace(const Channel& channel) {
+    const auto owed = pool_.discard(channel);
+    if (!owed) {
+        return; // another upload on it let go of it first, or the pool has moved on
+    }
+    std::shared_ptr<TaskScope> scope;
+    {
+        std::lock_guard lock(mutex_);
+        scope = replacing_;
+    }
+    // Opened on the actor, where channels are opened; nobody waits for it but the uploads that
+    // wait for a channel, and a close, which ends it first.
+    scope->spawn(executor(), [weak = weak_from_this(), generation = *owed]() -> Async<void> {
+        auto me = weak.lock();
+        if (!me) {
+            co_return;
+        }
+        const auto opened = co_await attempt(me->pool_.openOwed(generation));
+        if (!opened.ok() && !isCancellationFailure(opened.error()) && !isCancelled()) {
+            me->log(Level::warning, "sftp.channels.resize_failed", "could not open every sftp channel",
+                    {{"channelCount", std::to_string(me->pool_.channelCount())},
+                     {"error", describe(opened.error())}});
+        }
+    });
+}
+
 Async<void> SFTPConnection::upload(std::string file, std::string remotePath, Progress progress,
                                    HandedOver handedOver) {
     return uploadBody(shared_from_this(), std::move(file), std::move(remotePath), std::move(progress),
@@ -661,6 +697,14 @@ Async<void> SFTPConnection::uploadBody(std::shared_ptr<SFTPConnection> self, std
     if (link) {
         link->uploading.fetch_sub(1);
     }
+    // A channel that broke under a connection still up goes alone: the connection's other channels,
+    // and the answers on their way on them, are none of its business, and a new channel takes its
+    // place. A file whose answers all came has landed, whatever another channel does.
+    const bool channelBroke = failure && self->brokeAlone(failure, channel, link);
+    if (channelBroke) {
+        given->store(true);
+        self->replace(channel);
+    }
     giveBack();
     if (!failure) {
         co_return;
@@ -678,6 +722,9 @@ Async<void> SFTPConnection::uploadBody(std::shared_ptr<SFTPConnection> self, std
     if (self->mapUploadError(failure, channel)) {
         self->log(Level::warning, "sftp.connection_lost", "sftp connection dropped during an upload",
                   {{"error", text}});
+        if (channelBroke) {
+            throw SFTPTransportError::channelLost(text, failure);
+        }
         throw SFTPTransportError::connectionLost(text, failure);
     }
     self->log(Level::error, "sftp.upload_failed", "sftp upload failed", {{"error", text}});
@@ -849,11 +896,16 @@ Async<void> SFTPConnection::closeOnStrand() {
         co_await watch;
     }
     std::vector<std::shared_ptr<Link>> links;
+    std::shared_ptr<TaskScope> replacing;
     {
         std::lock_guard lock(mutex_);
         client_.reset();
         links.swap(links_);
+        replacing = std::exchange(replacing_, std::make_shared<TaskScope>());
     }
+    // Channels being opened in place of broken ones are of no use now; they end once the
+    // connections under them have gone, below, and nothing is told of them after the close.
+    replacing->cancelAll();
     // A connection still signing in stops at once; its channels would be stale.
     for (auto& link : links) {
         if (link->signedIn && !link->signedIn->isFinished()) {
@@ -872,6 +924,7 @@ Async<void> SFTPConnection::closeOnStrand() {
     for (auto& link : links) {
         co_await link->session->close();
     }
+    co_await replacing->shutdown();
 }
 
 Async<std::pair<std::string, std::string>> SFTPConnection::negotiatedAlgorithms() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Actor.h"
+#include "Concurrency/TaskScope.h"
 #include "KorvaneSFTP/SFTPConnectionOptions.h"
 #include "KorvaneSFTP/connection/UploadTransport.h"
 #include "KorvaneSFTP/pool/SFTPChannelPool.h"
@@ -91,6 +92,12 @@ private:
     Async<std::vector<Channel>> openChannels(const std::shared_ptr<SSHSession>& session, int count);
     SFTPTransportError mapConnectError(std::exception_ptr failure, const HostKeyVerifier& verifier);
     bool mapUploadError(std::exception_ptr failure, const Channel& channel) const;
+    // The channel can go on no more while its SSH connection and the set are still up, and the
+    // failure is its own rather than the host's silence.
+    bool brokeAlone(std::exception_ptr failure, const Channel& channel,
+                    const std::shared_ptr<Link>& link) const;
+    // Takes a broken channel out of the pool, closes it and opens another in its place.
+    void replace(const Channel& channel);
     static Async<void> uploadBody(std::shared_ptr<SFTPConnection> self, std::string file,
                                   std::string remotePath, Progress progress, HandedOver handedOver);
     Async<void> writeFile(const Channel& channel, const std::string& file, const std::string& remotePath,
@@ -112,6 +119,8 @@ private:
     // Every SSH connection of the current set, the first one (`client_`'s) first. The list is
     // changed on the actor; its links' counts of channels being opened are the actor's alone.
     std::vector<std::shared_ptr<Link>> links_;
+    // The openings of channels in place of broken ones, until they end; guarded by `mutex_`.
+    std::shared_ptr<TaskScope> replacing_ = std::make_shared<TaskScope>();
     std::optional<Task<void>> silenceWatch_;
     std::shared_ptr<std::atomic<std::uint64_t>> silenceLooks_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);

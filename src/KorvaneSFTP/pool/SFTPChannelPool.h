@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Continuation.h"
@@ -59,8 +60,8 @@ public:
     }
 
     // A channel for the caller's use until `release`. Fails with notConnected when the pool is
-    // inactive or holds no channel, and with CancellationError when the caller is cancelled while
-    // it waits (an idle channel is still handed to a cancelled caller).
+    // inactive or holds no channel and opens none, and with CancellationError when the caller is
+    // cancelled while it waits (an idle channel is still handed to a cancelled caller).
     Async<Channel> acquire() {
         // An idle channel is taken at once, without suspending the caller.
         if (auto idle = takeIdle()) {
@@ -74,7 +75,7 @@ public:
             bool waiting = false;
             {
                 std::lock_guard lock(mutex_);
-                if (!state_.opener || state_.channels.empty()) {
+                if (!isServing()) {
                     failure = std::make_exception_ptr(SFTPTransportError::notConnected());
                 } else if (channel = popIdle(); !channel) {
                     if (isCancelled()) {
@@ -121,6 +122,55 @@ public:
         if (removed) {
             removed->continuation.resumeThrowing(std::make_exception_ptr(CancellationError()));
         }
+    }
+
+    // Takes a channel that broke out of the pool for good, lent out or idle, and closes it; one
+    // that is not the pool's is left alone. While the pool is active and below its target, one
+    // more channel counts as being opened at once, so that callers wait for it rather than find
+    // the pool empty: answers the generation for `openOwed`, which opens it.
+    std::optional<std::uint64_t> discard(const Channel& channel) {
+        std::optional<std::uint64_t> owed;
+        {
+            std::lock_guard lock(mutex_);
+            if (!holds(channel)) {
+                return std::nullopt;
+            }
+            eraseChannel(channel);
+            std::erase(state_.available, channel);
+            if (state_.opener && int(state_.channels.size()) + state_.opening < state_.channelCount) {
+                ++state_.opening;
+                owed = state_.generation;
+            }
+        }
+        closeInBackground(channel);
+        return owed;
+    }
+
+    // Opens the channel `discard` counted for `generation`, unless the pool was drained or made
+    // anew since. Fails with the opener's failure, which callers left waiting on a pool that
+    // now holds no channel and opens none fail with too.
+    Async<void> openOwed(std::uint64_t generation) {
+        Opener opener;
+        {
+            std::lock_guard lock(mutex_);
+            if (state_.generation != generation || !state_.opener) {
+                co_return;
+            }
+            opener = state_.opener;
+        }
+        auto opened = co_await attempt(opener());
+        {
+            std::lock_guard lock(mutex_);
+            if (state_.generation == generation) {
+                state_.opening -= 1;
+            }
+        }
+        if (opened.ok()) {
+            admit(std::move(opened).value(), generation);
+            co_return;
+        }
+        failStranded(opened.error());
+        std::rethrow_exception(opened.error());
     }
 
     // Inactive and empty from here on; answers every channel it held, lent out or idle, for the
@@ -234,25 +284,10 @@ private:
             }
         }
         for (auto& channel : outcome.values) {
-            std::optional<Waiter> handTo;
-            bool retire = false;
-            bool stale = false;
-            {
-                std::lock_guard lock(mutex_);
-                if (state_.generation == generation) {
-                    state_.channels.push_back(channel);
-                    decide(channel, handTo, retire);
-                } else {
-                    stale = true;
-                }
-            }
-            if (stale) {
-                closeInBackground(channel);
-            } else {
-                act(channel, handTo, retire);
-            }
+            admit(channel, generation);
         }
         if (!outcome.errors.empty()) {
+            failStranded(outcome.errors.front());
             std::rethrow_exception(outcome.errors.front());
         }
         co_return ResizeResult{channelCountHeld(), false};
@@ -271,6 +306,45 @@ private:
         std::uint64_t generation = 0;
         Opener opener;
     };
+
+    // A channel just opened for `generation` joins the pool, or is closed when the pool has moved
+    // on meanwhile.
+    void admit(const Channel& channel, std::uint64_t generation) {
+        std::optional<Waiter> handTo;
+        bool retire = false;
+        bool stale = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (state_.generation == generation) {
+                state_.channels.push_back(channel);
+                decide(channel, handTo, retire);
+            } else {
+                stale = true;
+            }
+        }
+        if (stale) {
+            closeInBackground(channel);
+        } else {
+            act(channel, handTo, retire);
+        }
+    }
+    // Active, with a channel to lend or one on its way; under the lock.
+    bool isServing() const { return state_.opener && (!state_.channels.empty() || state_.opening > 0); }
+    // Callers waiting on an active pool that has no channel left and opens none would wait for
+    // ever: they fail with what kept the channels from opening.
+    void failStranded(const std::exception_ptr& failure) {
+        std::vector<Waiter> stranded;
+        {
+            std::lock_guard lock(mutex_);
+            if (!state_.opener || isServing()) {
+                return;
+            }
+            stranded.swap(state_.waiters);
+        }
+        for (auto& w : stranded) {
+            w.continuation.resumeThrowing(failure);
+        }
+    }
 
     std::optional<Channel> takeIdle() {
         std::lock_guard lock(mutex_);

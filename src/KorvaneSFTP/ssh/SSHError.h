@@ -38,6 +38,11 @@ public:
     // The SFTP status the server sent, for `sftpStatus`.
     const std::optional<unsigned long>& sftpStatus() const noexcept { return sftpStatus_; }
 
+    // The code of the `serverFault` that ends a channel whose requests the server left unanswered
+    // (the SSH client's own code for a time-out): the host fell silent, not that one channel.
+    static constexpr int unansweredCode = -9;
+    bool isUnanswered() const noexcept { return kind_ == Kind::serverFault && code_ == unansweredCode; }
+
 private:
     Kind kind_;
     int code_;

@@ -654,6 +654,8 @@ bool SSHSession::isProbing() const noexcept {
     return impl_->probesPending.load() > 0;
 }
 
+static_assert(SSHError::unansweredCode == LIBSSH2_ERROR_TIMEOUT);
+
 void SSHSession::endUnansweredChannels(std::chrono::nanoseconds step, std::chrono::nanoseconds limit,
                                        std::chrono::nanoseconds closeLimit) {
     asio::post(impl_->io.context(), [impl = impl_, step, limit, closeLimit] {
@@ -678,7 +680,7 @@ void SSHSession::endUnansweredChannels(std::chrono::nanoseconds step, std::chron
                 continue;
             }
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(allowed).count();
-            s.fail(SSHError(SSHError::Kind::serverFault, 0,
+            s.fail(SSHError(SSHError::Kind::serverFault, SSHError::unansweredCode,
                             "the server left SFTP requests unanswered for " + std::to_string(seconds) +
                                 " seconds"));
             ended = true;

@@ -31,6 +31,11 @@ bool PhotoConnection::isRetryable(const std::exception_ptr& error) {
     return isConnectionError(error) && !isInterruption(error) && !isRefusedLogin(error);
 }
 
+bool PhotoConnection::brokeOneChannel(const std::exception_ptr& error) {
+    const auto* transport = findError<SFTPTransportError>(error);
+    return transport && transport->isChannelOnly();
+}
+
 PhotoConnection::PhotoConnection(Executor& strand, Steps steps, Owner& owner, int writeWindow,
                                  std::shared_ptr<KorvaneLogger> logger)
     : strand_(strand)

@@ -112,6 +112,10 @@ public:
     // retry sends it again and brings the account closer to a lock-out), nor an opening the user
     // stopped.
     static bool isRetryable(const std::exception_ptr& error);
+    // The failure ended only the channel it ran on: the connection's other channels go on, with
+    // the answers on their way on them, and a new channel takes its place. Closing the connection
+    // for it would cut those answers off and send files again that the host already has.
+    static bool brokeOneChannel(const std::exception_ptr& error);
 
 private:
     Async<void> openConnection();

@@ -152,7 +152,7 @@ Async<void> PhotoSending::transfer(std::string id) {
                                                            : UploadNoteKind::connectionDropped}),
                     server ? UploadFailureCause::server : UploadFailureCause::network));
             }
-            if (fromUpload) {
+            if (fromUpload && !PhotoConnection::brokeOneChannel(failure)) {
                 co_await parts_.connection.drop(used);
             }
             owner_.publishSnapshot();

@@ -26,7 +26,9 @@ namespace korvane {
 // The sending of a running batch: queued photos started while slots are free, each over the one
 // connection under the upload lease, and the next one taken up by the task of a transfer that
 // ended. A transfer that drops with the connection reconnects twice, after 250 ms and 1 s; one
-// that fails otherwise, or is stopped, is marked so. A landed photo is handed to the
+// whose channel alone broke goes again as often on another channel of the connection, which is
+// kept for the files still on their way on the others. One that fails otherwise, or is stopped,
+// is marked so. A landed photo is handed to the
 // acknowledgements; its progress and its hand-over (only the host's answers are awaited, and its
 // slot may carry the next photo) come from the transport's threads and are taken up on the strand.
 //
