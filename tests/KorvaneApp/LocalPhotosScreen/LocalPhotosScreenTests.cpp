@@ -276,7 +276,7 @@ TEST_F(LocalPhotosScreenTest, AddToUploadQueuesExactlyTheSelectedPhotosAndShowsU
     for (QAction* action : menu->actions()) {
         titles << action->text();
     }
-    EXPECT_EQ(titles, (QStringList{"Open", "Quick Look", "", "Add to Upload", "Show in Files"}));
+    EXPECT_EQ(titles, (QStringList{"Open", "Preview", "", "Add to Upload", "Show in Files"}));
     menu->actions()[3]->trigger();
     ASSERT_TRUE(settleUntil([&] { return !enqueued.empty() && !screen->commands().busy(); }));
     std::vector<std::string> expected;

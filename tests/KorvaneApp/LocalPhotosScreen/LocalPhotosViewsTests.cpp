@@ -3,6 +3,7 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViews.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewsRules.h"
 #include "KorvaneApp/Widgets/Brand.h"
+#include "KorvaneApp/Widgets/KitTesting.h"
 #include "KorvaneApp/Widgets/ScreenTesting.h"
 #include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Accessibility.h"
