@@ -605,6 +605,32 @@ TEST_F(LocalPhotosScreenTest, TheNoticesShowAScansProgressAndAFailedAction) {
     service->publishScanProgress({LocalScanPhase::complete, std::nullopt, 12, 12, 1, std::nullopt});
     settle();
     EXPECT_FALSE(scanning->isVisible());
+
+    // The presence check each appearance makes: one that ends within its grace never shows a
+    // notice, so what lies below stays where it was laid out; a longer one shows it after all.
+    const QPoint content = screen->grid()->mapTo(screen.get(), QPoint(0, 0));
+    service->publishScanProgress({LocalScanPhase::checkingKorvane, std::nullopt, 0, 0, 0, std::nullopt});
+    settle();
+    EXPECT_FALSE(scanning->isVisible());
+    clock.advance(LocalPhotosView::quietCheckGrace / 2);
+    settle();
+    EXPECT_FALSE(scanning->isVisible());
+    service->publishScanProgress(LocalScanState::idle());
+    settle();
+    clock.advance(LocalPhotosView::quietCheckGrace);
+    settle();
+    EXPECT_FALSE(scanning->isVisible()) << "a check that ended leaves no notice behind";
+    EXPECT_EQ(screen->grid()->mapTo(screen.get(), QPoint(0, 0)), content);
+    service->publishScanProgress({LocalScanPhase::checkingKorvane, std::nullopt, 0, 0, 0, std::nullopt});
+    settle();
+    EXPECT_FALSE(scanning->isVisible());
+    clock.advance(LocalPhotosView::quietCheckGrace);
+    settle();
+    ASSERT_TRUE(scanning->isVisible());
+    EXPECT_EQ(scanning->look().title, "Checking what is already in Korvane");
+    service->publishScanProgress(LocalScanState::idle());
+    settle();
+    EXPECT_FALSE(scanning->isVisible());
 }
 
 // While the first page loads the screen shows the skeleton in the grid's place.
