@@ -891,6 +891,11 @@ TEST_F(ShellTest, TheSelectedJourneysRowClickedAgainClosesTheOpenJourney) {
     };
     const QStringList listItems{"flexibleSpace", "journeys.search", "journeys.new"};
     EXPECT_EQ(shownItems(), listItems);
+    // The last item keeps the window's margin from the trailing edge.
+    QWidget* create = window->chrome().toolbar()->widgetForAction(window->chrome().screenItems().back());
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(window->window()->width() - create->mapTo(window->window(), QPoint(create->width(), 0)).x(),
+              WindowChromeController::trailingMargin);
     journeys->navigation().setOpenJourneyId(4);
     settle();
     ASSERT_NE(journeys->page(), nullptr);
