@@ -210,7 +210,7 @@ TEST_F(ShellTest, PhasesGoFromStartingThroughTheLibraryToMainAndBackToSignInAtSi
     ASSERT_EQ(root().phase()->kind, Kind::main);
     ASSERT_TRUE(split());
     EXPECT_TRUE(window->chrome().toolbar()->isVisible());
-    EXPECT_EQ(window->window()->windowTitle(), "Tobrin");
+    EXPECT_EQ(window->window()->windowTitle(), "Tobrin \u2014 Korvane");
 
     loop.run(app->readyRuntime()->signOut());
     settle();
@@ -856,7 +856,7 @@ TEST_F(ShellTest, AReselectedItemShowsTheSameScreenAndSignInAgainMakesNewScreens
     app->setSelection(SidebarItem::library);
     settle();
     EXPECT_EQ(content()->currentScreen(), library.data());
-    EXPECT_EQ(window->window()->windowTitle(), "Library");
+    EXPECT_EQ(window->window()->windowTitle(), "Library \u2014 Korvane");
 
     auto runtime = app->readyRuntime();
     auto chats = runtime->sidebarChats();
@@ -1173,22 +1173,22 @@ TEST_F(ShellTest, TheShownScreenGivesTheToolbarItsItemsAndTheWindowItsTitleAndSu
     signIn();
     ASSERT_TRUE(made.count(SidebarItem::tobrin));
     ScreenWithItems* tobrin = made[SidebarItem::tobrin];
-    EXPECT_EQ(window->window()->windowTitle(), "Tobrin");
+    EXPECT_EQ(window->window()->windowTitle(), "Tobrin \u2014 Korvane");
     auto* item = new ToolbarItem("tobrin.share", new QWidget, tobrin);
     tobrin->items = {item};
     tobrin->title = QStringLiteral("Trip ideas");
     tobrin->subtitle = QStringLiteral("3 photos");
     tobrin->chromeChanged();
-    EXPECT_EQ(window->window()->windowTitle(), "Trip ideas");
+    EXPECT_EQ(window->window()->windowTitle(), "Trip ideas \u2014 Korvane");
     EXPECT_EQ(window->chrome().subtitle(), "3 photos");
     EXPECT_TRUE(window->chrome().toolbar()->actions().contains(item));
 
     app->setSelection(SidebarItem::videos);
     settle();
-    EXPECT_EQ(window->window()->windowTitle(), "Videos");
+    EXPECT_EQ(window->window()->windowTitle(), "Videos \u2014 Korvane");
     EXPECT_FALSE(window->chrome().toolbar()->actions().contains(item));
     tobrin->chromeChanged(); // hidden: it no longer reaches the toolbar
-    EXPECT_EQ(window->window()->windowTitle(), "Videos");
+    EXPECT_EQ(window->window()->windowTitle(), "Videos \u2014 Korvane");
 
     // The spacer follows the sidebar: nothing while it is folded away.
     const int open = window->chrome().sidebarSpacer()->width();
