@@ -27,7 +27,6 @@ struct CameraWalk : CameraRoad {
 };
 
 // Where things are in the window, in its own pixels.
-constexpr std::pair<int, int> cardTab{1088, 83};
 constexpr std::pair<int, int> infoTab{1139, 83};
 constexpr std::pair<int, int> menuButton{1187, 83};
 constexpr std::pair<int, int> beepPopUp{1141, 416};
