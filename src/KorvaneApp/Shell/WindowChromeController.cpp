@@ -70,6 +70,8 @@ WindowChromeController::WindowChromeController(std::function<void()> newChatActi
     subtitle_ = new QLabel;
     subtitle_->setObjectName(QStringLiteral("korvane.subtitle"));
     subtitle_->setTextFormat(Qt::PlainText);
+    // Clear of the screen's first item after it (a count beside a segmented control).
+    subtitle_->setContentsMargins(0, 0, subtitleGap, 0);
     subtitleItem_ = toolbar_->addWidget(subtitle_);
     fixedCount_ = int(toolbar_->actions().size());
     // Tab reaches the toolbar's buttons as it reaches every other control.

@@ -1152,6 +1152,27 @@ TEST_F(ShellTest, AScreensWayBackStandsBeforeTheSubtitleAndGoesWithTheScreen) {
     EXPECT_EQ(chrome.toolbar()->actions(), fixed);
 }
 
+TEST_F(ShellTest, TheSubtitlesTextStandsClearOfTheItemAfterIt) {
+    signIn();
+    makeWindow();
+    app->setSelection(SidebarItem::spots);
+    settle();
+    QToolBar* toolbar = window->chrome().toolbar();
+    auto* subtitle = toolbar->findChild<QLabel*>(QStringLiteral("korvane.subtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    // The count of a map with its photos shown, before the map's segmented control.
+    window->chrome().setSubtitle(QStringLiteral("1,234 photos in view"));
+    settle();
+    ASSERT_EQ(subtitle->text(), QStringLiteral("1,234 photos in view"));
+    const auto items = window->chrome().screenItems();
+    ASSERT_FALSE(items.empty());
+    QWidget* next = toolbar->widgetForAction(items.front());
+    ASSERT_NE(next, nullptr);
+    const int textEnd = subtitle->x() + subtitle->contentsRect().left() +
+                        subtitle->fontMetrics().horizontalAdvance(subtitle->text());
+    EXPECT_GE(next->x() - textEnd, WindowChromeController::subtitleGap) << subtitle->text().toStdString();
+}
+
 TEST_F(ShellTest, NewChatFromTheToolbarOpensANewChatFromAnyScreen) {
     signIn();
     makeWindow();
