@@ -234,8 +234,12 @@ QRect Overlay::ringRect() const {
 QRectF Overlay::ringFrame(const QWidget& control, const FocusRingOutline& outline) const {
     const QRectF frame =
         outlineFrame(control, outline).translated(QPointF(control.mapTo(parentWidget(), QPoint(0, 0))));
-    // A control that reaches the window's edge, a list filling its pane, has its ring drawn that
-    // far inside the edge: outside, it would run into the window's border or off it.
+    // A list that reaches the window's edge, filling its pane, has its ring drawn that far inside
+    // the edge: outside, it would run into the window's border or off it. A small control near
+    // an edge keeps its ring outside itself, cut by the edge if need be.
+    if (!qobject_cast<const QAbstractScrollArea*>(&control)) {
+        return frame;
+    }
     const double room = FocusRingGeometry::gap + FocusRingGeometry::lineWidth + FocusRingGeometry::edgeInset;
     const QRectF inside = QRectF(rect()).adjusted(room, room, -room, -room);
     if (inside.contains(frame) || !inside.intersects(frame)) {

@@ -44,7 +44,7 @@ FocusRingOutline focusRingOutline(const QWidget& control);
 struct FocusRingGeometry {
     static constexpr double gap = 2;
     static constexpr double lineWidth = 2;
-    // Between a ring and the window's edge, for a control that reaches the edge.
+    // Between a ring and the window's edge, for a list that reaches the edge.
     static constexpr double edgeInset = 2;
     // The path the ring's line runs along, for an outline at `frame` in the window.
     static QPainterPath path(const FocusRingOutline& outline, const QRectF& frame);

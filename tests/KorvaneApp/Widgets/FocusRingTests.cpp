@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -155,9 +156,9 @@ TEST(FocusRing, EveryKindOfControlShowsItsRingOutsideItselfAfterTabOnly) {
     }
 }
 
-// A control that fills the window to its edges, as a list fills its pane, has its ring drawn just
-// inside the window rather than against or past its edge; the list's middle stays as it was.
-TEST(FocusRing, AControlReachingTheWindowsEdgeHasItsRingInside) {
+// A list that fills the window to its edges, as it fills its pane, has its ring drawn just inside
+// the window rather than against or past its edge; the list's middle stays as it was.
+TEST(FocusRing, AListReachingTheWindowsEdgeHasItsRingInside) {
     FocusRing::install();
     RingWindow window;
     Appearance::set(&window, AppearanceName::aqua);
@@ -166,9 +167,9 @@ TEST(FocusRing, AControlReachingTheWindowsEdgeHasItsRingInside) {
     column->setContentsMargins(0, 0, 0, 0);
     auto* first = new QLineEdit(&window);
     column->addWidget(first);
-    auto* list = new QWidget(&window);
-    list->setFocusPolicy(Qt::StrongFocus);
-    list->setAutoFillBackground(true);
+    auto* list = new QListWidget(&window);
+    list->setFrameShape(QFrame::NoFrame);
+    list->addItem(QStringLiteral("Trip 1"));
     column->addWidget(list, 1);
     window.resize(300, 240);
     window.show();
