@@ -459,8 +459,10 @@ TEST_F(CameraLiveViewPageTest, Pictures) {
     auto* moreRow = page->findChild<QWidget*>(QStringLiteral("moreRow"));
     ASSERT_NE(moreRow, nullptr);
     QWidget* words = nullptr;
-    for (auto* label : moreRow->findChildren<Label*>()) {
-        words = label->text() == "More controls" ? label : words;
+    for (QWidget* child : moreRow->findChildren<QWidget*>()) {
+        if (auto* label = dynamic_cast<Label*>(child); label && label->text() == "More controls") {
+            words = label;
+        }
     }
     ASSERT_NE(words, nullptr);
     QTest::mouseClick(words, Qt::LeftButton);
