@@ -1,7 +1,9 @@
 #include "UI/Alerts.h"
 
 #include "Concurrency/Continuation.h"
+#include "UI/Appearance.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <algorithm>
@@ -52,6 +55,44 @@ bool AlertControl::shown() const {
 namespace {
 
 constexpr int alertIconSize = 48;
+
+DynamicColor& destructiveColor() {
+    static DynamicColor color(DynamicColor::hex(0xD70015), DynamicColor::hex(0xFF453A));
+    return color;
+}
+
+// Draws a button's title in the destructive colour of its appearance, again at every change.
+class DestructiveTint : public QObject {
+public:
+    explicit DestructiveTint(QPushButton* button)
+        : QObject(button)
+        , button_(button) {
+        apply();
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == button_ && (Appearance::affects(event) || event->type() == QEvent::PaletteChange)) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    void apply() {
+        const QColor color = destructiveColor().resolve(button_);
+        QPalette palette = button_->palette();
+        if (palette.color(QPalette::Active, QPalette::ButtonText) == color &&
+            palette.color(QPalette::Inactive, QPalette::ButtonText) == color) {
+            return;
+        }
+        palette.setColor(QPalette::Active, QPalette::ButtonText, color);
+        palette.setColor(QPalette::Inactive, QPalette::ButtonText, color);
+        button_->setPalette(palette);
+    }
+    QPushButton* button_;
+};
 
 // The alert's box with its texts and buttons, and waits for its answer; `prepare` runs before it
 // opens.
@@ -101,6 +142,9 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
             role = QMessageBox::RejectRole;
         }
         QPushButton* button = box->addButton(options.buttons[i], role);
+        if (i == 0 && options.firstIsDestructive) {
+            new DestructiveTint(button);
+        }
         // With a destructive first choice Return chooses nothing: no button is a default one.
         button->setAutoDefault(!options.firstIsDestructive ||
                                (options.returnChoosesCancel && i == options.cancelIndex));
@@ -160,6 +204,14 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
 }
 
 } // namespace
+
+void setAlertDestructiveColor(DynamicColor color) {
+    destructiveColor() = std::move(color);
+}
+
+const DynamicColor& alertDestructiveColor() {
+    return destructiveColor();
+}
 
 int alertTextColumnWidth(const QString& text, const QFontMetrics& metrics) {
     constexpr int narrowest = 260;

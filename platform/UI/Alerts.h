@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "UI/DynamicColor.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -34,6 +35,11 @@ struct AlertOptions {
     // The informative text can be selected with the mouse (a link to copy by hand).
     bool selectableText = false;
 };
+
+// The colour of a destructive first button's title, in each appearance: the application names
+// its own once, as it does its palette (a plain red until then).
+void setAlertDestructiveColor(DynamicColor color);
+const DynamicColor& alertDestructiveColor();
 
 // What the one who asks may do to an alert while it is up: word it anew as what it asks about
 // changes, or take it down as if a button had been chosen (an alert taken down before it shows

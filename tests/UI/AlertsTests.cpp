@@ -2,6 +2,7 @@
 #include "Concurrency/TestLoop.h"
 #include "UI/AlertDriving.h"
 #include "UI/Alerts.h"
+#include "UI/Appearance.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -198,6 +199,43 @@ TEST_F(AlertsTest, InformationalAndWarningAlertsCarryTheApplicationsIconACritica
         (void)QTest::qWaitFor([&] { return box.isNull(); }, 1000);
     }
     QApplication::setWindowIcon(before);
+}
+
+TEST_F(AlertsTest, ADestructiveChoiceIsDrawnInTheDestructiveColourOfItsAppearance) {
+    const DynamicColor before = alertDestructiveColor();
+    const QColor light(0xC8, 0x34, 0x1F);
+    const QColor dark(0xE0, 0x4A, 0x33);
+    setAlertDestructiveColor(DynamicColor(light, dark));
+    for (const bool destructive : {true, false}) {
+        Appearance::set(&window, AppearanceName::aqua);
+        AlertOptions options;
+        options.message = QStringLiteral("Delete this chat?");
+        options.buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")};
+        options.firstIsDestructive = destructive;
+        options.cancelIndex = 1;
+        auto answer = spawn(loop, [&]() -> Async<int> { co_return co_await runAlert(options, &window); });
+        QPointer<QMessageBox> box = openAlert();
+        ASSERT_FALSE(box.isNull());
+        auto title = [&](const QString& name) {
+            return button(box, name)->palette().color(QPalette::Active, QPalette::ButtonText);
+        };
+        if (destructive) {
+            EXPECT_EQ(title(QStringLiteral("Delete")), light);
+            // The window turning dark while the alert is up takes its button along.
+            Appearance::set(&window, AppearanceName::darkAqua);
+            loop.runUntilIdle();
+            EXPECT_EQ(title(QStringLiteral("Delete")), dark);
+        } else {
+            EXPECT_NE(title(QStringLiteral("Delete")), light);
+        }
+        EXPECT_NE(title(QStringLiteral("Cancel")), destructive ? dark : light)
+            << "only the destructive choice";
+        QTest::keyClick(box, Qt::Key_Escape);
+        EXPECT_EQ(loop.run(answer), 1);
+        (void)QTest::qWaitFor([&] { return box.isNull(); }, 1000);
+    }
+    Appearance::set(&window, std::nullopt);
+    setAlertDestructiveColor(before);
 }
 
 TEST_F(AlertsTest, AShortMessageLeavesItsExplanationAColumnOfReadableWidth) {

@@ -139,7 +139,15 @@ public:
     const CameraTransferState& transfer() const { return transfer_.get(); }
     const std::optional<CameraLiveViewInfo>& liveViewInfo() const { return liveViewInfo_.get(); }
     const CameraRoute& route() const { return route_.get(); }
-    void setRoute(CameraRoute route) { route_.set(std::move(route)); }
+    void setRoute(CameraRoute route) {
+        if (route.page == CameraRoute::Page::album) {
+            lastAlbumSearch_ = route.search;
+        }
+        route_.set(std::move(route));
+    }
+    // Where the album last stood (card, folder, page and filter), for a photo opened from it to
+    // go back to; the whole album before it was ever shown.
+    const CameraAlbumSearch& lastAlbumSearch() const { return lastAlbumSearch_; }
 
     // The session: screens call its operations and read the outcome back from the properties.
     const std::shared_ptr<CameraService>& service() const { return service_; }
@@ -171,6 +179,8 @@ public:
 
 private:
     CameraModel() = default;
+
+    CameraAlbumSearch lastAlbumSearch_;
 
     Observable<CameraState> state_{CameraState{}};
     Observable<CameraTransferState> transfer_{CameraTransferState{}};

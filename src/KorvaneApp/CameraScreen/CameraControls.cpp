@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -432,6 +433,51 @@ bool CameraMeterView::event(QEvent* event) {
         QWidget::update();
     }
     return QWidget::event(event);
+}
+
+namespace {
+
+class DisclosureRowClicks : public QObject {
+public:
+    DisclosureRowClicks(QWidget* row, QAbstractButton* button)
+        : QObject(row)
+        , row_(row)
+        , button_(button) {
+        row->installEventFilter(this);
+        row->setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != row_ || !button_ || !button_->isEnabled()) {
+            return false;
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+            return pressed_;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && pressed_) {
+            pressed_ = false;
+            auto* release = static_cast<QMouseEvent*>(event);
+            if (release->button() == Qt::LeftButton && row_->rect().contains(release->position().toPoint())) {
+                // A page that rebuilds on the click retires this row later, never under its event.
+                button_->click();
+            }
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* row_;
+    QPointer<QAbstractButton> button_;
+    bool pressed_ = false;
+};
+
+} // namespace
+
+void makeDisclosureRow(QWidget* row, QAbstractButton* button) {
+    new DisclosureRowClicks(row, button);
 }
 
 } // namespace korvane

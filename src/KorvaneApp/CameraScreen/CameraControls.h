@@ -251,4 +251,9 @@ protected:
     bool event(QEvent* event) override;
 };
 
+// A disclosure's header row answers a click anywhere on it, its label too, as the button at its
+// start does: a press and release of the primary button inside the row clicks `button`. The
+// button's own clicks stay its own.
+void makeDisclosureRow(QWidget* row, QAbstractButton* button);
+
 } // namespace korvane

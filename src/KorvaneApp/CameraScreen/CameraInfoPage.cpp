@@ -270,6 +270,8 @@ QWidget* CameraInfoPage::endpointsSection() {
     headerLayout->setSpacing(6);
     headerLayout->addWidget(disclosure, 0, Qt::AlignVCenter);
     headerLayout->addWidget(heading, 1, Qt::AlignVCenter);
+    header->setObjectName(QStringLiteral("endpointsHeader"));
+    makeDisclosureRow(header, disclosure);
 
     auto* section = new QWidget();
     section->setObjectName(QStringLiteral("endpointsSection"));

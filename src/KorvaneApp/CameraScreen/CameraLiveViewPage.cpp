@@ -360,6 +360,8 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
     moreLabel->setTextColor(SystemColor::label());
     moreLayout->addWidget(moreButton_, 0, Qt::AlignVCenter);
     moreLayout->addWidget(moreLabel, 1, Qt::AlignVCenter);
+    moreRow->setObjectName(QStringLiteral("moreRow"));
+    makeDisclosureRow(moreRow, moreButton_);
     add(moreRow);
 
     drawer_->hide();

@@ -507,7 +507,11 @@ void CameraPhotoDetailPage::confirmDelete() {
             this, "Delete photo?", "This photo will be permanently removed from the camera card.", "Delete",
             [service, id]() -> Async<void> { co_await service->deleteContent(id); });
         if (deleted) {
-            backToAlbum();
+            // The folder it was in, from its first page: the delete may have taken the last
+            // photo of the page it was opened from.
+            CameraAlbumSearch search = model_->lastAlbumSearch();
+            search.page.reset();
+            model_->setRoute(CameraRoute::album(std::move(search)));
         }
     });
 }
@@ -568,7 +572,8 @@ void CameraPhotoDetailPage::promptDescription() {
 }
 
 void CameraPhotoDetailPage::backToAlbum() {
-    model_->setRoute(CameraRoute::album({}));
+    // Back to the folder and page the photo was opened from, not the card's first folder.
+    model_->setRoute(CameraRoute::album(model_->lastAlbumSearch()));
 }
 
 void CameraPhotoDetailPage::retry() {

@@ -118,6 +118,8 @@ public:
     const std::shared_ptr<LocalNativePreviewService>& nativePreview() const { return nativePreview_; }
     Async<LocalNativePreviewService::Photo> describePhoto(std::string id);
     const LocalPreviewCache& previews() const { return previews_; }
+    // The monotonic clock the catalog waits on; the screens time what they show by it too.
+    Clock& clock() const;
 
     // Whether an upload item's result may mark its photo present, and the signature it is
     // applied under.
@@ -134,7 +136,6 @@ private:
     Async<void> reconcileLoop();
     std::string accountOrEmpty() const;
     void log(LogLevel level, std::string_view message, const LogFields& fields) const;
-    Clock& clock() const;
     void spawnRemovePreviews(std::vector<std::string> ids);
     // Runs a render in `renders_` on behalf of the calling task, which it follows into
     // cancellation.

@@ -21,9 +21,11 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -101,7 +103,85 @@ std::string usage() {
            "  --upload       the files go to the uploads\n"
            "  --ask-tobrin   the files go to a new chat with Tobrin\n"
            "  --             every argument after it is a file or a link\n"
-           "  -h, --help     print this help and exit\n";
+           "  -h, --help     print this help and exit\n"
+           "\n"
+           "Qt's own options, such as -platform NAME, are passed on to Qt.\n";
+}
+
+namespace {
+
+// Qt's options as QGuiApplication, QApplication and the X11 platform take them, and whether a
+// value follows as the next argument.
+struct QtOption {
+    std::string_view name;
+    bool takesValue;
+};
+constexpr QtOption qtOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"display", true},
+    {"geometry", true},
+    {"name", true},
+    {"title", true},
+    {"visual", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"testability", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+    {"qmljsdebugger", false},
+};
+
+// The option an argument names, one dash or two and any "=value" taken off.
+std::string_view optionName(std::string_view argument) {
+    argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
+    return argument.substr(0, argument.find('='));
+}
+
+} // namespace
+
+CommandLine readCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    bool onlyOperands = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (onlyOperands || !argument.starts_with('-')) {
+            line.own.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            onlyOperands = true;
+            line.own.push_back(argument);
+            continue;
+        }
+        if (argument == "--upload" || argument == "--ask-tobrin" || argument == "-h" ||
+            argument == "--help") {
+            line.own.push_back(argument);
+            continue;
+        }
+        const std::string_view name = optionName(argument);
+        const auto qt = std::ranges::find(qtOptions, name, &QtOption::name);
+        if (argument.size() < 2 || name.empty() || qt == std::end(qtOptions)) {
+            if (!line.refused) {
+                line.refused = argument;
+            }
+            continue;
+        }
+        // Its value follows unless given with "=".
+        if (qt->takesValue && argument.find('=') == std::string::npos && i + 1 < arguments.size()) {
+            ++i;
+        }
+    }
+    return line;
 }
 
 bool asksForUsage(const std::vector<std::string>& arguments) {
@@ -123,8 +203,13 @@ int main(int argc, char** argv) {
         std::fputs(usage().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    const CommandLine line = readCommandLine(arguments);
+    if (line.refused) {
+        std::fprintf(stderr, "korvane: unknown option '%s'\n\n%s", line.refused->c_str(), usage().c_str());
+        return 2;
+    }
     const std::string workingDirectory = POSIX::currentDirectory().value_or("");
-    Desktop::InstanceRequest request = Desktop::InstanceRequest::parse(arguments, workingDirectory);
+    Desktop::InstanceRequest request = Desktop::InstanceRequest::parse(line.own, workingDirectory);
     // A second launch: the first one takes its links and files (or, with none, shows itself).
     if (Desktop::SingleInstance::forward(request)) {
         return 0;

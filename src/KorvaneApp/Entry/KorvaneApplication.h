@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,14 @@ std::string usage();
 // Whether the arguments (after the program's name) ask for the usage: "-h" or "--help" before
 // any "--".
 bool asksForUsage(const std::vector<std::string>& arguments);
+
+// The command line as the application reads it: Qt's own options (such as "-platform NAME" or
+// "-style=NAME", with one dash or two) and their values are Qt's and left out of `own`; any other
+// option before "--" that is not the application's is `refused`, the first such.
+struct CommandLine {
+    std::vector<std::string> own;
+    std::optional<std::string> refused;
+};
+CommandLine readCommandLine(const std::vector<std::string>& arguments);
 
 } // namespace korvane::KorvaneApplication

@@ -7,6 +7,7 @@
 #include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/ChromeLabels.h"
+#include "KorvaneApp/Widgets/PillButton.h"
 #include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "Text/Locale.h"
 #include "UI/Label.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -104,20 +104,20 @@ AddToJourneySheet::AddToJourneySheet(std::shared_ptr<JourneyPickerModel> model,
     status_->hide();
     spinner_ = makeJourneySpinner(this);
     spinner_->hide();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setAutoDefault(false);
-    addButton_ = new QPushButton(QStringLiteral("Add"), this);
-    addButton_->setDefault(true);
+    auto* cancel =
+        new PillButton("Cancel", std::nullopt, PillButton::Tone::secondary, PillButton::Size::regular, this);
+    addButton_ =
+        new PillButton("Add", std::nullopt, PillButton::Tone::primary, PillButton::Size::regular, this);
     addButton_->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(spinner_);
     if (createJourney_) {
-        newJourney_ = new QPushButton(QStringLiteral("New Journey…"), this);
-        newJourney_->setAutoDefault(false);
+        newJourney_ = new PillButton("New Journey…", std::nullopt, PillButton::Tone::secondary,
+                                     PillButton::Size::regular, this);
         newJourney_->setToolTip(QStringLiteral("Make a new journey to add the photos to"));
         buttons->addWidget(newJourney_);
-        connect(newJourney_, &QPushButton::clicked, this, [this] { startNewJourney(); });
+        connect(newJourney_, &QAbstractButton::clicked, this, [this] { startNewJourney(); });
     }
     buttons->addStretch();
     buttons->addWidget(cancel);
@@ -143,9 +143,9 @@ AddToJourneySheet::AddToJourneySheet(std::shared_ptr<JourneyPickerModel> model,
             pause_.changed({});
         }
     });
-    connect(search_, &QLineEdit::returnPressed, this, [this] { startAdd(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(addButton_, &QPushButton::clicked, this, [this] { startAdd(); });
+    // Return in the field reaches the sheet, which adds.
+    connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
+    connect(addButton_, &QAbstractButton::clicked, this, [this] { startAdd(); });
     lifetime_.own(std::make_unique<Observing>([this] { render(); }));
     (void)model_->query()->refetch();
     // The sheet is as tall as its content.
@@ -163,6 +163,15 @@ void AddToJourneySheet::configureCell(QWidget* cell, int row) {
 QString AddToJourneySheet::accessibleText(int row) const {
     const auto& choice = journeys_[std::size_t(row)];
     return QString::fromStdString(choice.name + ", " + countText(choice, locale_));
+}
+
+void AddToJourneySheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        startAdd();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool AddToJourneySheet::keyPressed(QKeyEvent* event) {

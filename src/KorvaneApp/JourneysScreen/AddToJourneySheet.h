@@ -7,6 +7,7 @@
 #include "KorvaneApp/JourneysScreen/JourneysScreenRules.h"
 #include "KorvaneApp/Library/JourneyPickerModel.h"
 #include "KorvaneApp/Runtime/Observing.h"
+#include "KorvaneApp/Widgets/PillButton.h"
 #include "Text/Locale.h"
 #include "UI/RecyclingTable.h"
 
@@ -18,7 +19,6 @@
 #include <vector>
 
 class QLineEdit;
-class QPushButton;
 
 namespace korvane {
 
@@ -61,9 +61,9 @@ public:
     QLineEdit* searchField() const { return search_; }
     RecyclingTable* table() const { return table_; }
     Label* statusLabel() const { return status_; }
-    QPushButton* addButton() const { return addButton_; }
+    PillButton* addButton() const { return addButton_; }
     // None without `createJourney`.
-    QPushButton* newJourneyButton() const { return newJourney_; }
+    PillButton* newJourneyButton() const { return newJourney_; }
     // The journey form, while it is open over the sheet.
     QDialog* journeyForm() const;
     const std::vector<JourneyChoice>& journeys() const { return journeys_; }
@@ -73,6 +73,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Return adds, as the default button would: the kit's buttons are no push buttons.
+    void keyPressEvent(QKeyEvent* event) override;
     // A double click on a row adds to its journey at once.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -97,8 +99,8 @@ private:
     RecyclingTable* table_;
     Label* status_;
     QWidget* spinner_;
-    QPushButton* addButton_;
-    QPushButton* newJourney_ = nullptr;
+    PillButton* addButton_;
+    PillButton* newJourney_ = nullptr;
     CreateJourney createJourney_;
     QPointer<QDialog> form_;
     // The journey just made, picked once the list holds it.

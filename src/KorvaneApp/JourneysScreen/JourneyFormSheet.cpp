@@ -7,6 +7,7 @@
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/ChromeLabels.h"
+#include "KorvaneApp/Widgets/PillButton.h"
 #include "Text/Locale.h"
 #include "UI/Alerts.h"
 #include "UI/Label.h"
@@ -14,10 +15,10 @@
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -203,10 +204,10 @@ JourneyFormSheet::JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Sav
     problem_->hide();
     spinner_ = makeJourneySpinner(this);
     spinner_->hide();
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancelButton_->setAutoDefault(false);
-    saveButton_ = new QPushButton(QString::fromStdString(texts.saveButton), this);
-    saveButton_->setDefault(true);
+    cancelButton_ =
+        new PillButton("Cancel", std::nullopt, PillButton::Tone::secondary, PillButton::Size::regular, this);
+    saveButton_ = new PillButton(texts.saveButton, std::nullopt, PillButton::Tone::primary,
+                                 PillButton::Size::regular, this);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(spinner_);
@@ -245,8 +246,8 @@ JourneyFormSheet::JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Sav
     connect(from_, &QDateEdit::dateChanged, this, [this] { updateState(); });
     connect(to_, &QDateEdit::dateChanged, this, [this] { updateState(); });
     connect(secret_, &QCheckBox::toggled, this, [this] { updateState(); });
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
-    connect(saveButton_, &QPushButton::clicked, this, [this] { savePressed(); });
+    connect(cancelButton_, &QAbstractButton::clicked, this, [this] { reject(); });
+    connect(saveButton_, &QAbstractButton::clicked, this, [this] { savePressed(); });
     updateState();
 }
 
@@ -301,6 +302,15 @@ void JourneyFormSheet::reject() {
         return;
     }
     QDialog::reject();
+}
+
+void JourneyFormSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        savePressed();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void JourneyFormSheet::savePressed() {

@@ -4,6 +4,7 @@
 #include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Journeys/JourneyDraft.h"
 #include "KorvaneApp/JourneysScreen/JourneysScreenRules.h"
+#include "KorvaneApp/Widgets/PillButton.h"
 #include "Text/TimeZone.h"
 
 #include <QDateEdit>
@@ -15,7 +16,6 @@
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace korvane {
 
@@ -67,8 +67,8 @@ public:
     JourneyDayEdit* fromPicker() const { return from_; }
     JourneyDayEdit* toPicker() const { return to_; }
     Label* problemLabel() const { return problem_; }
-    QPushButton* saveButton() const { return saveButton_; }
-    QPushButton* cancelButton() const { return cancelButton_; }
+    PillButton* saveButton() const { return saveButton_; }
+    PillButton* cancelButton() const { return cancelButton_; }
 
     void savePressed();
 
@@ -76,6 +76,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void reject() override;
     void showEvent(QShowEvent* event) override;
+    // Return saves, as the default button would: the kit's buttons are no push buttons.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateState();
@@ -96,8 +98,8 @@ private:
     JourneyDayEdit* to_;
     Label* problem_;
     QWidget* spinner_;
-    QPushButton* cancelButton_;
-    QPushButton* saveButton_;
+    PillButton* cancelButton_;
+    PillButton* saveButton_;
     Lifetime lifetime_;
 };
 

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -181,7 +182,13 @@ void LibrarySelectionActions::share(QWidget* anchor) {
             links.push_back(std::move(*link));
         }
     }
-    if (QMenu* menu = popUpShareMenu(links, anchor, hooks_.openURL)) {
+    QPointer<LibrarySelectionActions> self(this);
+    auto copied = [self](std::size_t count) {
+        if (self) {
+            self->showNote(copiedLinksText(count));
+        }
+    };
+    if (QMenu* menu = popUpShareMenu(links, anchor, hooks_.openURL, copied)) {
         shownMenu_ = menu;
     }
 }

@@ -381,8 +381,10 @@ void PhotoViewerController::makeToolbarItems() {
     QObject::connect(info, &QToolButton::clicked, this, [this] { toggleInspectorPanel(); });
     auto* space = new QWidget;
     space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    items_ = {new ToolbarItem(QStringLiteral("korvane.viewer.back"), back, this),
-              new ToolbarItem(QStringLiteral("flexibleSpace"), space, this),
+    auto* backItem = new ToolbarItem(QStringLiteral("korvane.viewer.back"), back, this);
+    // The way back leads, before the photo's facts in the subtitle.
+    backItem->setNavigational(true);
+    items_ = {backItem, new ToolbarItem(QStringLiteral("flexibleSpace"), space, this),
               new ToolbarItem(QStringLiteral("korvane.viewer.tobrin"), tobrin, this),
               new ToolbarItem(QStringLiteral("korvane.viewer.share"), share, this),
               new ToolbarItem(QStringLiteral("korvane.viewer.info"), info, this)};

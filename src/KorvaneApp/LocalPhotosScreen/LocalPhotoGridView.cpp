@@ -557,7 +557,7 @@ QMenu* LocalPhotoGridView::makeContextMenu(int item) {
             }
         }
     });
-    popup->addAction("Quick Look", [self] {
+    popup->addAction("Preview", [self] {
         if (self && self->onPreviewWindow) {
             if (auto image = self->currentImage()) {
                 self->onPreviewWindow(*image, false);

@@ -372,13 +372,29 @@ void LocalPhotosView::render() {
     rescanButton_->setEnabled(!blocked && folder);
     forgetButton_->setEnabled(!blocked && folder);
 
-    if (scanning) {
-        const auto& scan = service_->scan();
+    const auto& scan = service_->scan();
+    const bool quietCheck = scanning && scan.phase == LocalScanPhase::checkingKorvane &&
+                            scanNotice_->isHidden() && !quietCheckLong_;
+    const bool waiting = quietCheckWait_ && !quietCheckWait_.isFinished() && !quietCheckWait_.isCancelled();
+    if (quietCheck && !waiting) {
+        quietCheckWait_ = lifetime_.spawn([this]() -> Async<void> {
+            if (co_await service_->clock().sleepReporting(quietCheckGrace) == SleepEnd::cancelled) {
+                co_return;
+            }
+            quietCheckLong_ = true;
+            render();
+        });
+    }
+    if (scanning && !quietCheck) {
         scanNotice_->showProgress(localScanNoticeTitle(scan.phase).value_or(""),
                                   LocalPhotosText::scanProgress(scan, locale));
         scanNotice_->show();
     } else {
         scanNotice_->hide();
+    }
+    if (!scanning) {
+        quietCheckWait_.cancel();
+        quietCheckLong_ = false;
     }
     if (auto error = localErrorNoticeText(commands_->actionError(), service_->scan())) {
         errorNotice_->showError(*error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Lifetime.h"
+#include "Concurrency/Task.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridView.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoPager.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosHooks.h"
@@ -11,6 +12,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +76,7 @@ public:
 
     // How long the list and a photo's detail take to fade into each other.
     static constexpr double crossfadeDuration = 0.18;
+    static constexpr std::chrono::milliseconds quietCheckGrace{800};
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -117,6 +120,11 @@ private:
     LocalPhotosContent shownContent_ = LocalPhotosContent::blank;
     LocalStateContent shownState_;
     bool hasShownState_ = false;
+    // A presence check that began with no notice up shows its own only once it has run for
+    // `quietCheckGrace`: the check made at each appearance mostly ends sooner, and a notice that
+    // came and went would move the grid under the pointer.
+    Task<void> quietCheckWait_;
+    bool quietCheckLong_ = false;
 
     QWidget* list_;
     QWidget* toolbarPanel_;

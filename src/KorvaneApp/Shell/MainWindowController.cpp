@@ -188,7 +188,7 @@ void MainWindowController::refreshTitle() {
         input.screenSubtitle = chrome->chromeSubtitle();
     }
     const WindowTitleState state = windowTitleState(input);
-    window_->setWindowTitle(state.title);
+    window_->setWindowTitle(desktopWindowName(state.title));
     chrome_->setSubtitle(state.subtitle);
     chrome_->toolbar()->setVisible(state.toolbarVisible);
 }

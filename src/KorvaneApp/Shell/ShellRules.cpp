@@ -33,6 +33,14 @@ WindowTitleState windowTitleState(const WindowTitleInput& input) {
     return out;
 }
 
+QString desktopWindowName(const QString& title) {
+    const QString application = QStringLiteral("Korvane");
+    if (title.isEmpty() || title == application) {
+        return application;
+    }
+    return title + QStringLiteral(" \u2014 ") + application;
+}
+
 QString noticeAlertMessage(ErrorCenterScope scope) {
     switch (scope) {
     case ErrorCenterScope::auth:

@@ -46,6 +46,11 @@ struct WindowTitleInput {
 // its item's), and as subtitle a non-default environment's name over the screen's own.
 WindowTitleState windowTitleState(const WindowTitleInput& input);
 
+// The window's name on the desktop: the title followed by the application's name ("Tobrin —
+// Korvane"), or the application's name alone. The X11 platform would add the name to one of
+// the window's two names only, the one window lists and task bars of other desktops never read.
+QString desktopWindowName(const QString& title);
+
 // The alert of a notice: its message by scope, and the message, detail and trace id apart by
 // empty lines.
 QString noticeAlertMessage(ErrorCenterScope scope);

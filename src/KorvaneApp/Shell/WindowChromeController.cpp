@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
+#include <QStyle>
 #include <QToolBar>
 #include <QWidgetAction>
+#include <algorithm>
 
 namespace korvane {
 
@@ -34,6 +36,11 @@ WindowChromeController::WindowChromeController(std::function<void()> newChatActi
     // No menu to hide or rearrange the items: the toolbar is the same for everybody.
     toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
     toolbar_->toggleViewAction()->setEnabled(false);
+    // The style leaves only its frame and item margin at the ends, which puts a screen's last
+    // button against the window's edge.
+    const int styleEnd = toolbar_->style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, toolbar_) +
+                         toolbar_->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, toolbar_);
+    toolbar_->setContentsMargins(0, 0, std::max(0, trailingMargin - styleEnd), 0);
 
     toggle_ = toolbar_->addAction(QStringLiteral("Toggle Sidebar"));
     toggle_->setObjectName(QString::fromLatin1(sidebarToggleIdentifier));
@@ -63,6 +70,8 @@ WindowChromeController::WindowChromeController(std::function<void()> newChatActi
     subtitle_ = new QLabel;
     subtitle_->setObjectName(QStringLiteral("korvane.subtitle"));
     subtitle_->setTextFormat(Qt::PlainText);
+    // Clear of the screen's first item after it (a count beside a segmented control).
+    subtitle_->setContentsMargins(0, 0, subtitleGap, 0);
     subtitleItem_ = toolbar_->addWidget(subtitle_);
     fixedCount_ = int(toolbar_->actions().size());
     // Tab reaches the toolbar's buttons as it reaches every other control.

@@ -24,6 +24,10 @@ class WindowChromeController final : public QObject {
 public:
     static constexpr const char* newChatItemIdentifier = "korvane.newChat";
     static constexpr const char* sidebarToggleIdentifier = "korvane.toggleSidebar";
+    // Between the last of a screen's items and the window's trailing edge.
+    static constexpr int trailingMargin = 12;
+    // Between the subtitle's text and the item that follows it.
+    static constexpr int subtitleGap = 12;
 
     explicit WindowChromeController(std::function<void()> newChatAction, QObject* parent = nullptr);
     ~WindowChromeController() override;

@@ -344,8 +344,10 @@ void VideoPlayerController::makeToolbarItems() {
     auto* info = button(QString(), "info.circle", 14, FontWeight::regular(),
                         QStringLiteral("Show or Hide Info (Ctrl+I)"), QStringLiteral("Info"));
     QObject::connect(info, &QToolButton::clicked, this, [this] { togglePanel(); });
-    items_ = {new ToolbarItem(QStringLiteral("korvane.player.back"), back, this),
-              new ToolbarItem(QStringLiteral("korvane.player.tobrin"), tobrin, this),
+    auto* backItem = new ToolbarItem(QStringLiteral("korvane.player.back"), back, this);
+    // The way back leads, before the video's facts in the subtitle.
+    backItem->setNavigational(true);
+    items_ = {backItem, new ToolbarItem(QStringLiteral("korvane.player.tobrin"), tobrin, this),
               new ToolbarItem(QStringLiteral("korvane.player.info"), info, this)};
 }
 

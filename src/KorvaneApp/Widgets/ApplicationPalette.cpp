@@ -1,6 +1,7 @@
 #include "KorvaneApp/Widgets/ApplicationPalette.h"
 
 #include "KorvaneApp/Widgets/Brand.h"
+#include "UI/Alerts.h"
 
 namespace korvane {
 
@@ -51,6 +52,7 @@ QPalette applicationPalette(AppearanceName appearance) {
 
 void installApplicationPalette() {
     Appearance::setPaletteMaker(applicationPalette);
+    setAlertDestructiveColor(Brand::danger());
 }
 
 } // namespace korvane

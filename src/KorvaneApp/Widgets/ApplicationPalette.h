@@ -12,7 +12,8 @@ namespace korvane {
 QPalette applicationPalette(AppearanceName appearance);
 
 // Makes the application's palette `applicationPalette` of its effective appearance from now on,
-// so that the menus, message boxes and dialogs look like the windows around them.
+// so that the menus, message boxes and dialogs look like the windows around them; an alert's
+// destructive button is drawn in the screens' destructive colour.
 void installApplicationPalette();
 
 } // namespace korvane

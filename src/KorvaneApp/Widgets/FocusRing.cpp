@@ -226,10 +226,26 @@ QRect Overlay::ringRect() const {
     if (!control) {
         return {};
     }
-    const QRectF frame = outlineFrame(*control, focusRingOutline(*control))
-                             .translated(QPointF(control->mapTo(parentWidget(), QPoint(0, 0))));
+    const QRectF frame = ringFrame(*control, focusRingOutline(*control));
     const double out = FocusRingGeometry::gap + FocusRingGeometry::lineWidth + 1;
     return (frame.adjusted(-out, -out, out, out) & clip(*control)).toAlignedRect();
+}
+
+QRectF Overlay::ringFrame(const QWidget& control, const FocusRingOutline& outline) const {
+    const QRectF frame =
+        outlineFrame(control, outline).translated(QPointF(control.mapTo(parentWidget(), QPoint(0, 0))));
+    // A list that reaches the window's edge, filling its pane, has its ring drawn that far inside
+    // the edge: outside, it would run into the window's border or off it. A small control near
+    // an edge keeps its ring outside itself, cut by the edge if need be.
+    if (!qobject_cast<const QAbstractScrollArea*>(&control)) {
+        return frame;
+    }
+    const double room = FocusRingGeometry::gap + FocusRingGeometry::lineWidth + FocusRingGeometry::edgeInset;
+    const QRectF inside = QRectF(rect()).adjusted(room, room, -room, -room);
+    if (inside.contains(frame) || !inside.intersects(frame)) {
+        return frame;
+    }
+    return frame & inside;
 }
 
 void Overlay::refresh() {
@@ -275,8 +291,7 @@ void Overlay::paintEvent(QPaintEvent*) {
         return;
     }
     const FocusRingOutline outline = focusRingOutline(*control);
-    const QRectF frame =
-        outlineFrame(*control, outline).translated(QPointF(control->mapTo(parentWidget(), QPoint(0, 0))));
+    const QRectF frame = ringFrame(*control, outline);
     QPainter painter(this);
     painter.setClipRect(clip(*control));
     painter.setRenderHint(QPainter::Antialiasing);

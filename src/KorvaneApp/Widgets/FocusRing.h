@@ -44,6 +44,8 @@ FocusRingOutline focusRingOutline(const QWidget& control);
 struct FocusRingGeometry {
     static constexpr double gap = 2;
     static constexpr double lineWidth = 2;
+    // Between a ring and the window's edge, for a list that reaches the edge.
+    static constexpr double edgeInset = 2;
     // The path the ring's line runs along, for an outline at `frame` in the window.
     static QPainterPath path(const FocusRingOutline& outline, const QRectF& frame);
 };
@@ -96,6 +98,8 @@ private:
     // hold the control cut away.
     QRectF clip(const QWidget& control) const;
     QRect ringRect() const;
+    // The outline the ring is drawn around, in this layer's coordinates.
+    QRectF ringFrame(const QWidget& control, const FocusRingOutline& outline) const;
     void report();
 
     QPointer<QWidget> control_;

@@ -1,5 +1,7 @@
 #include "KorvaneApp/Widgets/MediaBackend.h"
 
+#include "Media/MediaLogging.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -9,6 +11,7 @@ void chooseMediaBackend() {
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) {
         qputenv("QT_MEDIA_BACKEND", QByteArray("ffmpeg"));
     }
+    MediaLogging::quietMissingVideoDrivers();
 }
 
 } // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,13 +18,19 @@ bool opensInBrowser(const std::string& url);
 // "Copy Link" puts the link on the clipboard ("Copy Links" with several, one a line), and "Open
 // in Browser", for a single web link, hands it to `openURL` (`openLink` when none).
 // Several links open nowhere at once: a share of a hundred photos must not open a hundred tabs.
-// The menu's entries are replaced; without links it is left empty.
+// The menu's entries are replaced; without links it is left empty. `copied`, when set, hears the
+// number of links once they are on the clipboard, so that the owner can say so.
 void fillShareMenu(QMenu* menu, const std::vector<std::string>& links,
-                   std::function<void(const std::string&)> openURL = {});
+                   std::function<void(const std::string&)> openURL = {},
+                   std::function<void(std::size_t)> copied = {});
 
 // A new share menu over the links, popped up 6 points above `anchor` and deleted once it
 // closes; none (and nothing shown) without links or an anchor.
 QMenu* popUpShareMenu(const std::vector<std::string>& links, QWidget* anchor,
-                      std::function<void(const std::string&)> openURL = {});
+                      std::function<void(const std::string&)> openURL = {},
+                      std::function<void(std::size_t)> copied = {});
+
+// What a note says once `count` links were copied: "Link copied", "Copied 3 links".
+std::string copiedLinksText(std::size_t count);
 
 } // namespace korvane

@@ -192,6 +192,8 @@ TEST_P(VideosRoadIn, TwoVideosSentArePlayedInspectedAndOneDeleted) {
     // such as their probing of decoders, are for a log level that asks for debugging.
     const std::string terminal = readIfAny(session.launchLog(0));
     EXPECT_EQ(terminal.find("Checking HW"), std::string::npos) << terminal.substr(0, 4000);
+    // Nor the VDPAU library, for a driver this display does not have.
+    EXPECT_EQ(terminal.find("VDPAU backend"), std::string::npos) << terminal.substr(0, 4000);
     // FFmpeg's own lines, from the decoders tried or the sound the upload wrote, begin "[name @ 0x…]".
     EXPECT_EQ(terminal.find(" @ 0x"), std::string::npos) << terminal.substr(0, 4000);
 

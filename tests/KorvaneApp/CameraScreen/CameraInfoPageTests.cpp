@@ -14,6 +14,7 @@
 #include "testing/CameraEmulator/CameraEmulator.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -129,6 +130,13 @@ TEST_F(CameraInfoPageTest, ReadsTheCameraThenItsEndpointsOnce) {
     EXPECT_FALSE(page->diagnosticsLoading());
     EXPECT_NE(section()->findChild<QWidget*>(QStringLiteral("endpointList")), nullptr);
     EXPECT_EQ(emulator->requests().size(), requests);
+    // The heading's words open and close the list as the chevron does.
+    for (const bool shown : {false, true}) {
+        QTest::mouseClick(page->endpointsHeading(), Qt::LeftButton);
+        ASSERT_TRUE(settle([&] { return page->showEndpoints() == shown; })) << shown;
+        EXPECT_EQ(section()->findChild<QWidget*>(QStringLiteral("endpointList")) != nullptr, shown);
+        EXPECT_EQ(page->endpointsDisclosure()->isChecked(), shown);
+    }
     page->perform({QStringLiteral("refresh:"), {}, nullptr});
     EXPECT_TRUE(page->loading());
     EXPECT_TRUE(page->scroll()->isVisible()) << "the content stays during a read";

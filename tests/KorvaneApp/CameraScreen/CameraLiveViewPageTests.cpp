@@ -455,6 +455,24 @@ TEST_F(CameraLiveViewPageTest, Pictures) {
     ASSERT_FALSE(model->liveViewInfo()->afFrames.empty());
     EXPECT_FALSE(page->stage()->histogram()->isHidden());
     EXPECT_EQ(page->stage()->level()->text(), "Level -2.5\u00B0");
+    // The row's words open the drawer as its chevron does, and close it again.
+    auto* moreRow = page->findChild<QWidget*>(QStringLiteral("moreRow"));
+    ASSERT_NE(moreRow, nullptr);
+    QWidget* words = nullptr;
+    for (QWidget* child : moreRow->findChildren<QWidget*>()) {
+        if (auto* label = dynamic_cast<Label*>(child); label && label->text() == "More controls") {
+            words = label;
+        }
+    }
+    ASSERT_NE(words, nullptr);
+    QTest::mouseClick(words, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(page->showPro());
+    EXPECT_FALSE(page->drawer()->isHidden());
+    QTest::mouseClick(words, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(page->showPro());
+    EXPECT_TRUE(page->drawer()->isHidden());
     QTest::mouseClick(page->moreButton(), Qt::LeftButton);
     settle();
     EXPECT_FALSE(page->drawer()->isHidden());

@@ -274,13 +274,22 @@ TEST_F(CameraPhotoPageTest, PreviewShowsAPrivateFileInThePreviewWindowAndLeaving
     EXPECT_FALSE(PreviewWindow::shared().isVisible());
 }
 
-TEST_F(CameraPhotoPageTest, BackAndDeleteReturnToTheAlbumWithAnEmptySearch) {
+TEST_F(CameraPhotoPageTest, BackReturnsWhereTheAlbumStoodAndDeleteToItsFolder) {
     const CameraRoute shown = CameraRoute::photo(photo);
+    // Opened before the album ever showed: back to the whole album.
     model->setRoute(shown);
     open(photo);
     loaded();
     button("Back to Album")->click();
     EXPECT_EQ(model->route(), CameraRoute::album({}));
+
+    // Opened from the second page of a folder of all files: back to that page.
+    const CameraAlbumSearch stood{
+        .storage = "sd", .directory = "100EMU", .page = 2, .filter = CameraAlbumFilter::all};
+    model->setRoute(CameraRoute::album(stood));
+    model->setRoute(shown);
+    button("Back to Album")->click();
+    EXPECT_EQ(model->route(), CameraRoute::album(stood));
 
     model->setRoute(shown);
     button("Delete")->click();
@@ -303,7 +312,10 @@ TEST_F(CameraPhotoPageTest, BackAndDeleteReturnToTheAlbumWithAnEmptySearch) {
     sheets.front()->confirmPressed();
     settleUntil([&] { return !CameraConfirmSheet::presenting(); });
     EXPECT_FALSE(file());
-    EXPECT_EQ(model->route(), CameraRoute::album({}));
+    // The same folder from its first page, which the delete cannot have emptied of pages.
+    CameraAlbumSearch folder = stood;
+    folder.page.reset();
+    EXPECT_EQ(model->route(), CameraRoute::album(folder));
 }
 
 TEST_F(CameraPhotoPageTest, ASecondSaveWhileOneRunsIsRefusedAndTheStripCancelsIt) {

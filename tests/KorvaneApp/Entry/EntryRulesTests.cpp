@@ -43,6 +43,40 @@ TEST(CommandLineTest, HelpIsAskedForOnlyBeforeTheEndOfTheOptions) {
     }
 }
 
+// Qt's options and their values go to Qt, the application's own are kept, and any other option
+// before "--" is refused by name; after "--" every argument is a file or a link.
+TEST(CommandLineTest, QtsOptionsPassAndUnknownOnesAreRefused) {
+    using Arguments = std::vector<std::string>;
+    const struct {
+        Arguments arguments;
+        Arguments own;
+        std::optional<std::string> refused;
+    } cases[] = {
+        {{"-platform", "offscreen", "a.jpg"}, {"a.jpg"}, std::nullopt},
+        {{"--platform", "xcb", "--upload", "b.jpg"}, {"--upload", "b.jpg"}, std::nullopt},
+        {{"-style=fusion", "-reverse", "-qwindowtitle", "T", "c.jpg"}, {"c.jpg"}, std::nullopt},
+        {{"--ask-tobrin", "-display", ":1", "korvane-desktop://upload"},
+         {"--ask-tobrin", "korvane-desktop://upload"},
+         std::nullopt},
+        {{"--bogus"}, {}, "--bogus"},
+        {{"--version", "a.jpg"}, {"a.jpg"}, "--version"},
+        {{"-x", "--bogus"}, {}, "-x"},
+        {{"-"}, {}, "-"},
+        {{"--platformx", "a"}, {"a"}, "--platformx"},
+        {{"--", "-photo.jpg", "--bogus"}, {"--", "-photo.jpg", "--bogus"}, std::nullopt},
+        {{"-platform", "offscreen", "--", "-platform"}, {"--", "-platform"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& argument : c.arguments) {
+            line += argument + " ";
+        }
+        const auto read = KorvaneApplication::readCommandLine(c.arguments);
+        EXPECT_EQ(read.own, c.own) << line;
+        EXPECT_EQ(read.refused, c.refused) << line;
+    }
+}
+
 TEST(AppLinkTest, ParsesTheSchemeHostAndFirstPathPiece) {
     using Kind = AppLink::Kind;
     const struct {

@@ -210,7 +210,7 @@ TEST_F(ShellTest, PhasesGoFromStartingThroughTheLibraryToMainAndBackToSignInAtSi
     ASSERT_EQ(root().phase()->kind, Kind::main);
     ASSERT_TRUE(split());
     EXPECT_TRUE(window->chrome().toolbar()->isVisible());
-    EXPECT_EQ(window->window()->windowTitle(), "Tobrin");
+    EXPECT_EQ(window->window()->windowTitle(), "Tobrin \u2014 Korvane");
 
     loop.run(app->readyRuntime()->signOut());
     settle();
@@ -856,7 +856,7 @@ TEST_F(ShellTest, AReselectedItemShowsTheSameScreenAndSignInAgainMakesNewScreens
     app->setSelection(SidebarItem::library);
     settle();
     EXPECT_EQ(content()->currentScreen(), library.data());
-    EXPECT_EQ(window->window()->windowTitle(), "Library");
+    EXPECT_EQ(window->window()->windowTitle(), "Library \u2014 Korvane");
 
     auto runtime = app->readyRuntime();
     auto chats = runtime->sidebarChats();
@@ -891,6 +891,11 @@ TEST_F(ShellTest, TheSelectedJourneysRowClickedAgainClosesTheOpenJourney) {
     };
     const QStringList listItems{"flexibleSpace", "journeys.search", "journeys.new"};
     EXPECT_EQ(shownItems(), listItems);
+    // The last item keeps the window's margin from the trailing edge.
+    QWidget* create = window->chrome().toolbar()->widgetForAction(window->chrome().screenItems().back());
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(window->window()->width() - create->mapTo(window->window(), QPoint(create->width(), 0)).x(),
+              WindowChromeController::trailingMargin);
     journeys->navigation().setOpenJourneyId(4);
     settle();
     ASSERT_NE(journeys->page(), nullptr);
@@ -1147,6 +1152,27 @@ TEST_F(ShellTest, AScreensWayBackStandsBeforeTheSubtitleAndGoesWithTheScreen) {
     EXPECT_EQ(chrome.toolbar()->actions(), fixed);
 }
 
+TEST_F(ShellTest, TheSubtitlesTextStandsClearOfTheItemAfterIt) {
+    signIn();
+    makeWindow();
+    app->setSelection(SidebarItem::spots);
+    settle();
+    QToolBar* toolbar = window->chrome().toolbar();
+    auto* subtitle = toolbar->findChild<QLabel*>(QStringLiteral("korvane.subtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    // The count of a map with its photos shown, before the map's segmented control.
+    window->chrome().setSubtitle(QStringLiteral("1,234 photos in view"));
+    settle();
+    ASSERT_EQ(subtitle->text(), QStringLiteral("1,234 photos in view"));
+    const auto items = window->chrome().screenItems();
+    ASSERT_FALSE(items.empty());
+    QWidget* next = toolbar->widgetForAction(items.front());
+    ASSERT_NE(next, nullptr);
+    const int textEnd = subtitle->x() + subtitle->contentsRect().left() +
+                        subtitle->fontMetrics().horizontalAdvance(subtitle->text());
+    EXPECT_GE(next->x() - textEnd, WindowChromeController::subtitleGap) << subtitle->text().toStdString();
+}
+
 TEST_F(ShellTest, NewChatFromTheToolbarOpensANewChatFromAnyScreen) {
     signIn();
     makeWindow();
@@ -1168,22 +1194,22 @@ TEST_F(ShellTest, TheShownScreenGivesTheToolbarItsItemsAndTheWindowItsTitleAndSu
     signIn();
     ASSERT_TRUE(made.count(SidebarItem::tobrin));
     ScreenWithItems* tobrin = made[SidebarItem::tobrin];
-    EXPECT_EQ(window->window()->windowTitle(), "Tobrin");
+    EXPECT_EQ(window->window()->windowTitle(), "Tobrin \u2014 Korvane");
     auto* item = new ToolbarItem("tobrin.share", new QWidget, tobrin);
     tobrin->items = {item};
     tobrin->title = QStringLiteral("Trip ideas");
     tobrin->subtitle = QStringLiteral("3 photos");
     tobrin->chromeChanged();
-    EXPECT_EQ(window->window()->windowTitle(), "Trip ideas");
+    EXPECT_EQ(window->window()->windowTitle(), "Trip ideas \u2014 Korvane");
     EXPECT_EQ(window->chrome().subtitle(), "3 photos");
     EXPECT_TRUE(window->chrome().toolbar()->actions().contains(item));
 
     app->setSelection(SidebarItem::videos);
     settle();
-    EXPECT_EQ(window->window()->windowTitle(), "Videos");
+    EXPECT_EQ(window->window()->windowTitle(), "Videos \u2014 Korvane");
     EXPECT_FALSE(window->chrome().toolbar()->actions().contains(item));
     tobrin->chromeChanged(); // hidden: it no longer reaches the toolbar
-    EXPECT_EQ(window->window()->windowTitle(), "Videos");
+    EXPECT_EQ(window->window()->windowTitle(), "Videos \u2014 Korvane");
 
     // The spacer follows the sidebar: nothing while it is folded away.
     const int open = window->chrome().sidebarSpacer()->width();

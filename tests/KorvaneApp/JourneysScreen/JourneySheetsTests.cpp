@@ -7,6 +7,7 @@
 #include "KorvaneApp/JourneysScreen/JourneysScreenTesting.h"
 #include "KorvaneApp/Library/JourneyPickerModel.h"
 #include "KorvaneApp/Widgets/OverlayBadge.h"
+#include "KorvaneApp/Widgets/PillButton.h"
 #include "KorvaneApp/Widgets/SegmentedPicker.h"
 #include "KorvaneApp/Widgets/StateMessageView.h"
 #include "Text/TimeZone.h"
@@ -253,6 +254,30 @@ TEST_F(JourneyFormTest, AnAwaitedSheetAnswersWhenItCloses) {
     EXPECT_EQ(loop.run(answer), QDialog::Accepted);
     settle();
     EXPECT_FALSE(sheet);
+}
+
+// The kit's buttons are no push buttons: the sheets answer Return themselves, once, and the
+// description's Return stays a new line.
+TEST_F(JourneyFormTest, ReturnSavesFromTheNameButNotFromTheDescription) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QPointer<JourneyFormSheet> sheet =
+        new JourneyFormSheet(JourneyFormMode::create, JourneyDraft::blank(), save());
+    auto answer = spawn(loop, [&]() -> Async<int> { co_return co_await runSheet(sheet, &window); });
+    settle();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->saveButton()->tone(), PillButton::Tone::primary);
+    EXPECT_EQ(sheet->cancelButton()->tone(), PillButton::Tone::secondary);
+    sheet->nameField()->setText("Douro");
+    QTest::keyClick(sheet->descriptionField(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(sheet->descriptionField()->toPlainText(), "\n");
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    EXPECT_EQ(loop.run(answer), QDialog::Accepted);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].name, "Douro");
 }
 
 TEST_F(JourneyFormTest, TurningSecretAsksFirstAndASaveHoldsTheSheetOpen) {
@@ -541,6 +566,24 @@ TEST_F(AddToJourneyTest, ADoubleClickAddsOnceAndTellsTheLibrary) {
     EXPECT_NE(requestsOf("AddImagesToJourneyMutation")[0].body.find(R"("journeyId":3)"), std::string::npos);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0], (JourneyAddResult{"Trip 3", 2, 0}));
+}
+
+TEST_F(AddToJourneyTest, ReturnInTheSearchAddsToTheChosenJourneyOnce) {
+    std::vector<JourneyAddResult> done;
+    auto* sheet = new AddToJourneySheet(
+        picker, {7, 8}, [&](const JourneyAddResult& r) { done.push_back(r); }, clock, english);
+    QWidget window;
+    window.resize(600, 600);
+    window.show();
+    auto answer = spawn(loop, [&]() -> Async<int> { co_return co_await runSheet(sheet, &window); });
+    ASSERT_TRUE(settleUntil([&] { return sheet->journeys().size() == 3; }));
+    EXPECT_EQ(sheet->addButton()->tone(), PillButton::Tone::primary);
+    sheet->table()->selectRow(1);
+    QTest::keyClick(sheet->searchField(), Qt::Key_Return);
+    EXPECT_EQ(loop.run(answer), QDialog::Accepted);
+    ASSERT_EQ(count("AddImagesToJourneyMutation"), 1u);
+    EXPECT_NE(requestsOf("AddImagesToJourneyMutation")[0].body.find(R"("journeyId":2)"), std::string::npos);
+    EXPECT_EQ(done.size(), 1u);
 }
 
 // A sheet closed while it waits on the service: the answers that come after reach nobody (under

@@ -270,6 +270,8 @@ TEST_F(LibrarySelectionActionsTest, TheBarsShareOffersTheSelectedPhotosLinksAbov
     EXPECT_EQ(menu->geometry().bottom() + 1 + 6, anchorTop.y());
     menu->actions()[0]->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://cdn.example/1.jpg\nhttps://cdn.example/3.jpg");
+    // The copy is told in the bar, as its other outcomes are.
+    EXPECT_EQ(bar->countLabel()->text(), "Copied 2 links");
     menu->close();
     settleLoopAndQt(loop);
 
@@ -279,6 +281,9 @@ TEST_F(LibrarySelectionActionsTest, TheBarsShareOffersTheSelectedPhotosLinksAbov
     menu = actions->shownMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(titles(menu), (std::vector<std::string>{"Copy Link", "Open in Browser"}));
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://cdn.example/3.jpg");
+    EXPECT_EQ(bar->countLabel()->text(), "Link copied");
     menu->actions()[1]->trigger();
     EXPECT_EQ(opened, std::vector<std::string>{"https://cdn.example/3.jpg"});
     menu->close();

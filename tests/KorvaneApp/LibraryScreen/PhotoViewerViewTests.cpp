@@ -716,6 +716,8 @@ TEST_F(ViewerWindowTest, ShareOffersCopyAndTheBrowserAndTobrinGetsThePhoto) {
     std::vector<std::string> symbols;
     for (ToolbarItem* item : items) {
         ids << item->identifier();
+        // Only the way back leads the window's toolbar, before the photo's facts.
+        EXPECT_EQ(item->isNavigational(), item == items.front()) << item->identifier().toStdString();
         if (auto* button = dynamic_cast<ToolbarSymbolButton*>(item->defaultWidget())) {
             symbols.push_back(button->symbol());
             EXPECT_TRUE(button->hasSymbol()) << button->symbol();

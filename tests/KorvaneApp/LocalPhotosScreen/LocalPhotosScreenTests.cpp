@@ -276,7 +276,7 @@ TEST_F(LocalPhotosScreenTest, AddToUploadQueuesExactlyTheSelectedPhotosAndShowsU
     for (QAction* action : menu->actions()) {
         titles << action->text();
     }
-    EXPECT_EQ(titles, (QStringList{"Open", "Quick Look", "", "Add to Upload", "Show in Files"}));
+    EXPECT_EQ(titles, (QStringList{"Open", "Preview", "", "Add to Upload", "Show in Files"}));
     menu->actions()[3]->trigger();
     ASSERT_TRUE(settleUntil([&] { return !enqueued.empty() && !screen->commands().busy(); }));
     std::vector<std::string> expected;
@@ -623,6 +623,32 @@ TEST_F(LocalPhotosScreenTest, TheNoticesShowAScansProgressAndAFailedAction) {
     EXPECT_TRUE(scanning->look().readsAsProgress);
     shoot("notices-scanning-and-error");
     service->publishScanProgress({LocalScanPhase::complete, std::nullopt, 12, 12, 1, std::nullopt});
+    settle();
+    EXPECT_FALSE(scanning->isVisible());
+
+    // The presence check each appearance makes: one that ends within its grace never shows a
+    // notice, so what lies below stays where it was laid out; a longer one shows it after all.
+    const QPoint content = screen->grid()->mapTo(screen.get(), QPoint(0, 0));
+    service->publishScanProgress({LocalScanPhase::checkingKorvane, std::nullopt, 0, 0, 0, std::nullopt});
+    settle();
+    EXPECT_FALSE(scanning->isVisible());
+    clock.advance(LocalPhotosView::quietCheckGrace / 2);
+    settle();
+    EXPECT_FALSE(scanning->isVisible());
+    service->publishScanProgress(LocalScanState::idle());
+    settle();
+    clock.advance(LocalPhotosView::quietCheckGrace);
+    settle();
+    EXPECT_FALSE(scanning->isVisible()) << "a check that ended leaves no notice behind";
+    EXPECT_EQ(screen->grid()->mapTo(screen.get(), QPoint(0, 0)), content);
+    service->publishScanProgress({LocalScanPhase::checkingKorvane, std::nullopt, 0, 0, 0, std::nullopt});
+    settle();
+    EXPECT_FALSE(scanning->isVisible());
+    clock.advance(LocalPhotosView::quietCheckGrace);
+    settle();
+    ASSERT_TRUE(scanning->isVisible());
+    EXPECT_EQ(scanning->look().title, "Checking what is already in Korvane");
+    service->publishScanProgress(LocalScanState::idle());
     settle();
     EXPECT_FALSE(scanning->isVisible());
 }

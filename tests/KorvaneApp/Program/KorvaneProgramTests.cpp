@@ -286,9 +286,19 @@ TEST_F(ProgramTest, AddFilesOnTheUploadsOpensTheChooserOfPhotosAndVideos) {
     EXPECT_FALSE(first.exited());
 }
 
-// Asked for help, the program prints its usage and leaves at once: without a display to start
-// on (a start would fail there), without a home of its own and without reaching a running one.
-TEST(ProgramCommandLine, HelpPrintsTheUsageAndStartsNothing) {
+// The program run for its command line alone: a home of its own and no display to start on (a
+// start would fail there).
+class ProgramCommandLine : public ::testing::Test {
+protected:
+    // What the run left in its home.
+    std::vector<std::string> made() const {
+        std::vector<std::string> out;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+            out.push_back(entry.path().string());
+        }
+        return out;
+    }
+
     korvane::testing::TemporaryDirectory folder;
     korvane::testing::EnvironmentVariables environment{{"HOME", folder.path()},
                                                        {"XDG_RUNTIME_DIR", folder / "run"},
@@ -297,17 +307,48 @@ TEST(ProgramCommandLine, HelpPrintsTheUsageAndStartsNothing) {
                                                        {"DISPLAY", std::nullopt},
                                                        {"WAYLAND_DISPLAY", std::nullopt},
                                                        {"QT_QPA_PLATFORM", "xcb"}};
+};
+
+// Asked for help, the program prints its usage and leaves at once: without a display to start
+// on (a start would fail there), without a home of its own and without reaching a running one.
+TEST_F(ProgramCommandLine, HelpPrintsTheUsageAndStartsNothing) {
     for (const char* asked : {"--help", "-h"}) {
         const auto result = runCommand({KORVANE_PROGRAM, "--upload", asked}, {}, 20s);
         EXPECT_EQ(result.exitCode, 0) << asked << "\n" << result.output;
         EXPECT_TRUE(result.output.starts_with("Usage: korvane ")) << result.output;
         EXPECT_NE(result.output.find("--ask-tobrin"), std::string::npos) << result.output;
     }
-    std::vector<std::string> made;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
-        made.push_back(entry.path().string());
+    EXPECT_TRUE(made().empty()) << ::testing::PrintToString(made());
+}
+
+// An option it does not know is refused as command-line programs refuse one: its name and the
+// usage on standard error, nothing on standard output, status 2, and nothing started (there is no
+// display to start on). Qt's own options pass, with their values.
+TEST_F(ProgramCommandLine, AnUnknownOptionIsRefusedWithTheUsageAndStatusTwo) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string named;
+    } cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--version"}, "--version"},
+        // Qt's option and its value are neither refused nor a file: the unknown one is named.
+        {{"-platform", "offscreen", "--upload", "--bogus", "a.jpg"}, "--bogus"},
+    };
+    for (const auto& c : cases) {
+        std::string line = "exec \"$0\"";
+        for (const auto& argument : c.arguments) {
+            line += " '" + argument + "'";
+        }
+        const auto errors = runCommand({"sh", "-c", line + " 2>&1 1>/dev/null", KORVANE_PROGRAM}, {}, 20s);
+        EXPECT_EQ(errors.exitCode, 2) << line << "\n" << errors.output;
+        EXPECT_TRUE(errors.output.starts_with("korvane: unknown option '" + c.named + "'\n"))
+            << errors.output;
+        EXPECT_NE(errors.output.find("Usage: korvane "), std::string::npos) << errors.output;
+        const auto output = runCommand({"sh", "-c", line + " 2>/dev/null", KORVANE_PROGRAM}, {}, 20s);
+        EXPECT_EQ(output.exitCode, 2) << line;
+        EXPECT_EQ(output.output, "") << line;
     }
-    EXPECT_TRUE(made.empty()) << ::testing::PrintToString(made);
+    EXPECT_TRUE(made().empty()) << ::testing::PrintToString(made());
 }
 
 } // namespace

@@ -41,6 +41,14 @@ TEST(WindowTitleTest, KorvaneWithoutToolbarUntilSignedInThenTheScreenAndAnyOther
     }
 }
 
+TEST(WindowTitleTest, TheDesktopsNameOfTheWindowCarriesTheApplicationsOnce) {
+    EXPECT_EQ(desktopWindowName(QStringLiteral("Tobrin")), QStringLiteral("Tobrin \u2014 Korvane"));
+    EXPECT_EQ(desktopWindowName(QStringLiteral("Korvane")), QStringLiteral("Korvane"));
+    EXPECT_EQ(desktopWindowName(QString()), QStringLiteral("Korvane"));
+    EXPECT_EQ(desktopWindowName(QStringLiteral("Korvane Trip")),
+              QStringLiteral("Korvane Trip \u2014 Korvane"));
+}
+
 TEST(NoticeAlertTest, MessageByScopeAndTheTextsApartByEmptyLines) {
     EXPECT_EQ(noticeAlertMessage(ErrorCenterScope::uploads), "Upload needs attention");
     EXPECT_EQ(noticeAlertMessage(ErrorCenterScope::localCatalog), "Local photos need attention");

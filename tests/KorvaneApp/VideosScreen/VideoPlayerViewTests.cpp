@@ -346,6 +346,8 @@ TEST_F(VideoPlayerViewTest, TheToolbarTitleAndCommandsOfThePlayer) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i]->identifier(), expected[i].first);
         EXPECT_EQ(items[i]->defaultWidget()->toolTip(), expected[i].second);
+        // Only the way back leads the window's toolbar, before the video's facts.
+        EXPECT_EQ(items[i]->isNavigational(), i == 0) << i;
     }
 
     QAction info;

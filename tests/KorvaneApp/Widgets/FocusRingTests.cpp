@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -153,6 +154,46 @@ TEST(FocusRing, EveryKindOfControlShowsItsRingOutsideItselfAfterTabOnly) {
                                                                          kinds()[i].name + ".png"))));
         }
     }
+}
+
+// A list that fills the window to its edges, as it fills its pane, has its ring drawn just inside
+// the window rather than against or past its edge; the list's middle stays as it was.
+TEST(FocusRing, AListReachingTheWindowsEdgeHasItsRingInside) {
+    FocusRing::install();
+    RingWindow window;
+    Appearance::set(&window, AppearanceName::aqua);
+    window.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* first = new QLineEdit(&window);
+    column->addWidget(first);
+    auto* list = new QListWidget(&window);
+    list->setFrameShape(QFrame::NoFrame);
+    list->addItem(QStringLiteral("Trip 1"));
+    column->addWidget(list, 1);
+    window.resize(300, 240);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus(Qt::MouseFocusReason);
+    const QImage unfocused = window.grab().toImage();
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    const QImage ringed = window.grab().toImage();
+    const QColor accent = Brand::accent().resolve(&window);
+    const int middle = window.height() / 2;
+    const int ring = int(FocusRingGeometry::edgeInset + FocusRingGeometry::lineWidth / 2);
+    // The line lies edgeInset inside the window's left, right and bottom edges, where the list
+    // meets them; the outermost column and row stay the window's own.
+    for (const QPoint at : {QPoint(ring, middle), QPoint(window.width() - 1 - ring, middle),
+                            QPoint(window.width() / 2, window.height() - 1 - ring)}) {
+        EXPECT_LT(accentDistance(ringed.pixelColor(at), accent), 40) << at.x() << "," << at.y();
+    }
+    for (const QPoint at : {QPoint(0, middle), QPoint(window.width() - 1, middle),
+                            QPoint(window.width() / 2, window.height() - 1)}) {
+        EXPECT_EQ(ringed.pixel(at), unfocused.pixel(at)) << at.x() << "," << at.y();
+    }
+    EXPECT_EQ(ringed.pixel(window.width() / 2, middle), unfocused.pixel(window.width() / 2, middle));
 }
 
 // Arrows move the choice inside a segmented control that holds the keyboard; Tab leaves it.
