@@ -1,10 +1,12 @@
-// The CPU time of one upload-list thumbnail (128 pixels, upright) of a 12 MP camera-sized JPEG of
-// about 2.8 MB, made through the imaging wrapper as the uploads page and the island make it: of a
-// photo whose EXIF block carries a 160 × 120 thumbnail (as cameras write them) and of the same
-// photo without one (shrunk while it loads, a JPEG decoded at an eighth), and of that 160 × 120
-// thumbnail as a photo of its own (a small photo of a batch: decoded whole). Side by side with
-// libvips' own thumbnailer (`vipsthumbnail -s 128`) and a full decode (`vips avg`) of the same
-// files, as CPU time of the child processes; their start-up (`vips --version`) is taken off.
+// The CPU time of one upload-list thumbnail (upright, 128 pixels for a screen at 200 %, 64 at
+// 100 %) of a 12 MP camera-sized JPEG of about 2.8 MB, made through the imaging wrapper as the
+// uploads page and the island make it: of a photo whose EXIF block carries a 160 × 120 thumbnail
+// (as cameras write them) and of the same photo without one (shrunk while it loads, a JPEG
+// decoded at an eighth), and of that 160 × 120 thumbnail as a photo of its own (a small photo of a
+// batch: decoded whole). Side by side with libvips' own thumbnailer (`vipsthumbnail -s 128`), the
+// scaled decode alone (`vips avg` of the photo loaded at an eighth: the floor of a photo without
+// a thumbnail) and a full decode (`vips avg`) of the same files, as CPU time of the child
+// processes; their start-up (`vips --version`) is taken off.
 //
 // Arguments: [rounds] (default 5), each of 20 thumbnails per photo. Needs libvips-tools
 // (scripts/bench installs it).
@@ -51,11 +53,11 @@ void run(const std::vector<std::string>& command) {
 }
 
 // Milliseconds of CPU per thumbnail of ours.
-double ours(const std::string& path) {
+double ours(const std::string& path, int pixelSize = 128) {
     const double start = processCPU();
     for (int i = 0; i < perRound; ++i) {
-        auto made = ImageFile::orientedThumbnailOfFile(path, 128);
-        if (!made || std::max(made->width, made->height) != 128) {
+        auto made = ImageFile::orientedThumbnailOfFile(path, pixelSize);
+        if (!made || std::max(made->width, made->height) != pixelSize) {
             std::fprintf(stderr, "no thumbnail of %s\n", path.c_str());
             std::exit(1);
         }
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
     run({"exiv2", "-it", camera});
 
     const double startup = startupOfVips();
-    Rounds withPreview, withoutPreview, smallPhoto, vipsThumbnail, fullDecode;
+    Rounds withPreview, withoutPreview, withoutPreviewAt1x, smallPhoto, vipsThumbnail, scaledDecode,
+        fullDecode;
     for (int round = 0; round < rounds; ++round) {
         // Alternated, so that a busy moment of a shared machine falls on both sides.
         if (round % 2 == 0) {
@@ -108,24 +111,30 @@ int main(int argc, char** argv) {
             withoutPreview.add(ours(plain));
             withPreview.add(ours(camera));
         }
+        withoutPreviewAt1x.add(ours(plain, 64));
         // The picture exiv2 put in the camera's photo, as a photo of its own: a small photo of a
         // batch is decoded whole and shrunk without libvips' resampling.
         smallPhoto.add(ours(small));
         vipsThumbnail.add(theirs({"vipsthumbnail", plain, "-s", "128", "-o", out}, startup));
+        scaledDecode.add(theirs({"vips", "avg", plain + "[shrink=8]"}, startup));
         fullDecode.add(theirs({"vips", "avg", plain}, startup));
     }
-    std::printf(
-        "one 128-pixel thumbnail of a 12 MP JPEG of %.1f MB, CPU ms (median, min of %d rounds of %d)\n",
-        static_cast<double>(std::filesystem::file_size(plain)) / 1e6, rounds, perRound);
+    std::printf("one thumbnail (128 pixels unless said) of a 12 MP JPEG of %.1f MB, CPU ms (median, min of "
+                "%d rounds of %d)\n",
+                static_cast<double>(std::filesystem::file_size(plain)) / 1e6, rounds, perRound);
     std::printf("| made by | median | min |\n|---|---|---|\n");
     std::printf("| korvane, photo with an EXIF thumbnail | %.2f | %.2f |\n", withPreview.median(),
                 withPreview.min());
     std::printf("| korvane, photo without one (shrink on load) | %.2f | %.2f |\n", withoutPreview.median(),
                 withoutPreview.min());
+    std::printf("| korvane, photo without one, 64 pixels (a screen at 100 %%) | %.2f | %.2f |\n",
+                withoutPreviewAt1x.median(), withoutPreviewAt1x.min());
     std::printf("| korvane, a photo of 160 × 120 itself | %.2f | %.2f |\n", smallPhoto.median(),
                 smallPhoto.min());
     std::printf("| vipsthumbnail -s 128 (start-up taken off) | %.2f | %.2f |\n", vipsThumbnail.median(),
                 vipsThumbnail.min());
+    std::printf("| vips avg of [shrink=8]: the scaled decode alone (start-up taken off) | %.2f | %.2f |\n",
+                scaledDecode.median(), scaledDecode.min());
     std::printf("| vips avg: full decode (start-up taken off) | %.2f | %.2f |\n", fullDecode.median(),
                 fullDecode.min());
     return 0;

@@ -217,6 +217,14 @@ double UploadFileCell::leading() const {
     return indent == 1 ? 30 : indent == 2 ? 52 : 10;
 }
 
+void UploadFileCell::showEvent(QShowEvent*) {
+    showIndicator();
+    // A file left unmade while the page was hidden is asked for once the row shows again.
+    if (entry_ && picture_.isNull() && loading_.empty()) {
+        showThumbnail();
+    }
+}
+
 void UploadFileCell::showIndicator() {
     const bool spins =
         entry_ && entry_->status->icon == RowIcon::spinner && !AccessibilitySettings::reduceMotion();
@@ -257,9 +265,10 @@ void UploadFileCell::showThumbnail() {
         return;
     }
     // Wanted while this cell shows the file on screen: a cell scrolled away is hidden and kept
-    // for reuse, and a reused one shows another file.
+    // for reuse, a reused one shows another file, and while the page or its window is hidden
+    // (another page shown, the window closed) a batch moving rows along shows none of them.
     auto stillShown = [id, weak = QPointer<UploadFileCell>(this)] {
-        return weak && !weak->isHidden() && weak->loading_ == id && weak->entry_ &&
+        return weak && weak->isVisible() && weak->loading_ == id && weak->entry_ &&
                weak->entry_->item->id == id;
     };
     lifetime_.spawn([this, cache = thumbnails, id, stillShown]() -> Async<void> {
@@ -270,7 +279,7 @@ void UploadFileCell::showThumbnail() {
         if (!image) {
             // Left unmade while the cell was out of view: asked for again when the cell shows the
             // file once more. A file that gives no picture is not asked again.
-            if (isHidden()) {
+            if (!isVisible()) {
                 loading_.clear();
             }
             co_return;

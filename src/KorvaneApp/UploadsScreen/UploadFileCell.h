@@ -43,7 +43,7 @@ protected:
     void compactChanged() override { placeButtons(); }
     void resizeEvent(QResizeEvent*) override { placeButtons(); }
     // A spinner stops while hidden: a list shown again spins it once more.
-    void showEvent(QShowEvent*) override { showIndicator(); }
+    void showEvent(QShowEvent*) override;
     bool event(QEvent* event) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;

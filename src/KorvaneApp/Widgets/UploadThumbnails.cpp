@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTextEdit>
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,11 @@ std::shared_ptr<UploadThumbnails> UploadThumbnails::make(LocalPath localPath, Re
 }
 
 std::shared_ptr<UploadThumbnails> UploadThumbnails::make(LocalPath localPath, Render render, Clock& clock) {
+    if (!render) {
+        render = [pixelSize = screensPixelSize()](std::string path) {
+            return renderThumbnail(std::move(path), pixelSize);
+        };
+    }
     return std::shared_ptr<UploadThumbnails>(
         new UploadThumbnails(std::move(localPath), std::move(render), clock));
 }
@@ -170,15 +176,33 @@ void UploadThumbnails::store(const std::string& itemID, Image image) {
     cache_.insert(itemID, std::move(image));
 }
 
-Async<UploadThumbnails::Image> UploadThumbnails::renderThumbnail(std::string path) {
-    auto bitmap = co_await thumbnailPool().run([path] {
+int UploadThumbnails::pixelSizeAt(double scale) {
+    // A hair below a whole pixel is that pixel: 1.25 × 64 must not give 81.
+    return std::max(1, static_cast<int>(std::ceil(pointSize * std::max(scale, 0.0) - 1e-6)));
+}
+
+int UploadThumbnails::screensPixelSize() {
+    double scale = 0;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            scale = std::max(scale, screen->devicePixelRatio());
+        }
+    }
+    return pixelSizeAt(scale > 0 ? scale : 2.0);
+}
+
+Async<UploadThumbnails::Image> UploadThumbnails::renderThumbnail(std::string path, int pixelSize) {
+    auto bitmap = co_await thumbnailPool().run([path, pixelSize] {
         lowerThisThread();
-        return readThumbnail(path);
+        return readThumbnail(path, pixelSize);
     });
     co_return bitmap ? std::make_shared<const Bitmap>(std::move(*bitmap)) : nullptr;
 }
 
-std::optional<Bitmap> UploadThumbnails::readThumbnail(const std::string& path) {
+std::optional<Bitmap> UploadThumbnails::readThumbnail(const std::string& path, int pixelSize) {
+    if (pixelSize < 1) {
+        return std::nullopt;
+    }
     if (UploadUtilities::isRAW(path)) {
         return RawPreview::embeddedPreview(path, pixelSize);
     }

@@ -22,7 +22,8 @@
 namespace korvane {
 
 // Small pictures of the local files waiting to upload, by upload item: the item's file is found
-// through the transfers, rendered at 128 × 128 pixels at most, four renders at a time in arrival
+// through the transfers, rendered once into a square of 64 points at the screens' scale (a photo
+// of a phone costs its scaled decode, not its full one), four renders at a time in arrival
 // order, concurrent requests for one item joined into one render, and the 240 most recently used
 // kept. A row's request waits a short settle first, so that rows that only pass through the view
 // (a batch of fast uploads moves each row on within a fraction of a second) cost no decode. One
@@ -37,14 +38,19 @@ public:
 
     static constexpr std::size_t cacheLimit = 240;
     static constexpr int slotCount = 4;
-    // 64 points at scale 2.
-    static constexpr int pixelSize = 128;
+    // The side of the square a thumbnail fits, in points: the row's and the island's pictures
+    // are smaller, and both are drawn from the one rendered.
+    static constexpr int pointSize = 64;
+    // That square in pixels at a screen's scale (1.25 gives 80).
+    static int pixelSizeAt(double scale);
+    // At the highest scale of the screens there are (2 without any): the one size for the run.
+    static int screensPixelSize();
     // How long a requester that may stop wanting the item (a list row) must still want it before
     // its file is looked up and rendered.
     static constexpr std::chrono::milliseconds settleTime{300};
 
-    // `clock` times the settle.
-    static std::shared_ptr<UploadThumbnails> make(LocalPath localPath, Render render = renderThumbnail);
+    // `clock` times the settle. Without `render`, `renderThumbnail` at `screensPixelSize()`.
+    static std::shared_ptr<UploadThumbnails> make(LocalPath localPath, Render render = {});
     static std::shared_ptr<UploadThumbnails> make(LocalPath localPath, Render render, Clock& clock);
 
     // The run's one instance, made and registered on first use (unregistered once the run's
@@ -52,7 +58,7 @@ public:
     // nothing.
     template <class User>
     static std::shared_ptr<UploadThumbnails> shared(BasicRuntimeHooks<User>& hooks, LocalPath localPath,
-                                                    Render render = renderThumbnail,
+                                                    Render render = {},
                                                     Clock& clock = ContinuousClock::shared()) {
         return hooks.template component<UploadThumbnails>([&] {
             std::shared_ptr<UploadThumbnails> made = make(std::move(localPath), std::move(render), clock);
@@ -81,9 +87,10 @@ public:
     // its EXIF block where that is large enough, else shrunk while it loads), RAW files by the
     // preview they embed, videos by a frame; nothing for other files. Runs on threads of its own
     // below the program's priority, never queued in front of the worker pool's other work.
-    static Async<Image> renderThumbnail(std::string path);
+    // It fits a square of `pixelSize`.
+    static Async<Image> renderThumbnail(std::string path, int pixelSize);
     // The same, blocking.
-    static std::optional<Bitmap> readThumbnail(const std::string& path);
+    static std::optional<Bitmap> readThumbnail(const std::string& path, int pixelSize);
 
     int running() const { return running_; }
     std::size_t waiting() const { return waiting_.size(); }

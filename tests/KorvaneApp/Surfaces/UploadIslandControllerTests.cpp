@@ -2,9 +2,11 @@
 #include "KorvaneApp/Surfaces/ObservedUploadsSource.h"
 #include "KorvaneApp/Surfaces/UploadIslandController.h"
 #include "KorvaneApp/Surfaces/UploadIslandPanel.h"
+#include "KorvaneApp/Widgets/UploadThumbnails.h"
 #include "testing/transfer/TransferStates.h"
 
 #include <QPointer>
+#include <map>
 
 using namespace korvane;
 using namespace std::chrono_literals;
@@ -272,3 +274,56 @@ TEST_F(UploadIslandControllerTest, TheCompletedBatchHidesAfterFiveSeconds) {
 }
 
 } // namespace
+
+// The island's tile and the uploads list's row show the same file from one render, whichever asks
+// first and whether or not the other's render is still under way.
+TEST_F(MainActorFixture, TheIslandAndTheRowShareOneRenderOfAFile) {
+    std::map<std::string, int> renders;
+    auto thumbnails = UploadThumbnails::make(
+        [](std::string id) -> Async<std::optional<std::string>> { co_return "/files/" + id; },
+        [&renders](std::string path) -> Async<UploadThumbnails::Image> {
+            ++renders[path];
+            co_return std::make_shared<const Bitmap>(
+                Bitmap{2, 2, Bitmap::Layout::bgraPremultiplied, std::vector<std::uint8_t>(16, 255)});
+        },
+        clock);
+    const UploadIslandThumbnailView::Loader island = UploadIslandController::thumbnailLoader(thumbnails);
+    const auto askIsland = [&](const std::string& id) {
+        UploadIslandModel::Item item;
+        item.id = id;
+        return spawn(loop, [island, item]() -> Async<bool> {
+            co_return (co_await island(item, [] { return true; })).has_value();
+        });
+    };
+    const auto askRow = [&](const std::string& id) {
+        return spawn(loop, [thumbnails, id]() -> Async<bool> {
+            co_return co_await thumbnails->thumbnail(id, [] { return true; }) != nullptr;
+        });
+    };
+    const auto settle = [&] {
+        loop.runUntilIdle();
+        clock.advance(UploadThumbnails::settleTime);
+        loop.runUntilIdle();
+    };
+
+    // Together, within one settle.
+    auto row = askRow("together");
+    loop.runUntilIdle();
+    clock.advance(UploadThumbnails::settleTime / 2);
+    auto tile = askIsland("together");
+    settle();
+    EXPECT_TRUE(loop.run(row));
+    EXPECT_TRUE(loop.run(tile));
+    // One after the other, each way round.
+    for (const bool rowFirst : {true, false}) {
+        const std::string id = rowFirst ? "row first" : "island first";
+        auto first = rowFirst ? askRow(id) : askIsland(id);
+        settle();
+        EXPECT_TRUE(loop.run(first));
+        auto second = rowFirst ? askIsland(id) : askRow(id);
+        loop.runUntilIdle();
+        EXPECT_TRUE(loop.run(second)) << id;
+    }
+    EXPECT_EQ(renders, (std::map<std::string, int>{
+                           {"/files/together", 1}, {"/files/row first", 1}, {"/files/island first", 1}}));
+}

@@ -335,6 +335,23 @@ TEST_F(UploadScreenTest, ThumbnailsAreAskedForOnlyForTheRowsInView) {
     EXPECT_TRUE(asked.count("p1000") || asked.count("p999"));
     EXPECT_LT(asked.size(), 80u);
     EXPECT_TRUE(askedOutOfView.empty()) << *askedOutOfView.begin();
+
+    // While the page is hidden (another page shown, the window closed) a batch that moves the rows
+    // along makes nothing; the rows in view when it shows again are made then.
+    screen->hide();
+    loop.runUntilIdle();
+    const std::size_t beforeHidden = asked.size();
+    std::vector<UploadItem> moved(items.begin() + 300, items.end());
+    publish(running(moved));
+    settleThumbnails();
+    const auto whileHidden = inView();
+    ASSERT_FALSE(whileHidden.empty());
+    EXPECT_EQ(asked.size(), beforeHidden) << "made for a hidden page";
+    screen->show();
+    loop.runUntilIdle();
+    settleThumbnails();
+    const auto shownAgain = inView();
+    EXPECT_TRUE(std::includes(asked.begin(), asked.end(), shownAgain.begin(), shownAgain.end()));
 }
 
 TEST_F(UploadScreenTest, ProgressOverTheRealModelUpdatesRowsInPlace) {

@@ -348,15 +348,55 @@ TEST(UploadThumbnailRender, PhotosRAWFilesAndVideosFitTheSquareUprightAndOtherFi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        auto bitmap = UploadThumbnails::readThumbnail(c.path);
+        auto bitmap = UploadThumbnails::readThumbnail(c.path, 128);
         ASSERT_EQ(bitmap.has_value(), c.size.has_value());
         if (bitmap) {
             EXPECT_EQ(std::pair(bitmap->width, bitmap->height), *c.size);
         }
     }
     // The quarter-turned photo shows its red left half on top.
-    auto upright = UploadThumbnails::readThumbnail(turned);
+    auto upright = UploadThumbnails::readThumbnail(turned, 128);
     EXPECT_GT(upright->pixels[(10 * 96 + 48) * 4 + 2], 200);
+}
+
+// The square is the row's points in the screen's pixels: a screen at 100 % gets no more pixels
+// than it shows. Photos as phones write them (no EXIF thumbnail: decoded at an eighth while they
+// load) and as cameras do (the EXIF thumbnail) come out upright and filling it at either scale.
+TEST(UploadThumbnailRender, APhotoFitsTheRowsSquareAtTheScreensScaleUpright) {
+    const std::pair<double, int> scales[] = {{1.0, 64}, {1.25, 80}, {1.5, 96}, {2.0, 128}, {3.0, 192}};
+    for (const auto& [scale, pixels] : scales) {
+        EXPECT_EQ(UploadThumbnails::pixelSizeAt(scale), pixels) << scale;
+    }
+    // The test screens are at 1 and 2: the larger serves both.
+    EXPECT_EQ(UploadThumbnails::screensPixelSize(), 128);
+
+    TemporaryDirectory folder;
+    const std::string phone = korvane::testing::makeHalvesJPEG(folder.path(), "phone.jpg", 2400, 1800);
+    korvane::testing::setOrientation(phone, 6);
+    const std::string camera = korvane::testing::makeHalvesJPEG(folder.path(), "camera.jpg", 2400, 1800);
+    korvane::testing::setExifThumbnail(
+        camera, korvane::testing::makeHalvesJPEG(folder.path(), "small.jpg", 160, 120));
+    korvane::testing::setOrientation(camera, 6);
+    for (const std::string& photo : {phone, camera}) {
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(photo + " at " + std::to_string(scale));
+            const int side = UploadThumbnails::pixelSizeAt(scale);
+            auto bitmap = UploadThumbnails::readThumbnail(photo, side);
+            ASSERT_TRUE(bitmap);
+            ASSERT_EQ(std::pair(bitmap->width, bitmap->height), std::pair(side * 3 / 4, side));
+            ASSERT_EQ(bitmap->layout, Bitmap::Layout::bgraPremultiplied);
+            // Quarter-turned: the red left half on top, the blue right half below.
+            const auto at = [&](int row, int channel) {
+                return bitmap
+                    ->pixels[(static_cast<std::size_t>(row) * bitmap->width + bitmap->width / 2) * 4 +
+                             channel];
+            };
+            EXPECT_GT(at(side / 8, 2), 200);
+            EXPECT_LT(at(side / 8, 0), 60);
+            EXPECT_GT(at(side - side / 8, 0), 200);
+            EXPECT_LT(at(side - side / 8, 2), 60);
+        }
+    }
 }
 
 // Videos of the sizes whose frames the scaler once overran, odd ones and turned ones: each gives a
@@ -381,8 +421,9 @@ std::vector<int> threadNiceness() {
 TEST_F(UploadThumbnailsTest, RendersRunBelowTheProgramsPriority) {
     TemporaryDirectory folder;
     const std::string photo = korvane::testing::makeHalvesJPEG(folder.path(), "halves.jpg", 320, 240);
-    auto task = spawn(
-        loop, [photo]() -> Async<Image> { co_return co_await UploadThumbnails::renderThumbnail(photo); });
+    auto task = spawn(loop, [photo]() -> Async<Image> {
+        co_return co_await UploadThumbnails::renderThumbnail(photo, 128);
+    });
     ASSERT_TRUE(loop.run(task));
     const auto niceness = threadNiceness();
     EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 0) << "this thread is left as it was";
@@ -411,7 +452,8 @@ TEST(UploadThumbnailRender, SmallOddAndTurnedVideosFitTheSquare) {
         clip.sound = false;
         clip.rotateDegrees = c.rotateDegrees;
         clip.pixelFormat = c.pixelFormat;
-        auto bitmap = UploadThumbnails::readThumbnail(korvane::testing::makeClip(folder.path(), name, clip));
+        auto bitmap =
+            UploadThumbnails::readThumbnail(korvane::testing::makeClip(folder.path(), name, clip), 128);
         ASSERT_TRUE(bitmap);
         EXPECT_EQ(std::pair(bitmap->width, bitmap->height), c.size);
     }
@@ -429,10 +471,10 @@ TEST(UploadThumbnailRender, LargeFilesAreNeverReadWhole) {
     // 48 megapixels uncompressed: 144 MB in the file, 192 MB decoded whole.
     const std::string tiff = korvane::testing::makeHalvesTIFF(folder.path(), "scan.tif", 8000, 6000);
     const std::uint64_t before = peak();
-    EXPECT_FALSE(UploadThumbnails::readThumbnail(sparse));
+    EXPECT_FALSE(UploadThumbnails::readThumbnail(sparse, 128));
     for (const std::string& path : {big, tiff}) {
         SCOPED_TRACE(path);
-        auto bitmap = UploadThumbnails::readThumbnail(path);
+        auto bitmap = UploadThumbnails::readThumbnail(path, 128);
         ASSERT_TRUE(bitmap);
         EXPECT_EQ(std::pair(bitmap->width, bitmap->height), std::pair(128, 96));
         // Red on the left, blue on the right, as premultiplied BGRA.
