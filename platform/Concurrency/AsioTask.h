@@ -80,7 +80,7 @@ template <class Initiation, class ArgsTuple, class... Args> struct AsioAwaiter {
     std::shared_ptr<AsioOperation<Args...>> op = std::make_shared<AsioOperation<Args...>>();
 
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) {
+    KORVANE_AWAIT_SUSPEND void await_suspend(std::coroutine_handle<> h) {
         auto operation = op;
         operation->core = TaskCore::requireCurrent();
         operation->handle = h;

@@ -153,7 +153,7 @@ private:
             std::lock_guard lock(state->mutex);
             return ready();
         }
-        bool await_suspend(std::coroutine_handle<> h) {
+        KORVANE_AWAIT_SUSPEND bool await_suspend(std::coroutine_handle<> h) {
             auto core = detail::TaskCore::requireCurrent();
             // Registered before taking the lock: it may run at once, and it takes the lock itself.
             onCancel.emplace(core->stopToken(), [s = state] { s->end(true); });
@@ -192,7 +192,7 @@ private:
             std::lock_guard lock(state->mutex);
             return ready();
         }
-        bool await_suspend(std::coroutine_handle<> h) {
+        KORVANE_AWAIT_SUSPEND bool await_suspend(std::coroutine_handle<> h) {
             auto core = detail::TaskCore::requireCurrent();
             // A cancelled producer stops waiting; the channel itself stays as it is.
             onCancel.emplace(core->stopToken(), [s = state] { s->wakeProducer(); });

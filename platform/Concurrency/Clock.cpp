@@ -12,7 +12,7 @@ struct SleepAwaiter {
     std::shared_ptr<detail::Sleeper> sleeper;
 
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) {
+    KORVANE_AWAIT_SUSPEND void await_suspend(std::coroutine_handle<> h) {
         auto s = std::make_shared<detail::Sleeper>();
         auto task = detail::TaskCore::requireCurrent();
         s->deadline = deadline;

@@ -76,7 +76,7 @@ template <class T, class F> Async<T> withContinuation(F start) {
         F& start;
         std::shared_ptr<State> state = std::make_shared<State>();
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) {
+        KORVANE_AWAIT_SUSPEND void await_suspend(std::coroutine_handle<> h) {
             auto task = detail::TaskCore::requireCurrent();
             auto s = state;
             s->core = task;

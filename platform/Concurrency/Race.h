@@ -55,7 +55,7 @@ auto race(FA a, FB b, RaceLoser loser = RaceLoser::cancel)
             std::lock_guard lock(state->mutex);
             return state->winner >= 0;
         }
-        bool await_suspend(std::coroutine_handle<> h) {
+        KORVANE_AWAIT_SUSPEND bool await_suspend(std::coroutine_handle<> h) {
             auto core = detail::TaskCore::requireCurrent();
             std::lock_guard lock(state->mutex);
             if (state->winner >= 0) {

@@ -188,7 +188,7 @@ public:
         struct Awaiter {
             std::shared_ptr<detail::TaskState<T>> state;
             bool await_ready() const { return state->isDone(); }
-            bool await_suspend(std::coroutine_handle<> h) {
+            KORVANE_AWAIT_SUSPEND bool await_suspend(std::coroutine_handle<> h) {
                 return state->addWaiter(detail::TaskCore::requireCurrent(), h);
             }
             T await_resume() const { return state->result(); }
@@ -220,7 +220,7 @@ inline auto switchTo(Executor& executor) {
     struct Awaiter {
         Executor& target;
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) {
+        KORVANE_AWAIT_SUSPEND void await_suspend(std::coroutine_handle<> h) {
             auto core = detail::TaskCore::requireCurrent();
             core->setExecutor(target);
             core->resume(h);

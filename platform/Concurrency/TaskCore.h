@@ -9,6 +9,14 @@
 #include <mutex>
 #include <stop_token>
 
+// Marks an `await_suspend` that hands its coroutine to something that may resume it on another
+// thread before the call returns. Clang 16 may keep the locals of an inlined `await_suspend` (a
+// shared_ptr copy, a lock guard) in the coroutine's frame, which the resumed side can finish and
+// free, and the allocator hand to a new coroutine, while this side still destroys them: a
+// use-after-free that drops a reference it never took. Kept out of line, they live on this
+// thread's stack.
+#define KORVANE_AWAIT_SUSPEND [[gnu::noinline]]
+
 namespace korvane::detail {
 
 // What every task shares with the awaitables it suspends on: its identity, the executor it runs

@@ -174,7 +174,7 @@ private:
             std::lock_guard lock(state->mutex);
             return !state->finished.empty() || state->running == 0;
         }
-        bool await_suspend(std::coroutine_handle<> h) {
+        KORVANE_AWAIT_SUSPEND bool await_suspend(std::coroutine_handle<> h) {
             auto core = detail::TaskCore::requireCurrent();
             std::lock_guard lock(state->mutex);
             if (!state->finished.empty() || state->running == 0) {

@@ -155,7 +155,7 @@ private:
         struct Awaiter {
             std::shared_ptr<detail::TaskState<T>> state;
             bool await_ready() const { return state->isDone(); }
-            bool await_suspend(std::coroutine_handle<> h) {
+            KORVANE_AWAIT_SUSPEND bool await_suspend(std::coroutine_handle<> h) {
                 return state->addWaiter(detail::TaskCore::requireCurrent(), h);
             }
             void await_resume() const noexcept {}

@@ -45,7 +45,7 @@ private:
         std::exception_ptr error;
 
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) {
+        KORVANE_AWAIT_SUSPEND void await_suspend(std::coroutine_handle<> h) {
             auto core = detail::TaskCore::requireCurrent();
             pool.post([this, core, h] {
                 try {

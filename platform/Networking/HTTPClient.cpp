@@ -21,7 +21,7 @@ struct TransferAwaiter {
     TransferState::Until what;
 
     bool await_ready() const { return state->ready(what); }
-    bool await_suspend(std::coroutine_handle<> h) {
+    KORVANE_AWAIT_SUSPEND bool await_suspend(std::coroutine_handle<> h) {
         auto core = detail::TaskCore::requireCurrent();
         return state->wait(what, [core, h] { core->resume(h); });
     }

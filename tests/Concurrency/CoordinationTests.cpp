@@ -6,6 +6,7 @@
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/ThreadPool.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
@@ -82,6 +83,27 @@ TEST_F(CoordinationTest, ContinuationResumesExactlyOnceFromAnotherThread) {
     });
     EXPECT_EQ(loop.run(task), 1);
     EXPECT_EQ(accepted, (std::vector<bool>{true, false}));
+}
+
+// A continuation resumed while its start still runs has the task go on, on another thread,
+// before the suspending side has returned: that side must not touch the frame the task frees
+// (and the allocator hands to the task's next await) once it finishes that await.
+TEST(ContinuationThreads, AWaitResumedBeforeItsSetupEndsNeverTouchesTheFreedFrame) {
+    ThreadPool threads(4);
+    std::atomic<int> sum{0};
+    std::vector<Task<void>> tasks;
+    for (int t = 0; t < 8; ++t) {
+        tasks.push_back(spawn(threads, [&]() -> Async<void> {
+            for (int i = 0; i < 300; ++i) {
+                sum += co_await withContinuation<int>([](Continuation<int> c) { c.resume(1); });
+            }
+        }));
+    }
+    TestLoop loop;
+    for (auto& task : tasks) {
+        loop.run(task, std::chrono::seconds(60));
+    }
+    EXPECT_EQ(sum.load(), 8 * 300);
 }
 
 TEST_F(CoordinationTest, ADroppedContinuationResumesItsWaiterWithAnError) {

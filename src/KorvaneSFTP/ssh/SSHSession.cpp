@@ -241,7 +241,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
         Impl& impl;
         int directions;
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) {
+        KORVANE_AWAIT_SUSPEND void await_suspend(std::coroutine_handle<> h) {
             auto core = detail::TaskCore::requireCurrent();
             if (directions == again) {
                 core->resume(h);
@@ -259,7 +259,7 @@ struct SSHSession::Impl : std::enable_shared_from_this<Impl> {
     struct TurnWait {
         Impl& impl;
         bool await_ready() const noexcept { return !impl.opening || impl.closed; }
-        void await_suspend(std::coroutine_handle<> h) {
+        KORVANE_AWAIT_SUSPEND void await_suspend(std::coroutine_handle<> h) {
             impl.openWaiters.push_back({detail::TaskCore::requireCurrent(), h});
         }
         void await_resume() const noexcept {}
