@@ -53,7 +53,7 @@ constexpr const char* otherProgramsFile = R"({
 }
 )";
 
-StoredUploadTask photo(const std::string& id) {
+StoredUploadTask queuedPhoto(const std::string& id) {
     return StoredUploadTask(id, "b1", "A", "/photos/" + id + ".jpg", "/photos/" + id + ".jpg",
                             1717171717000.5, id + ".jpg", 8192, UploadItemStatus::queued, std::nullopt,
                             "2024-06-01T08:00:00.000Z", std::nullopt);
@@ -76,7 +76,8 @@ TEST(PhotoQueueFile, SavesCopyingUnchangedTasksWriteWhatWritingEveryTaskAfreshWr
     writeText(path, otherProgramsFile);
 
     PhotoTaskQueue queue;
-    queue.restore({photo("ours-1"), photo("ours-2"), photo("ours-3"), photo("ours-4"), photo("ours-5")},
+    queue.restore({queuedPhoto("ours-1"), queuedPhoto("ours-2"), queuedPhoto("ours-3"), queuedPhoto("ours-4"),
+                   queuedPhoto("ours-5")},
                   false);
     bool paused = false;
     std::vector<KnownHost> hosts;
@@ -132,7 +133,7 @@ TEST(PhotoQueueFile, SavesCopyingUnchangedTasksWriteWhatWritingEveryTaskAfreshWr
              task("ours-2").setProgress(0);
          }},
         {"removed", [&] { queue.remove("ours-3"); }},
-        {"added", [&] { queue.add(photo("ours-6")); }},
+        {"added", [&] { queue.add(queuedPhoto("ours-6")); }},
         {"replaced by a newer file",
          [&] {
              task("ours-5").setBatchId("b2");
@@ -156,7 +157,7 @@ TEST(PhotoQueueFile, SavesCopyingUnchangedTasksWriteWhatWritingEveryTaskAfreshWr
              const UploadStateStore other{path, ProperLockfile::Timing{&clock, &loop}};
              loop.run([&] {
                  return other.update(
-                     [](PortableUploadState& state) { state.tasks.push_back(photo("theirs-2")); });
+                     [](PortableUploadState& state) { state.tasks.push_back(queuedPhoto("theirs-2")); });
              });
          }},
         {"paused, a host pinned",
