@@ -158,7 +158,10 @@ TEST_P(LocalPhotosRoadIn, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorv
     ASSERT_TRUE(session.drag("Local Photos", 276, 150, 830, 290, 8, false));
     settledScreenshot("korvane-local-drag-" + appearance);
     ASSERT_TRUE(session.releasePointer());
+    const std::set<std::string> before = popupsShown();
     press("Menu");
+    ASSERT_TRUE(waitForNewPopup(before)) << log();
+    settledScreenshot("korvane-local-menu-" + appearance);
     press("Down");
     press("Down");
     press("Down");
