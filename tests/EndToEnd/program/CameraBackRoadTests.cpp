@@ -6,7 +6,7 @@
 // pictures of the window.
 #include "CameraRoadTesting.h"
 
-namespace {
+namespace cameraback {
 
 using namespace korvane::endtoend;
 
@@ -173,4 +173,4 @@ TEST_P(CameraBack, BackFromAPhotoReturnsToItsFolderAndPageAndDisclosuresOpenByTh
 
 INSTANTIATE_TEST_SUITE_P(Appearances, CameraBack, ::testing::Values("light", "dark"));
 
-} // namespace
+} // namespace cameraback
