@@ -92,6 +92,15 @@ QRect toLogical(const QRect& native) {
                  QSize(qRound(native.width() / ratio), qRound(native.height() / ratio)));
 }
 
+bool ownWindow(xcb_window_t window) {
+    for (const QWindow* shown : QGuiApplication::allWindows()) {
+        if (shown->handle() && xcb_window_t(shown->winId()) == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<ActiveWindowArea> activeWindowArea() {
@@ -125,7 +134,7 @@ std::optional<ActiveWindowArea> activeWindowArea() {
             frame = client.adjusted(-int(sides[0]), -int(sides[2]), int(sides[1]), int(sides[3]));
         }
     }
-    return ActiveWindowArea{toLogical(frame), toLogical(client)};
+    return ActiveWindowArea{toLogical(frame), toLogical(client), ownWindow(window)};
 }
 
 // Reads the display's events as Qt receives them: the root's active-window property, and the
@@ -206,14 +215,6 @@ private:
         }
         selected_ = false;
         followed_ = XCB_WINDOW_NONE;
-    }
-    static bool ownWindow(xcb_window_t window) {
-        for (const QWindow* shown : QGuiApplication::allWindows()) {
-            if (shown->handle() && xcb_window_t(shown->winId()) == window) {
-                return true;
-            }
-        }
-        return false;
     }
     void tell() {
         if (pending_) {

@@ -15,6 +15,8 @@ namespace korvane {
 struct ActiveWindowArea {
     QRect frame;
     QRect client;
+    // The window is one of this application's own.
+    bool own = false;
     bool operator==(const ActiveWindowArea&) const = default;
 };
 

@@ -27,6 +27,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QWindow>
 #include <set>
 
 #ifndef KORVANE_HELP_URL
@@ -146,11 +147,29 @@ void DesktopApplication::finishLaunch() {
     mainWindow_->showWindow();
     surfaces_ = std::make_unique<ThisComputerSurfaces>(app_, ThisComputerPreferences::shared(), true,
                                                        [this] { (void)requestQuit(); });
-    surfaces_->setMainWindowShown([this] {
+    surfaces_->setMainWindowFrame([this]() -> std::optional<QRectF> {
         const QMainWindow* window = mainWindow_ ? mainWindow_->window() : nullptr;
-        return window && window->isVisible() && !window->isMinimized();
+        if (!window || !window->isVisible() || window->isMinimized()) {
+            return std::nullopt;
+        }
+        return QRectF(window->frameGeometry());
     });
     surfaces_->start();
+    // The island never lies on the main window in front: a move, resize, minimise or restore of it
+    // places the island again, once the widget has taken the window's new frame.
+    if (QWindow* handle = mainWindow_->window()->windowHandle()) {
+        const auto changed = [this] {
+            if (surfaces_) {
+                surfaces_->mainWindowChanged();
+            }
+        };
+        for (auto signal :
+             {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged}) {
+            QObject::connect(handle, signal, handle, changed, Qt::QueuedConnection);
+        }
+        QObject::connect(handle, &QWindow::windowStateChanged, handle, changed, Qt::QueuedConnection);
+        QObject::connect(handle, &QWindow::visibleChanged, handle, changed, Qt::QueuedConnection);
+    }
     opened_.launchFinished();
     for (auto& [destination, files] : std::exchange(receivedEarly_, {})) {
         surfaces_->services().receive(destination, files);

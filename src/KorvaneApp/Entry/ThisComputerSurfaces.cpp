@@ -182,6 +182,12 @@ void ThisComputerSurfaces::stop() {
     dock_->stop();
 }
 
+void ThisComputerSurfaces::mainWindowChanged() {
+    if (notch_) {
+        notch_->focusedWindowChanged();
+    }
+}
+
 void ThisComputerSurfaces::setUploadIslandEnabled(bool enabled) {
     if (enabled && !notch_) {
         std::weak_ptr<AppController> weak = app_;
@@ -201,12 +207,13 @@ void ThisComputerSurfaces::setUploadIslandEnabled(bool enabled) {
                                    : UploadIslandThumbnailView::Loader{};
                 },
                 .pageShowsUploads =
-                    [weak, shown = mainWindowShown_] {
+                    [weak, frame = mainWindowFrame_] {
                         std::shared_ptr<AppController> app = weak.lock();
                         // The selection first: read observably, a change of screen makes the island
                         // look again.
-                        return app && app->selection() == SidebarItem::upload && shown && shown();
+                        return app && app->selection() == SidebarItem::upload && frame && frame();
                     },
+                .ownWindow = mainWindowFrame_,
             },
             clock_);
         notch_->start();

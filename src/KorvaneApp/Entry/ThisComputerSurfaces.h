@@ -7,8 +7,10 @@
 #include "KorvaneApp/Surfaces/SurfaceHooks.h"
 #include "KorvaneApp/Uploads/IncomingFiles.h"
 
+#include <QRectF>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvane {
@@ -48,9 +50,14 @@ public:
     // Makes the island when switched on and allowed and there is none, stops and drops it when
     // switched off.
     void setUploadIslandEnabled(bool enabled);
-    // Whether the main window is on show (shown and not minimised): while it shows the uploads
-    // the island stands aside. Set before `start`; unset, the island never stands aside.
-    void setMainWindowShown(std::function<bool()> shown) { mainWindowShown_ = std::move(shown); }
+    // The main window's frame while it is on show (shown and not minimised): while it shows the
+    // uploads the island stands aside, and in front it is never under the island. Set before
+    // `start`; unset, the island never stands aside.
+    void setMainWindowFrame(std::function<std::optional<QRectF>()> frame) {
+        mainWindowFrame_ = std::move(frame);
+    }
+    // The main window moved, was resized, minimised or restored: the island goes where it may.
+    void mainWindowChanged();
 
     IncomingFiles& incoming() { return incoming_; }
     FileManagerActions& services() { return services_; }
@@ -67,7 +74,7 @@ private:
     std::shared_ptr<AppController> app_;
     ThisComputerPreferences& preferences_;
     bool allowsUploadIsland_;
-    std::function<bool()> mainWindowShown_;
+    std::function<std::optional<QRectF>()> mainWindowFrame_;
     Clock& clock_;
     std::shared_ptr<LauncherEntryController> dock_;
     std::shared_ptr<TrayIconController> statusItem_;

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace korvane {
 
@@ -80,6 +81,11 @@ std::vector<QRectF> UploadIslandController::windowControls() {
             UploadIslandGeometry::windowControls(QRectF(top->frameGeometry()), QRectF(top->geometry())));
     }
     return controls;
+}
+
+bool UploadIslandController::anotherApplicationActive() {
+    const std::optional<ActiveWindowArea> area = activeWindowArea();
+    return area && !area->own;
 }
 
 void UploadIslandController::start() {
@@ -192,8 +198,7 @@ std::optional<UploadIslandGeometry> UploadIslandController::lookUpGeometry() {
     if (geometry_) {
         return geometry_;
     }
-    auto geometry = UploadIslandGeometry::resolve(hooks_.screens(), hooks_.keepClear ? hooks_.keepClear()
-                                                                                     : std::vector<QRectF>());
+    auto geometry = placement();
     if (geometry && panel_ && island_) {
         // An island is built for one placement; the next step makes one for the new placement.
         delete island_;
@@ -201,6 +206,21 @@ std::optional<UploadIslandGeometry> UploadIslandController::lookUpGeometry() {
     }
     geometry_ = geometry;
     return geometry;
+}
+
+std::optional<UploadIslandGeometry> UploadIslandController::placement() const {
+    auto geometry = UploadIslandGeometry::resolve(hooks_.screens(), hooks_.keepClear ? hooks_.keepClear()
+                                                                                     : std::vector<QRectF>());
+    if (!geometry || !hooks_.ownWindow) {
+        return geometry;
+    }
+    const std::optional<QRectF> window = hooks_.ownWindow();
+    if (!window || (hooks_.anotherInFront && hooks_.anotherInFront())) {
+        return geometry;
+    }
+    // Larger text may have widened the island beyond its resting width.
+    const double width = std::max(geometry->islandWidth(), island_ ? island_->islandWidth() : 0.0);
+    return geometry->outside(*window, width);
 }
 
 void UploadIslandController::makePanelAndIsland(const UploadIslandGeometry& geometry) {
@@ -260,13 +280,13 @@ void UploadIslandController::focusedWindowChanged() {
     if (standsAside_) {
         return;
     }
-    // Hidden: the next presentation places the island afresh.
-    if (!summary_ || !geometry_) {
+    // Dismissed: the next presentation places the island afresh. Off the screen for want of a place
+    // clear of the application's window, it comes back once that window has made room.
+    if (!summary_) {
         geometry_.reset();
         return;
     }
-    const auto next = UploadIslandGeometry::resolve(
-        hooks_.screens(), hooks_.keepClear ? hooks_.keepClear() : std::vector<QRectF>());
+    const auto next = placement();
     if (next == geometry_) {
         return;
     }

@@ -43,7 +43,15 @@ public:
         // observation (what it reads observably makes the island look again) and whenever the
         // focus moves; none never stands aside.
         std::function<bool()> pageShowsUploads = {};
+        // The frame of the application's main window while it is on show (shown, not minimised),
+        // whose content the island never covers while it is in front; none never stands aside.
+        std::function<std::optional<QRectF>()> ownWindow = {};
+        // Whether another application's window is the active one, in front of the application's.
+        std::function<bool()> anotherInFront = anotherApplicationActive;
     };
+
+    // Whether the window manager names another application's window the active one.
+    static bool anotherApplicationActive();
 
     // The focused window's controls as the window manager tells them, then those of the
     // application's own windows on show (UploadIslandGeometry::windowControls).
@@ -82,6 +90,9 @@ public:
 
 private:
     std::optional<UploadIslandGeometry> lookUpGeometry();
+    // Where the island goes now: out of the windows' controls, and clear of the application's own
+    // window in front of them; none where it has no place.
+    std::optional<UploadIslandGeometry> placement() const;
     void makePanelAndIsland(const UploadIslandGeometry& geometry);
     void placePanel(const UploadIslandGeometry& geometry, bool expanded);
     void watchScreens();

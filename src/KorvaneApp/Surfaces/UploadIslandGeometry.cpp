@@ -121,6 +121,37 @@ std::optional<UploadIslandGeometry> UploadIslandGeometry::resolve(const std::vec
     return g;
 }
 
+std::optional<UploadIslandGeometry> UploadIslandGeometry::outside(const QRectF& window, double width) const {
+    const double height = collapsedHeight();
+    const auto at = [&](double centre, double y) { return QRectF(centre - width / 2, y, width, height); };
+    if (!at(centreX, top).intersects(window)) {
+        return *this;
+    }
+    const double margin = 6;
+    struct Spot {
+        double centre, top;
+    };
+    std::vector<Spot> spots{{centreX, window.top() - margin - height}};
+    Spot right{window.right() + margin + width / 2, top};
+    Spot left{window.left() - margin - width / 2, top};
+    if (std::abs(left.centre - centreX) < std::abs(right.centre - centreX)) {
+        std::swap(left, right);
+    }
+    spots.push_back(right);
+    spots.push_back(left);
+    for (const Spot& spot : spots) {
+        const QRectF place = at(spot.centre, spot.top);
+        if (place.top() >= screenFrame.top() && place.left() >= screenFrame.left() + margin &&
+            place.right() <= screenFrame.right() - margin && !place.intersects(window)) {
+            UploadIslandGeometry g = *this;
+            g.centreX = spot.centre;
+            g.top = spot.top;
+            return g;
+        }
+    }
+    return std::nullopt;
+}
+
 QRectF UploadIslandGeometry::panelFrame(bool expanded, double shapeWidth, double detailsHeight) const {
     const double screenWidth = screenFrame.width();
     const double width = std::min(screenWidth, shapeWidth + (expanded ? 80 : 0));

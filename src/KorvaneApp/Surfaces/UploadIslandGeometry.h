@@ -55,6 +55,11 @@ struct UploadIslandGeometry {
     // the top is clear of all of them, the first is kept clear.
     static std::optional<UploadIslandGeometry> resolve(const std::vector<Screen>& screens,
                                                        const std::vector<QRectF>& keepClear = {});
+    // The placement clear of `window` (the application's own window in front, whose content the
+    // island never covers), for an island `width` wide at rest: unchanged where it is clear of it
+    // already; else above the window in the middle, or at the same height beside it, the nearer
+    // side first, on the display; none where the display's top has no room outside the window.
+    std::optional<UploadIslandGeometry> outside(const QRectF& window, double width) const;
     // Every display the application knows of, primary first as the system lists them.
     static std::vector<Screen> currentScreens();
 

@@ -1,8 +1,8 @@
 // The built program's upload island at 125 % on a desktop with a window manager: with a panel at
 // the top of the screen the island sits in the panel's strip, over no window; without one it
-// keeps clear of the focused window's title bar, menus and toolbar, the program's own main window
-// or another application's, and follows the focus from one to the other; and it stands aside
-// while the program's own window shows the uploads.
+// never lies on the program's own main window in front, keeps clear of the title bar, menus and
+// toolbar of another application's window in front of it, and follows the focus from one to the
+// other; and it stands aside while the program's own window shows the uploads.
 #include "ProgramRoadTesting.h"
 
 namespace {
@@ -34,6 +34,19 @@ struct IslandWatching : ProgramRoad {
                 previous = now;
                 now = island();
                 return now && previous && now->x == previous->x && now->y == previous->y && where(*now);
+            },
+            30s);
+        return now;
+    }
+    // The island once it holds still where it went, or stays off the screen: two readings in a row
+    // alike.
+    std::optional<Area> settledOrGone() {
+        std::optional<Area> now = island(), previous;
+        waitUntil(
+            [&] {
+                previous = now;
+                now = island();
+                return now ? previous && now->x == previous->x && now->y == previous->y : !previous;
             },
             30s);
         return now;
@@ -108,24 +121,60 @@ TEST_P(IslandPlacementRoad, TheIslandHoldsNoWindowsControls) {
         return;
     }
 
-    // The main window has the focus: the island keeps clear of its title bar, menu bar and
-    // toolbar. What the screen shows of them is what the window itself draws there.
+    // The main window has the focus: the island is nowhere on it, so not on its title bar, menu
+    // bar or toolbar either. What the screen shows of them is what the window itself draws there.
     ASSERT_EQ(session.activeWindow().value_or(""), main);
-    const std::optional<Area> clear = settledIsland([&](const Area& at) { return at.y >= client->y; });
-    ASSERT_TRUE(clear) << "the island never showed";
-    EXPECT_GE(clear->y, client->y) << "on the window's title bar: " << describe(clear);
-    const QImage screen = screenshot(prefix + "main-" + appearance);
-    const QImage own = screenshot(prefix + "main-window-" + appearance, main);
-    ASSERT_FALSE(screen.isNull());
-    ASSERT_FALSE(own.isNull());
-    // The menu bar and the toolbar: the top 100 pixels of the window at 125 %.
-    int covered = 0;
-    for (int y = 0; y < 100; ++y) {
-        for (int x = 0; x < own.width(); x += 2) {
-            covered += screen.pixel(client->x + x, client->y + y) != own.pixel(x, y);
+    // Paused, the batch stays for the rest of the walk, and so does the island.
+    press("ctrl+alt+p");
+    const auto expectUncovered = [&](const std::string& name, const std::string& window, const Area& area) {
+        // The window's own picture alike before and after the screen's: no photo landed between.
+        QImage screen, own;
+        waitUntil(
+            [&] {
+                own = screenshot(prefix + name + "-window-" + appearance, window);
+                screen = screenshot(prefix + name + "-" + appearance);
+                return !own.isNull() && own == screenshot(prefix + name + "-window-" + appearance, window);
+            },
+            20s);
+        ASSERT_FALSE(screen.isNull());
+        ASSERT_FALSE(own.isNull());
+        // The menu bar and the toolbar: the top 100 pixels of the window at 125 %.
+        int covered = 0;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < own.width(); x += 2) {
+                covered += screen.pixel(area.x + x, area.y + y) != own.pixel(x, y);
+            }
         }
+        EXPECT_EQ(covered, 0) << name
+                              << ": the island lies on the menu bar or the toolbar: " << describe(island());
+    };
+    settledOrGone();
+    for (int reading = 0; reading < 5; ++reading) {
+        const std::optional<Area> shown = island();
+        EXPECT_FALSE(shown && shown->intersects(*frame))
+            << "on the program's window: " << describe(shown) << " on " << describe(frame);
     }
-    EXPECT_EQ(covered, 0) << "the island lies on the menu bar or the toolbar: " << describe(clear);
+    ASSERT_NO_FATAL_FAILURE(expectUncovered("main", main, *client));
+
+    {
+        // Another application's window across the top of the screen, in front of the program's and
+        // focused: the island keeps clear of its title bar, menus and toolbar.
+        korvane::testing::ChildProcess wide({"xmessage", "-geometry", "1600x600+0+0", "In front"},
+                                            folder / "xmessage-wide.log");
+        ASSERT_TRUE(waitUntil([&] { return !windowNamed("xmessage").empty(); }, 20s))
+            << readIfAny(folder / "xmessage-wide.log");
+        const std::string wideId = windowNamed("xmessage");
+        ASSERT_EQ(runCommand({"xdotool", "windowactivate", "--sync", wideId}).exitCode, 0);
+        ASSERT_TRUE(waitUntil([&] { return session.activeWindow().value_or("") == wideId; }, 10s));
+        const std::optional<Area> wideClient = session.windowArea(wideId);
+        ASSERT_TRUE(wideClient);
+        const std::optional<Area> clear =
+            settledIsland([&](const Area& at) { return at.y >= wideClient->y; });
+        ASSERT_TRUE(clear) << "the island never showed over the other window";
+        EXPECT_GE(clear->y, wideClient->y) << "on the other window's title bar: " << describe(clear);
+        ASSERT_NO_FATAL_FAILURE(expectUncovered("wide", wideId, *wideClient));
+    }
+    ASSERT_TRUE(waitUntil([&] { return windowNamed("xmessage").empty(); }, 10s));
 
     // Another application's window at the top of the screen takes the focus: the island moves
     // out of its way.
@@ -155,8 +204,9 @@ INSTANTIATE_TEST_SUITE_P(Desktops, IslandPlacementRoad,
 
 // The island at 100 % and at 125 %, over the program's own window on a desktop without a panel:
 // while the window shows the uploads page, whose status says what the island would, the island
-// is off the screen and never covers the page; on another screen of the window it is back, and it
-// goes again when the uploads are shown once more.
+// is off the screen and never covers the page; on another screen of the window it never lies on
+// the window either, and it is back at its place once the window has moved clear of it; it goes
+// again when the uploads are shown once more.
 struct IslandOwnPageRoad : IslandWatching,
                            ::testing::WithParamInterface<std::tuple<const char*, const char*>> {
     IslandOwnPageRoad() { desktop = Desktop{}; }
@@ -170,14 +220,14 @@ TEST_P(IslandOwnPageRoad, TheIslandNeverCoversTheUploadsPage) {
     const std::string prefix = std::string("korvane-island-own-page-") + scale + "-" + appearance;
     const std::string main = windowNamed("Upload");
     ASSERT_FALSE(main.empty());
-    // Wherever the island is while the page shows, it is not on the window.
+    // Wherever the island is while the window is in front, it is not on the window.
     const auto expectClearOfThePage = [&](const std::string& when) {
         const std::optional<Area> frame = session.frameArea(main);
         ASSERT_TRUE(frame);
         for (int reading = 0; reading < 5; ++reading) {
             const std::optional<Area> shown = island();
             EXPECT_FALSE(shown && shown->intersects(*frame))
-                << when << ": the island lies on the uploads page: " << describe(shown) << " on "
+                << when << ": the island lies on the window: " << describe(shown) << " on "
                 << describe(frame);
         }
     };
@@ -187,12 +237,33 @@ TEST_P(IslandOwnPageRoad, TheIslandNeverCoversTheUploadsPage) {
     ASSERT_NO_FATAL_FAILURE(expectClearOfThePage("the batch paused"));
     settledScreenshot(prefix + "-upload");
 
-    // Another screen of the window: the island is back.
+    // Another screen of the window: the island is not on it there either.
     press("ctrl+2");
     ASSERT_TRUE(waitForTitle("Library")) << ::testing::PrintToString(windowTitles());
-    const std::optional<Area> back = settledIsland();
-    ASSERT_TRUE(back) << "the island never came back";
+    ASSERT_EQ(session.activeWindow().value_or(""), main);
+    settledOrGone();
+    ASSERT_NO_FATAL_FAILURE(expectClearOfThePage("the library shown"));
     settledScreenshot(prefix + "-library");
+
+    // The window moved down, clear of the island's place near the top: the island is back there,
+    // and still not on the window.
+    const std::optional<Area> before = session.frameArea(main);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(runCommand({"xdotool", "windowmove", main, std::to_string(before->x), "140"}).exitCode, 0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<Area> now = session.frameArea(main);
+            return now && now->y >= 100;
+        },
+        10s))
+        << describe(session.frameArea(main));
+    const std::optional<Area> moved = session.frameArea(main);
+    ASSERT_TRUE(moved);
+    const std::optional<Area> back = settledIsland([&](const Area& at) { return at.bottom() <= moved->y; });
+    ASSERT_TRUE(back) << "the island never came back above the window: " << describe(island());
+    EXPECT_FALSE(back->intersects(*moved)) << describe(back) << " on " << describe(moved);
+    ASSERT_NO_FATAL_FAILURE(expectClearOfThePage("the library shown lower"));
+    settledScreenshot(prefix + "-library-lower");
 
     // The uploads again: it goes.
     press("ctrl+6");

@@ -50,13 +50,18 @@ struct UploadIslandControllerTest : MainActorFixture {
     int uploadsShown = 0;
     // The application's own window shows its uploads page.
     Observable<bool> onUploadsPage{false};
+    // The application's own window on show, and whether another application's is in front of it.
+    std::optional<QRectF> ownWindow;
+    bool anotherInFront = false;
     std::shared_ptr<UploadIslandController> notch =
         UploadIslandController::make({[this]() -> UploadsSource* { return ready.get() ? &source : nullptr; },
                                       [this] { ++uploadsShown; },
                                       {},
                                       [this] { return screens; },
                                       [this] { return controls(); },
-                                      [this] { return onUploadsPage.get(); }},
+                                      [this] { return onUploadsPage.get(); },
+                                      [this] { return ownWindow; },
+                                      [this] { return anotherInFront; }},
                                      clock);
 
     ~UploadIslandControllerTest() override {
@@ -214,6 +219,66 @@ TEST_F(UploadIslandControllerTest, TheIslandStandsAsideWhileTheApplicationsWindo
     EXPECT_EQ(notch->summary()->phase, UploadIslandModel::Phase::completed);
     clock.advance(4s);
     EXPECT_FALSE(shown());
+}
+
+// The application's own window in front is never under the island, whatever screen it shows: clear
+// of it the island keeps its place; over it the island goes above or beside it where the display
+// has room, and off the screen where it has none, to come back once the window makes room.
+// Minimised, or behind another application's window, the window changes nothing.
+TEST_F(UploadIslandControllerTest, TheIslandNeverLiesOnTheApplicationsWindowInFront) {
+    source.observed.set(running());
+    notch->start();
+    ASSERT_TRUE(shown());
+    const QRectF acrossTheTop(0, 0, 1440, 860);
+    struct Case {
+        const char* what;
+        std::optional<QRectF> own;
+        bool another;
+        std::optional<QRect> island;
+    };
+    const Case cases[] = {
+        {"below the island's place", QRectF(200, 100, 1040, 760), false, QRect(608, 30, 224, 32)},
+        {"across the top", acrossTheTop, false, std::nullopt},
+        {"a little below the top", QRectF(200, 50, 1040, 800), false, QRect(608, 12, 224, 32)},
+        {"at the top in the middle", QRectF(400, 0, 640, 600), false, QRect(1046, 30, 224, 32)},
+        {"at the top on the right", QRectF(700, 0, 740, 600), false, QRect(470, 30, 224, 32)},
+        {"across the top again", acrossTheTop, false, std::nullopt},
+        {"minimised", std::nullopt, false, QRect(608, 142, 224, 32)},
+        {"behind another application's window", acrossTheTop, true, QRect(608, 142, 224, 32)},
+    };
+    for (const Case& c : cases) {
+        ownWindow = c.own;
+        anotherInFront = c.another;
+        // The focused window's controls: the application's own, else another's across the top.
+        const QRectF focusedFrame = c.own && !c.another ? *c.own : acrossTheTop;
+        focused = UploadIslandGeometry::windowControls(focusedFrame, focusedFrame.adjusted(0, 24, 0, 0));
+        notch->focusedWindowChanged();
+        if (!c.island) {
+            EXPECT_FALSE(shown()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(shown()) << c.what;
+        EXPECT_EQ(notch->panel()->geometry(), *c.island) << c.what;
+        if (c.own && !c.another) {
+            EXPECT_FALSE(QRectF(notch->panel()->geometry()).intersects(*c.own)) << c.what;
+        }
+        EXPECT_EQ(notch->island()->summary(), notch->summary()) << c.what;
+    }
+
+    // Off the screen over the window, through new states, it comes back with the state of the moment.
+    ownWindow = acrossTheTop;
+    anotherInFront = false;
+    focused = UploadIslandGeometry::windowControls(acrossTheTop, acrossTheTop.adjusted(0, 24, 0, 0));
+    notch->focusedWindowChanged();
+    source.observed.set(running(70));
+    clock.advance(200ms);
+    EXPECT_FALSE(shown()) << "a new state brought it back over the window";
+    ownWindow = QRectF(0, 100, 1440, 760);
+    notch->focusedWindowChanged();
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(notch->summary());
+    EXPECT_EQ(notch->island()->summary(), notch->summary());
+    EXPECT_EQ(notch->summary()->percent, 70);
 }
 
 TEST_F(UploadIslandControllerTest, ADisplayChangeWhileHiddenShowsNothing) {
