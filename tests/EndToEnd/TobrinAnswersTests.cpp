@@ -149,13 +149,19 @@ TEST_F(TobrinAnswersTest, SeededChatsAreListedNewestFirstWhateverTheOrderTheyWer
     EXPECT_EQ(edges[2].id(), old);
     EXPECT_EQ(edges[2].updatedAt(), static_cast<double>(now - 42 * day));
 
-    // Renamed, the oldest chat is the latest changed.
+    // Renamed, the oldest chat keeps its place and its time: a new title is no new exchange, and
+    // the list stays in the order of the conversations.
     loop.run(network()->perform(RenameAssistantChatMutation(old, "Packing for Tromsø")), 20s);
     const auto after =
         loop.run(network()->fetch(AssistantChatListQuery(InputPagination{.page = 1, .pageSize = 20}),
                                   fromNetwork, false),
                  20s);
-    EXPECT_EQ(after.me().assistantChats().edges().at(0).id(), old);
+    const auto renamed = after.me().assistantChats().edges();
+    ASSERT_EQ(renamed.size(), 3u);
+    EXPECT_EQ(renamed.at(0).id(), today);
+    EXPECT_EQ(renamed.at(2).id(), old);
+    EXPECT_EQ(renamed.at(2).title(), "Packing for Tromsø");
+    EXPECT_EQ(renamed.at(2).updatedAt(), static_cast<double>(now - 42 * day));
     // Stored with one exchange, so an opened chat shows it.
     EXPECT_NE(service->assistantChats().at(0).messages.find("\"role\":\"assistant\""), std::string::npos);
 }
