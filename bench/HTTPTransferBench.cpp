@@ -16,6 +16,10 @@
 //       no page cache), both pinned by taskset to the same cores (5-9), nginx to others (10-11),
 //       on machines of 12 processors or more ("none" for either leaves it unpinned); 8192 MiB
 //       unless given; wall time and each child's user+sys from wait4
+//   HTTPTransferBench [pairs] processfile [MiB] [cores] [server cores]
+//       the same, each client writing to a file on the temporary folder's disk (1024 MiB unless
+//       given; ours syncs the file at its end, as the program's downloads do, and curl's is synced
+//       once it has ended, the wait counted in curl's time)
 #include "BenchFigures.h"
 #include "BulkHTTPServer.h"
 #include "Concurrency/TestLoop.h"
@@ -336,8 +340,12 @@ private:
     std::filesystem::path folder_, file_;
 };
 
-int runProcesses(int pairs, const std::string& cores, const std::string& serverCores) {
+// `toFile`: each client writes the body to a file on the temporary folder's disk (removed after
+// each run) instead of /dev/null.
+int runProcesses(int pairs, const std::string& cores, const std::string& serverCores, bool toFile) {
     SparseSource sparse;
+    korvane::testing::TemporaryDirectory folder;
+    const std::string destination = toFile ? folder / "download.bin" : std::string("/dev/null");
     NginxSource source(sparse.file(), serverCores);
     const auto pinned = [&](std::vector<std::string> argv) {
         if (!cores.empty()) {
@@ -345,9 +353,9 @@ int runProcesses(int pairs, const std::string& cores, const std::string& serverC
         }
         return argv;
     };
-    const std::vector<std::string> ours = pinned({KORVANE_HTTP_DOWNLOAD, source.url(), "/dev/null"});
+    const std::vector<std::string> ours = pinned({KORVANE_HTTP_DOWNLOAD, source.url(), destination});
     const std::vector<std::string> curl =
-        pinned({"curl", "--silent", "--show-error", "--fail", "--noproxy", "*", "-o", "/dev/null", "-w",
+        pinned({"curl", "--silent", "--show-error", "--fail", "--noproxy", "*", "-o", destination, "-w",
                 "%{size_download}", source.url()});
     Side oursSide, curlSide;
     std::vector<double> ratios;
@@ -356,6 +364,22 @@ int runProcesses(int pairs, const std::string& cores, const std::string& serverC
         ProcessRun run = runProcess(argv);
         if (std::strtoull(run.output.c_str(), nullptr, 10) != size) {
             fail(std::string(who) + " did not receive the whole download: " + run.output);
+        }
+        if (toFile && &side == &curlSide) {
+            // Ours syncs its file before it ends; curl's is synced here, its wait counted as curl's.
+            const auto start = std::chrono::steady_clock::now();
+            const int fd = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::fsync(fd) != 0) {
+                fail("cannot sync curl's file");
+            }
+            ::close(fd);
+            run.wall += seconds(std::chrono::steady_clock::now() - start);
+        }
+        if (toFile) {
+            if (std::filesystem::file_size(destination) != size) {
+                fail(std::string(who) + " did not write the whole download");
+            }
+            std::filesystem::remove(destination);
         }
         side.times.push_back(run.wall);
         side.processor.push_back(run.processor * perGibibyte);
@@ -378,21 +402,21 @@ int runProcesses(int pairs, const std::string& cores, const std::string& serverC
     const std::string loadAfter = bench::loadAverages();
     const auto where = [](const std::string& list) { return list.empty() ? std::string("none") : list; };
     std::printf(
-        "%.0f MiB from nginx (pinned to cores %s) over loopback to /dev/null, each client a process "
+        "%.0f MiB from nginx (pinned to cores %s) over loopback to %s, each client a process "
         "pinned to cores %s, %d pairs, order alternated (load averages %s, then %s, on %ld processors)\n",
-        double(size) / double(1 << 20), where(serverCores).c_str(), where(cores).c_str(), pairs,
-        loadBefore.c_str(), loadAfter.c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
+        double(size) / double(1 << 20), where(serverCores).c_str(), toFile ? "a file" : "/dev/null",
+        where(cores).c_str(), pairs, loadBefore.c_str(), loadAfter.c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("%-9s %19s   %19s   %13s   %22s\n", "", "HTTPDownload", "curl", "ours : curl",
                 "CPU s/GiB (medians)");
     std::printf("%-9s %9s %9s   %9s %9s   %6s %6s   %7s %7s %6s\n", "", "best", "median", "best", "median",
                 "min", "median", "ours", "curl", "ratio");
     const double ourCPU = bench::medianOf(oursSide.processor);
     const double curlCPU = bench::medianOf(curlSide.processor);
-    std::printf("%-9s %9.0f %9.0f   %9.0f %9.0f   %6.2f %6.2f   %7.3f %7.3f %6.2f\n", "process",
-                megabytesPerSecond(oursSide.best()), megabytesPerSecond(oursSide.median()),
-                megabytesPerSecond(curlSide.best()), megabytesPerSecond(curlSide.median()),
-                bench::minimumOf(ratios), bench::medianOf(ratios), ourCPU, curlCPU,
-                curlCPU > 0 ? ourCPU / curlCPU : 0.0);
+    std::printf("%-9s %9.0f %9.0f   %9.0f %9.0f   %6.2f %6.2f   %7.3f %7.3f %6.2f\n",
+                toFile ? "to file" : "process", megabytesPerSecond(oursSide.best()),
+                megabytesPerSecond(oursSide.median()), megabytesPerSecond(curlSide.best()),
+                megabytesPerSecond(curlSide.median()), bench::minimumOf(ratios), bench::medianOf(ratios),
+                ourCPU, curlCPU, curlCPU > 0 ? ourCPU / curlCPU : 0.0);
     return 0;
 }
 
@@ -404,8 +428,9 @@ int run(const std::vector<std::string>& arguments) {
         fail("at least 1 pair");
     }
     std::string only = arguments.size() > 1 ? arguments[1] : "all";
-    if (only == "process") {
-        const long mebibytes = arguments.size() > 2 ? std::atol(arguments[2].c_str()) : 8192;
+    if (only == "process" || only == "processfile") {
+        const bool toFile = only == "processfile";
+        const long mebibytes = arguments.size() > 2 ? std::atol(arguments[2].c_str()) : toFile ? 1024 : 8192;
         if (mebibytes < 1) {
             fail("at least 1 MiB");
         }
@@ -417,7 +442,7 @@ int run(const std::vector<std::string>& arguments) {
                 arguments.size() > index ? arguments[index] : (roomy ? fallback : "none");
             return given == "none" ? std::string() : given;
         };
-        return runProcesses(pairs, cores(3, "5-9"), cores(4, "10-11"));
+        return runProcesses(pairs, cores(3, "5-9"), cores(4, "10-11"), toFile);
     }
     if (only != "all" && only != "download" && only != "served" && only != "chunks" && only != "upload") {
         fail("no comparison named " + only);
