@@ -80,10 +80,13 @@ constexpr long receiveBufferSize = 512 * 1024;
 constexpr std::size_t batchLimit = 2 * receiveBufferSize;
 
 // A download to a file reads less at a time. Timed as whole processes from nginx on loopback
-// (8 GiB to /dev/null), 512 KiB reads cost 0.6 s of processor per GiB, 2.4 times the curl tool's
-// 100 KiB reads, most of it in the kernel's copy to the buffer; at 100 KiB the same download took
-// 0.19 s, and from 128 KiB on it went back to the slow case. The buffers a download goes through
-// (this one and the one below) then stay in the processor's cache.
+// (8 GiB to /dev/null), 512 KiB reads cost 0.59 s of processor per GiB, 2.3 times the curl tool's
+// 100 KiB reads, nearly all of it the kernel's copy into curl's buffer; at 100 KiB the download
+// took 0.18 s. From 128 KiB on it is the slow case again: the buffer is then above the C library's
+// mmap threshold (128 KiB until the process frees a larger block) and becomes a mapping of its
+// own, and the copies into it cost three times as much (with the threshold raised, 512 KiB reads
+// took 0.18 s too). Streamed answers keep their larger reads, which did better timed inside a
+// process that had raised it.
 constexpr long fileReceiveBufferSize = 100 * 1024;
 // curl hands the body to its write callback at most 16 KiB at a time, whatever it read: a
 // download written to its file call by call cost a system call per 16 KiB (65,000 a gigabyte).
