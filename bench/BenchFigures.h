@@ -73,13 +73,19 @@ inline double secondsSince(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-// The processor time, user and system together, of this process (RUSAGE_SELF: every thread) or of
-// its children waited for so far (RUSAGE_CHILDREN: theirs included), in seconds.
+// The processor time, user and system together, that `usage` counts (wait4's of a child, say), in
+// seconds.
+inline double processorSeconds(const rusage& usage) {
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The same of this process (RUSAGE_SELF: every thread) or of its children waited for so far
+// (RUSAGE_CHILDREN: theirs included).
 inline double processorSeconds(int who) {
     rusage usage{};
     ::getrusage(who, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return processorSeconds(usage);
 }
 
 // The machine's load averages over 1, 5 and 15 minutes as /proc/loadavg tells them ("6.10 5.82

@@ -10,6 +10,16 @@
 //   HTTPTransferBench [pairs] [only] [MiB]   (7 pairs when not given; `only` runs just the
 //                                            comparison of that name, download, served or upload,
 //                                            or all; MiB sets the size, 1024)
+//   HTTPTransferBench [pairs] process [MiB] [cores] [server cores]
+//       whole processes instead: the HTTPDownload program (this client, as a process of its own)
+//       against `curl -o /dev/null`, both from nginx serving a sparse file in /dev/shm (no disk,
+//       no page cache), both pinned by taskset to the same cores (5-9), nginx to others (10-11),
+//       on machines of 12 processors or more ("none" for either leaves it unpinned); 8192 MiB
+//       unless given; wall time and each child's user+sys from wait4
+//   HTTPTransferBench [pairs] processfile [MiB] [cores] [server cores]
+//       the same, each client writing to a file on the temporary folder's disk (1024 MiB unless
+//       given; ours syncs the file at its end, as the program's downloads do, and curl's is synced
+//       once it has ended, the wait counted in curl's time)
 #include "BenchFigures.h"
 #include "BulkHTTPServer.h"
 #include "Concurrency/TestLoop.h"
@@ -26,8 +36,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -105,12 +117,11 @@ bool acceptsConnections(int port) {
 // configuration of its own (nothing of the machine's nginx set-up is read, no service runs).
 class NginxSource {
 public:
-    explicit NginxSource(const std::filesystem::path& file)
+    // `cores`, when given, are the processors nginx is pinned to (taskset's list).
+    explicit NginxSource(const std::filesystem::path& file, const std::string& cores = {})
         : name_(file.filename().string())
         , port_(korvane::testing::freeLoopbackPort())
-        , process_(
-              {"nginx", "-p", prefix(file), "-c", configuration(file), "-e", prefix(file) + "/error.log"},
-              prefix(file) + "/output.log") {
+        , process_(command(file, cores), prefix(file) + "/output.log") {
         if (!korvane::testing::waitUntil([&] { return acceptsConnections(port_) || process_.exited(); },
                                          std::chrono::seconds(15)) ||
             process_.exited()) {
@@ -124,6 +135,14 @@ public:
 
 private:
     static std::string prefix(const std::filesystem::path& file) { return file.string() + ".nginx"; }
+    std::vector<std::string> command(const std::filesystem::path& file, const std::string& cores) const {
+        std::vector<std::string> argv{
+            "nginx", "-p", prefix(file), "-c", configuration(file), "-e", prefix(file) + "/error.log"};
+        if (!cores.empty()) {
+            argv.insert(argv.begin(), {"taskset", "-c", cores});
+        }
+        return argv;
+    }
     std::string configuration(const std::filesystem::path& file) const {
         const std::string folder = prefix(file);
         std::filesystem::create_directories(folder);
@@ -238,6 +257,169 @@ struct Comparison {
     }
 };
 
+// A program run to its end as a child process: its wall time from start to reaping, its processor
+// time (user and system, every thread) from wait4, and what it printed.
+struct ProcessRun {
+    double wall = 0;
+    double processor = 0;
+    std::string output;
+};
+
+ProcessRun runProcess(const std::vector<std::string>& argv) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        fail("cannot make a pipe");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        fail("cannot start " + argv[0]);
+    }
+    ProcessRun run;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) {
+            run.output.append(buffer, static_cast<std::size_t>(n));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.wall = seconds(std::chrono::steady_clock::now() - start);
+    run.processor = bench::processorSeconds(usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string command;
+        for (const std::string& a : argv) {
+            command += a + " ";
+        }
+        fail("failed: " + command);
+    }
+    return run;
+}
+
+// A folder in /dev/shm holding a sparse file of `size` bytes: nginx sends its holes as zero pages,
+// so a long download costs neither disk nor memory.
+class SparseSource {
+public:
+    SparseSource() {
+        std::string pattern = "/dev/shm/korvane-bench-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            fail("cannot make a folder in /dev/shm");
+        }
+        folder_ = pattern;
+        file_ = folder_ / "body.bin";
+        int fd = ::open(file_.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+            fail("cannot make " + file_.string());
+        }
+        ::close(fd);
+    }
+    ~SparseSource() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::filesystem::path folder_, file_;
+};
+
+// `toFile`: each client writes the body to a file on the temporary folder's disk (removed after
+// each run) instead of /dev/null.
+int runProcesses(int pairs, const std::string& cores, const std::string& serverCores, bool toFile) {
+    SparseSource sparse;
+    korvane::testing::TemporaryDirectory folder;
+    const std::string destination = toFile ? folder / "download.bin" : std::string("/dev/null");
+    NginxSource source(sparse.file(), serverCores);
+    const auto pinned = [&](std::vector<std::string> argv) {
+        if (!cores.empty()) {
+            argv.insert(argv.begin(), {"taskset", "-c", cores});
+        }
+        return argv;
+    };
+    const std::vector<std::string> ours = pinned({KORVANE_HTTP_DOWNLOAD, source.url(), destination});
+    const std::vector<std::string> curl =
+        pinned({"curl", "--silent", "--show-error", "--fail", "--noproxy", "*", "-o", destination, "-w",
+                "%{size_download}", source.url()});
+    Side oursSide, curlSide;
+    std::vector<double> ratios;
+    const double perGibibyte = double(gibibyte) / double(size);
+    const auto once = [&](const std::vector<std::string>& argv, Side& side, const char* who) {
+        ProcessRun run = runProcess(argv);
+        if (std::strtoull(run.output.c_str(), nullptr, 10) != size) {
+            fail(std::string(who) + " did not receive the whole download: " + run.output);
+        }
+        if (toFile && &side == &curlSide) {
+            // Ours syncs its file before it ends; curl's is synced here, its wait counted as curl's.
+            const auto start = std::chrono::steady_clock::now();
+            const int fd = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::fsync(fd) != 0) {
+                fail("cannot sync curl's file");
+            }
+            ::close(fd);
+            run.wall += seconds(std::chrono::steady_clock::now() - start);
+        }
+        if (toFile) {
+            if (std::filesystem::file_size(destination) != size) {
+                fail(std::string(who) + " did not write the whole download");
+            }
+            std::filesystem::remove(destination);
+        }
+        side.times.push_back(run.wall);
+        side.processor.push_back(run.processor * perGibibyte);
+    };
+    const std::string loadBefore = bench::loadAverages();
+    for (int pair = 0; pair < pairs; ++pair) {
+        if (pair % 2 == 1) {
+            once(curl, curlSide, "curl");
+            once(ours, oursSide, "HTTPDownload");
+        } else {
+            once(ours, oursSide, "HTTPDownload");
+            once(curl, curlSide, "curl");
+        }
+        ratios.push_back(curlSide.times.back() / oursSide.times.back());
+        std::printf("pair %d: ours %.2f s %.3f CPU s/GiB, curl %.2f s %.3f CPU s/GiB\n", pair + 1,
+                    oursSide.times.back(), oursSide.processor.back(), curlSide.times.back(),
+                    curlSide.processor.back());
+        std::fflush(stdout);
+    }
+    const std::string loadAfter = bench::loadAverages();
+    const auto where = [](const std::string& list) { return list.empty() ? std::string("none") : list; };
+    std::printf(
+        "%.0f MiB from nginx (pinned to cores %s) over loopback to %s, each client a process "
+        "pinned to cores %s, %d pairs, order alternated (load averages %s, then %s, on %ld processors)\n",
+        double(size) / double(1 << 20), where(serverCores).c_str(), toFile ? "a file" : "/dev/null",
+        where(cores).c_str(), pairs, loadBefore.c_str(), loadAfter.c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("%-9s %19s   %19s   %13s   %22s\n", "", "HTTPDownload", "curl", "ours : curl",
+                "CPU s/GiB (medians)");
+    std::printf("%-9s %9s %9s   %9s %9s   %6s %6s   %7s %7s %6s\n", "", "best", "median", "best", "median",
+                "min", "median", "ours", "curl", "ratio");
+    const double ourCPU = bench::medianOf(oursSide.processor);
+    const double curlCPU = bench::medianOf(curlSide.processor);
+    std::printf("%-9s %9.0f %9.0f   %9.0f %9.0f   %6.2f %6.2f   %7.3f %7.3f %6.2f\n",
+                toFile ? "to file" : "process", megabytesPerSecond(oursSide.best()),
+                megabytesPerSecond(oursSide.median()), megabytesPerSecond(curlSide.best()),
+                megabytesPerSecond(curlSide.median()), bench::minimumOf(ratios), bench::medianOf(ratios),
+                ourCPU, curlCPU, curlCPU > 0 ? ourCPU / curlCPU : 0.0);
+    return 0;
+}
+
 } // namespace
 
 int run(const std::vector<std::string>& arguments) {
@@ -246,6 +428,22 @@ int run(const std::vector<std::string>& arguments) {
         fail("at least 1 pair");
     }
     std::string only = arguments.size() > 1 ? arguments[1] : "all";
+    if (only == "process" || only == "processfile") {
+        const bool toFile = only == "processfile";
+        const long mebibytes = arguments.size() > 2 ? std::atol(arguments[2].c_str()) : toFile ? 1024 : 8192;
+        if (mebibytes < 1) {
+            fail("at least 1 MiB");
+        }
+        size = std::uint64_t(mebibytes) << 20;
+        // Pinned by default only where those cores exist; "none" leaves a side where the system puts it.
+        const bool roomy = ::sysconf(_SC_NPROCESSORS_ONLN) >= 12;
+        const auto cores = [&](std::size_t index, const char* fallback) {
+            const std::string given =
+                arguments.size() > index ? arguments[index] : (roomy ? fallback : "none");
+            return given == "none" ? std::string() : given;
+        };
+        return runProcesses(pairs, cores(3, "5-9"), cores(4, "10-11"), toFile);
+    }
     if (only != "all" && only != "download" && only != "served" && only != "chunks" && only != "upload") {
         fail("no comparison named " + only);
     }

@@ -594,6 +594,29 @@ TEST_F(CurlEngineTest, UploadsAFileWithProgressAndDownloadsToAFile) {
     EXPECT_EQ(failureOf(*engine.start(missing, {})), URLError::Code::cannotOpenFile);
 }
 
+// A download to a file that is no regular one: /dev/null takes the body (there is nothing to
+// sync), and a file that refuses the bytes fails the download, whether the refusal comes while the
+// body arrives or only when the last of it, still gathered, is written at the end.
+TEST_F(CurlEngineTest, ADownloadToADeviceSucceedsOnlyWhenTheDeviceTakesTheBody) {
+    server.route("/small", ScriptedResponse::text(200, "a few bytes"));
+    server.route("/large", ScriptedResponse{.generatedBodySize = 3'000'000});
+    struct Case {
+        const char* path;
+        const char* device;
+        bool taken;
+    };
+    for (const Case c : {Case{"/small", "/dev/null", true}, Case{"/large", "/dev/null", true},
+                         Case{"/small", "/dev/full", false}, Case{"/large", "/dev/full", false}}) {
+        auto state = engine.start(get(server.url(c.path)), {}, std::filesystem::path(c.device));
+        if (c.taken) {
+            EXPECT_TRUE(waitUntil(*state, TransferState::Until::finished, 60s));
+            EXPECT_FALSE(state->error()) << c.path << " to " << c.device;
+        } else {
+            EXPECT_EQ(failureOf(*state), URLError::Code::cannotWriteToFile) << c.path << " to " << c.device;
+        }
+    }
+}
+
 TEST_F(CurlEngineTest, AuthorizationDoesNotFollowARedirectToAnotherOrigin) {
     HTTPTestServer other;
     other.route("/landing", ScriptedResponse::text(200, "elsewhere"));

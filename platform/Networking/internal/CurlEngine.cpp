@@ -79,6 +79,36 @@ constexpr long maximumRedirects = 16;
 constexpr long receiveBufferSize = 512 * 1024;
 constexpr std::size_t batchLimit = 2 * receiveBufferSize;
 
+// A download to a file reads less at a time. Timed as whole processes from nginx on loopback
+// (8 GiB to /dev/null), 512 KiB reads cost 0.59 s of processor per GiB, 2.3 times the curl tool's
+// 100 KiB reads, nearly all of it the kernel's copy into curl's buffer; at 100 KiB the download
+// took 0.18 s. From 128 KiB on it is the slow case again: the buffer is then above the C library's
+// mmap threshold (128 KiB until the process frees a larger block) and becomes a mapping of its
+// own, and the copies into it cost three times as much (with the threshold raised, 512 KiB reads
+// took 0.18 s too). Streamed answers keep their larger reads, which did better timed inside a
+// process that had raised it.
+constexpr long fileReceiveBufferSize = 100 * 1024;
+// curl hands the body to its write callback at most 16 KiB at a time, whatever it read: a
+// download written to its file call by call cost a system call per 16 KiB (65,000 a gigabyte).
+// The pieces are gathered and written this much at a time.
+constexpr std::size_t fileWriteSize = 256 * 1024;
+
+// Writes all of `size` bytes; false with errno set when the file refuses them.
+bool writeAll(int fd, const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t w = ::write(fd, data + done, size - done);
+        if (w < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
 // True unless the head's Content-Length fields give two different values. A length repeated, in
 // further fields or as a comma list ("5, 5"), is one length (RFC 9110, section 8.6); two lengths
 // leave the end of the body in doubt, and curl would go by one of them: such an answer is
@@ -230,7 +260,8 @@ struct Transfer {
 
     // Answer.
     int downloadFile = -1;
-    std::uint64_t downloaded = 0; // bytes written to the file
+    std::uint64_t downloaded = 0; // bytes taken for the file
+    std::string fileBuffer;       // of those, the ones not written yet
     bool fileTooLarge = false;    // the download went past the request's `maximumFileSize`
     long status = 0;
     HTTPHeaders headers;
@@ -277,6 +308,13 @@ struct Transfer {
     }
 
     void touch() { lastActivity = std::chrono::steady_clock::now(); }
+
+    // False with errno set when the file refuses what was gathered for it.
+    bool writeFileBuffer() {
+        const bool written = writeAll(downloadFile, fileBuffer.data(), fileBuffer.size());
+        fileBuffer.clear();
+        return written;
+    }
 
     // False once the reader has stopped the transfer.
     bool feed(std::string_view piece) {
@@ -443,17 +481,17 @@ struct Transfer {
                 return 0; // curl fails the transfer and closes its connection
             }
             t->downloaded += n;
-            size_t done = 0;
-            while (done < n) {
-                ssize_t w = ::write(t->downloadFile, data + done, n - done);
-                if (w < 0) {
-                    if (errno == EINTR) {
-                        continue;
-                    }
-                    return 0; // curl fails the transfer with a write error
-                }
-                done += static_cast<size_t>(w);
+            // A failed write returns 0: curl fails the transfer with a write error.
+            if (t->fileBuffer.size() + n > fileWriteSize && !t->writeFileBuffer()) {
+                return 0;
             }
+            if (n >= fileWriteSize) {
+                return writeAll(t->downloadFile, data, n) ? n : 0;
+            }
+            if (t->fileBuffer.capacity() < fileWriteSize) {
+                t->fileBuffer.reserve(fileWriteSize);
+            }
+            t->fileBuffer.append(data, n);
             return n;
         }
         if (t->reader) {
@@ -657,7 +695,12 @@ void CurlEngine::Impl::finishTransfer(const std::shared_ptr<Transfer>& transfer,
         transfer->idleTimer->cancel();
     }
     if (transfer->downloadFile >= 0) {
-        if (!error && ::fsync(transfer->downloadFile) != 0) {
+        // What was gathered goes out first. A destination that is not a regular file (a pipe,
+        // /dev/null) keeps nothing to sync, and refuses to.
+        const int fd = transfer->downloadFile;
+        struct stat info {};
+        const bool syncable = ::fstat(fd, &info) != 0 || S_ISREG(info.st_mode);
+        if (!error && (!transfer->writeFileBuffer() || (syncable && ::fsync(fd) != 0))) {
             error =
                 std::make_exception_ptr(URLError(URLError::Code::cannotWriteToFile, std::strerror(errno)));
         }
@@ -981,7 +1024,7 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     }
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBufferSize);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, downloadTo ? fileReceiveBufferSize : receiveBufferSize);
     curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 2L * 1024L * 1024L);
     // No proxy unless the client names one: curl would otherwise read http_proxy and friends.
     curl_easy_setopt(easy, CURLOPT_PROXY, settings.proxy ? settings.proxy->c_str() : "");
