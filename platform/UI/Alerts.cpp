@@ -22,7 +22,11 @@
 namespace korvane {
 
 struct AlertControlAccess {
-    static void attach(AlertControl& control, QMessageBox* box) { control.box_ = box; }
+    static void attach(AlertControl& control, QMessageBox* box,
+                       const std::vector<QAbstractButton*>& buttons) {
+        control.box_ = box;
+        control.buttons_.assign(buttons.begin(), buttons.end());
+    }
     static std::optional<int> dismissed(const AlertControl& control) { return control.dismissed_; }
 };
 
@@ -35,6 +39,14 @@ void AlertControl::setTexts(const QString& message, const QString& informativeTe
     }
     if (box_->informativeText() != informativeText) {
         box_->setInformativeText(informativeText);
+    }
+}
+
+void AlertControl::setButtonTitles(const QStringList& titles) {
+    for (size_t i = 0; i < buttons_.size() && qsizetype(i) < titles.size(); ++i) {
+        if (buttons_[i] && buttons_[i]->text() != titles[qsizetype(i)]) {
+            buttons_[i]->setText(titles[qsizetype(i)]);
+        }
     }
 }
 
@@ -175,7 +187,7 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
             box->deleteLater();
             co_return *dismissed;
         }
-        AlertControlAccess::attach(*control, box);
+        AlertControlAccess::attach(*control, box, buttons);
     }
 
     co_return co_await withContinuation<int>(

@@ -3,12 +3,14 @@
 #include "Concurrency/Async.h"
 #include "UI/DynamicColor.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QFontMetrics;
 class QWidget;
@@ -47,6 +49,8 @@ const DynamicColor& alertDestructiveColor();
 class AlertControl {
 public:
     void setTexts(const QString& message, const QString& informativeText);
+    // The buttons' titles, in the order they were given; missing ones keep theirs.
+    void setButtonTitles(const QStringList& titles);
     // Closes the alert; it answers `answer`.
     void dismiss(int answer);
     bool shown() const;
@@ -54,6 +58,7 @@ public:
 private:
     friend struct AlertControlAccess;
     QPointer<QMessageBox> box_;
+    std::vector<QPointer<QAbstractButton>> buttons_;
     std::optional<int> dismissed_;
 };
 

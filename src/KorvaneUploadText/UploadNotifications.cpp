@@ -207,6 +207,14 @@ std::optional<QuitPrompt> quitPrompt(const UploadQueueState& state, const Text::
     return std::nullopt;
 }
 
+QuitPrompt quitPromptAfterUploads() {
+    QuitPrompt prompt;
+    prompt.message = "Quit Korvane? Your uploads have finished.";
+    prompt.keep = "Cancel";
+    prompt.quit = "Quit Korvane";
+    return prompt;
+}
+
 std::optional<QuitPrompt> quitPrompt(const std::optional<UploadQueueState>& state,
                                      const Text::Locale& locale) {
     if (!state) {

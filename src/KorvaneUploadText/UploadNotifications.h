@@ -102,6 +102,9 @@ struct QuitPrompt {
 std::optional<QuitPrompt> quitPrompt(const UploadQueueState& state, const Text::Locale& locale);
 std::optional<QuitPrompt> quitPrompt(const std::optional<UploadQueueState>& state,
                                      const Text::Locale& locale);
+// The question asked on quit, once what it asked about ended while it was up: quitting loses
+// nothing now.
+QuitPrompt quitPromptAfterUploads();
 
 } // namespace korvane::UploadPresenter
 

@@ -99,12 +99,21 @@ TEST_F(AlertsTest, AControlledAlertIsRewordedWhileUpAndDismissedWithTheAnswerGiv
                       QStringLiteral("“VID_6001.mp4” has 42 MB of 170 MB sent."));
     EXPECT_EQ(box->text(), QStringLiteral("Quit Korvane? 1 file hasn’t uploaded yet."));
     EXPECT_EQ(box->informativeText(), QStringLiteral("“VID_6001.mp4” has 42 MB of 170 MB sent."));
+    control->setButtonTitles({QStringLiteral("Cancel")});
+    QStringList titles;
+    for (QAbstractButton* button : box->buttons()) {
+        titles.append(button->text());
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Quit Korvane")}))
+        << "the first retitled, the second as it was";
     EXPECT_FALSE(answer.isFinished());
     control->dismiss(1);
     EXPECT_EQ(loop.run(answer), 1) << "the answer given, not Escape's";
     (void)QTest::qWaitFor([&] { return box.isNull(); }, 1000);
     EXPECT_FALSE(control->shown());
     control->setTexts(QStringLiteral("late"), QString());
+    control->setButtonTitles({QStringLiteral("late")});
     control->dismiss(0);
 }
 

@@ -251,14 +251,12 @@ void CameraInfoPage::render() {
 
 QWidget* CameraInfoPage::endpointsSection() {
     const std::string count = diagnostics_ ? " (" + std::to_string(diagnostics_->endpoints.size()) + ")" : "";
-    auto* disclosure = new QToolButton();
+    // The chevron live view's "More controls" has, not a tool button that looks pressed while open.
+    auto* disclosure = new CameraPlainButton();
     disclosure->setObjectName(QStringLiteral("endpointsDisclosure"));
-    disclosure->setCheckable(true);
-    disclosure->setChecked(showEndpoints_);
-    disclosure->setAutoRaise(true);
-    disclosure->setArrowType(showEndpoints_ ? Qt::DownArrow : Qt::RightArrow);
-    disclosure->setAccessibleName(QStringLiteral("Supported endpoints"));
-    QObject::connect(disclosure, &QToolButton::toggled, this, [this](bool on) { toggleEndpoints(on); });
+    disclosure->setAccessibilityLabel("Supported endpoints");
+    showDisclosure(*disclosure, showEndpoints_);
+    QObject::connect(disclosure, &QAbstractButton::toggled, this, [this](bool on) { toggleEndpoints(on); });
     Label* heading = fixedLabel("Supported endpoints" + count, TextStyle::headline, SystemColor::label());
     heading->setObjectName(QStringLiteral("endpointsHeading"));
     disclosure_ = disclosure;

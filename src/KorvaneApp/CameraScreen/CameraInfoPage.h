@@ -2,18 +2,16 @@
 
 #include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
+#include "KorvaneApp/CameraScreen/CameraLiveParts.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "UI/CommandRouting.h"
 #include "UI/Label.h"
 
 #include <QPointer>
-#include <QToolButton>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-class QToolButton;
 
 namespace korvane {
 
@@ -65,7 +63,7 @@ public:
     const std::optional<std::string>& diagnosticsError() const { return diagnosticsError_; }
     bool diagnosticsLoading() const { return diagnosticsLoading_; }
     // The endpoint section's disclosure button and heading as last rendered.
-    QToolButton* endpointsDisclosure() const { return disclosure_; }
+    CameraPlainButton* endpointsDisclosure() const { return disclosure_; }
     Label* endpointsHeading() const { return heading_; }
 
     // The Refresh command ("refresh:").
@@ -81,7 +79,7 @@ private:
     std::optional<CameraDiagnosticsData> diagnostics_;
     std::optional<std::string> diagnosticsError_;
     bool diagnosticsLoading_ = false;
-    QPointer<QToolButton> disclosure_;
+    QPointer<CameraPlainButton> disclosure_;
     QPointer<Label> heading_;
     std::unique_ptr<Lifetime> contentLifetime_;
     Lifetime lifetime_;

@@ -73,6 +73,14 @@ CameraPlainButton::CameraPlainButton(QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
+void showDisclosure(CameraPlainButton& button, bool open) {
+    button.setCheckable(true);
+    button.setChecked(open);
+    button.setImage(SymbolImage::named(open ? "chevron.down" : "chevron.right", 11, FontWeight::medium()),
+                    Brand::textSecondary());
+    button.setAccessibleDescription(open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+}
+
 void CameraPlainButton::setTitle(const std::string& title) {
     title_ = title;
     setText(QString::fromStdString(title));

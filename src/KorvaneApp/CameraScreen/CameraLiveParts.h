@@ -56,6 +56,10 @@ private:
     std::optional<DynamicColor> tint_;
 };
 
+// The button of a row that shows and hides what is under it, as a chevron: right while closed,
+// down while open; screen readers hear which.
+void showDisclosure(CameraPlainButton& button, bool open);
+
 // A caption label: the title upper-cased in the monospaced face at 10 points, secondary, spaced
 // out; screen readers hear the title as written.
 Label* makeCameraCaption(const std::string& title);

@@ -18,7 +18,6 @@
 #include "KorvaneHome/text/RawValues.h"
 #include "UI/Appearance.h"
 #include "UI/Label.h"
-#include "UI/SymbolImage.h"
 #include "UI/SystemColor.h"
 
 #include <QEvent>
@@ -350,10 +349,8 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
     auto* moreLayout = new QHBoxLayout(moreRow);
     moreLayout->setContentsMargins(0, 0, 0, 0);
     moreLayout->setSpacing(4);
-    moreButton_->setCheckable(true);
     moreButton_->setAccessibilityLabel("More controls");
-    moreButton_->setImage(SymbolImage::named("chevron.right", 11, FontWeight::medium()),
-                          Brand::textSecondary());
+    showDisclosure(*moreButton_, false);
     connect(moreButton_, &QAbstractButton::clicked, this, [this] { toggleMore(); });
     auto* moreLabel = new Label("More controls");
     moreLabel->setFont(Brand::font(Brand::textStyleFont(TextStyle::body).pointSize(), FontWeight::medium()));
@@ -455,12 +452,7 @@ void CameraLiveViewPage::render() {
     overlaysRow_->setVisible(caps.liveViewDetail);
     overlaysRow_->toggle()->setOn(overlays_);
 
-    moreButton_->setChecked(showPro_);
-    moreButton_->setImage(
-        SymbolImage::named(showPro_ ? "chevron.down" : "chevron.right", 11, FontWeight::medium()),
-        Brand::textSecondary());
-    moreButton_->setAccessibleDescription(showPro_ ? QStringLiteral("expanded")
-                                                   : QStringLiteral("collapsed"));
+    showDisclosure(*moreButton_, showPro_);
 
     drawer_->setVisible(showPro_);
     if (showPro_ && !drawerBuilt_) {

@@ -29,6 +29,8 @@
 #include <QMessageBox>
 #include <QWindow>
 #include <set>
+#include <string>
+#include <utility>
 
 #ifndef KORVANE_HELP_URL
 #define KORVANE_HELP_URL "https://korvane.com"
@@ -90,6 +92,13 @@ DesktopApplication::DesktopApplication(std::shared_ptr<AppController> app)
                   if (std::shared_ptr<AlertControl> question = question_.lock()) {
                       question->setTexts(QString::fromStdString(prompt.message),
                                          QString::fromStdString(prompt.detail));
+                      question->setButtonTitles(
+                          {QString::fromStdString(prompt.keep), QString::fromStdString(prompt.quit)});
+                  }
+                  std::shared_ptr<KorvaneLogger> logger = app_->logger();
+                  if (logger && prompt.message != std::exchange(questionMessage_, prompt.message)) {
+                      logger->info("quit question reworded",
+                                   {{"event", "app.quit.reworded"}, {"message", prompt.message}});
                   }
               },
           .shutDown = [this] { return shutDown(); },
@@ -224,6 +233,7 @@ Async<int> DesktopApplication::askBeforeQuitting(UploadPresenter::QuitPrompt pro
     if (std::shared_ptr<KorvaneLogger> logger = app_->logger()) {
         logger->info("asked before quitting", {{"event", "app.quit.asked"}, {"message", prompt.message}});
     }
+    questionMessage_ = prompt.message;
     AlertOptions options;
     options.style = AlertOptions::Style::warning;
     options.message = QString::fromStdString(prompt.message);

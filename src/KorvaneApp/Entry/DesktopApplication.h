@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,8 @@ private:
     std::vector<std::pair<IncomingFiles::Destination, QList<QUrl>>> receivedEarly_;
     // The quit question while it is up, worded anew as the uploads change.
     std::weak_ptr<AlertControl> question_;
+    // Its message as last logged.
+    std::string questionMessage_;
     QuitRequests quit_;
     Task<void> launch_;
 };

@@ -14,6 +14,7 @@
 #include "KorvaneHome/files/POSIX.h"
 #include "Text/ByteCountText.h"
 #include "Text/Locale.h"
+#include "UI/ApplicationStyle.h"
 #include "UI/FileChooser.h"
 #include "UI/InAppText.h"
 
@@ -225,6 +226,7 @@ int main(int argc, char** argv) {
     // Closing the last window never quits.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    installApplicationStyle();
     // The preferred appearance reaches the whole application from the moment it is applied.
     installAppearanceApplier();
     // What the program drags for its own text fields reads as text there.

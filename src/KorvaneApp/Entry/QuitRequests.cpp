@@ -45,9 +45,13 @@ void QuitRequests::uploadsChanged() {
         return;
     }
     std::optional<UploadPresenter::QuitPrompt> prompt = hooks_.prompt ? hooks_.prompt() : std::nullopt;
-    // The uploads are done: nothing is lost either way now, but a question that went and took the
-    // program with it, while the user was still reading it, would end it behind the user's back.
-    if (!prompt || *prompt == shown_) {
+    // The uploads are done: nothing is lost either way now, and the question says so. It still
+    // waits: one that went and took the program with it, while the user was still reading it,
+    // would end it behind the user's back.
+    if (!prompt) {
+        prompt = UploadPresenter::quitPromptAfterUploads();
+    }
+    if (*prompt == shown_) {
         return;
     }
     shown_ = prompt;

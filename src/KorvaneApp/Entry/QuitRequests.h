@@ -23,7 +23,7 @@ public:
         std::function<std::optional<UploadPresenter::QuitPrompt>()> prompt;
         // Shows the question and answers the index of the button chosen (0 keep, 1 quit).
         std::function<Async<int>(UploadPresenter::QuitPrompt)> ask;
-        // Words the question on screen anew.
+        // Words the question on screen anew, its buttons too.
         std::function<void(const UploadPresenter::QuitPrompt&)> reword;
         // Stops the desktop surfaces and takes the runtime down.
         std::function<Async<void>()> shutDown;
@@ -43,8 +43,8 @@ public:
     // when the process lingers, so asking would only lose what a clean take-down keeps.
     Answer demand();
     // What the question asks about may have changed. While it is up it says what holds now; once
-    // nothing is left to lose (the uploads finished meanwhile) it keeps its last words and waits
-    // for its answer, which alone decides.
+    // nothing is left to lose (the uploads finished meanwhile) it says that quitting loses nothing
+    // and still waits for its answer, which alone decides.
     void uploadsChanged();
     bool prompting() const { return prompting_; }
     // The question's wording while it is up.

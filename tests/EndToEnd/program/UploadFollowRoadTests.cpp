@@ -45,8 +45,8 @@ struct UploadFollowRoad : ProgramRoad {
 struct UploadFollowRoadIn : UploadFollowRoad, ::testing::WithParamInterface<const char*> {};
 
 // Quitting while a video is sent asks first; the question then says how much is sent as it grows,
-// and once the video has landed it waits for its answer, the program running on, until Quit
-// Korvane ends it, the video whole.
+// and once the video has landed it says the uploads have finished and waits for its answer, the
+// program running on, until Quit Korvane ends it, the video whole.
 TEST_P(UploadFollowRoadIn, TheQuitQuestionFollowsAVideoAndOnlyItsAnswerQuitsOnceItLanded) {
     const std::string appearance = GetParam();
     // Small parts over a slow link: the video is still going while the question is up.
@@ -108,8 +108,16 @@ TEST_P(UploadFollowRoadIn, TheQuitQuestionFollowsAVideoAndOnlyItsAnswerQuitsOnce
     }
     ASSERT_FALSE(title.empty()) << "the question went by itself: "
                                 << ::testing::PrintToString(windowTitles());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return logged("app.quit.reworded") > 0 &&
+                   log().find("Quit Korvane? Your uploads have finished.") != std::string::npos;
+        },
+        20s))
+        << "the question kept words that no longer hold: " << log();
     screenshot("korvane-quit-question-landed-" + appearance, question);
-    // The question's keyboard is on Keep Uploading, the default; the next button is Quit Korvane.
+    // The question's keyboard is on its first button (now Cancel), the default; the next button is
+    // Quit Korvane.
     focus(title);
     press("Tab");
     press("space");

@@ -247,8 +247,8 @@ TEST_F(QuitRequestsTest, KeepingStaysRunningAndASecondQuitWhileAskingIsRefused) 
     EXPECT_EQ(shutDowns, 1);
 }
 
-// The question says what holds while it is up; once the uploads are done it keeps its words and
-// the program runs on until it is answered, whichever way.
+// The question says what holds while it is up; once the uploads are done it says they have
+// finished and the program runs on until it is answered, whichever way.
 TEST_F(QuitRequestsTest, TheQuestionFollowsTheUploadsAndOnlyItsAnswerQuits) {
     const auto sending = [](std::string sent) {
         return UploadPresenter::QuitPrompt{"Quit Korvane? 1 file hasn’t uploaded yet.",
@@ -272,13 +272,17 @@ TEST_F(QuitRequestsTest, TheQuestionFollowsTheUploadsAndOnlyItsAnswerQuits) {
         EXPECT_EQ(rewordings, std::vector<std::string>{sending("42 MB").detail});
         EXPECT_EQ(quit.shown(), prompt);
 
-        // Landed while the question is up: it stays, as worded last, and nothing is taken down.
+        // Landed while the question is up: it stays, saying that quitting loses nothing now, and
+        // nothing is taken down.
         prompt.reset();
+        quit.uploadsChanged();
         quit.uploadsChanged();
         loop.runUntilIdle();
         EXPECT_TRUE(quit.prompting()) << chosen;
-        EXPECT_EQ(quit.shown(), sending("42 MB"));
-        EXPECT_EQ(rewordings.size(), 1u);
+        const UploadPresenter::QuitPrompt finished{"Quit Korvane? Your uploads have finished.", "", "Cancel",
+                                                   "Quit Korvane"};
+        EXPECT_EQ(quit.shown(), finished);
+        EXPECT_EQ(rewordings, (std::vector<std::string>{sending("42 MB").detail, ""}));
         EXPECT_FALSE(quit.confirmed());
         EXPECT_EQ(shutDowns, 0);
         EXPECT_TRUE(exits.empty());
