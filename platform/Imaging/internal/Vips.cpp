@@ -547,11 +547,19 @@ Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool u
         return {};
     }
     startFor(type);
+    // libjpeg reports damaged data only as warnings; the other decoders fail on what is broken.
+    const char* loading = !limits.refuseDamaged   ? ""
+                          : type == "public.jpeg" ? "fail_on=warning"
+                                                  : "fail_on=error";
+    // A GIF has no smaller size to load, and every opening walks all of its frames (10,000 of them
+    // take seconds): its picture is made from this opening, which is why it carries the loading
+    // options, rather than from two more.
+    const bool decodesItsOpening = type == "com.compuserve.gif";
     // Opening is lazy: the header alone is read, and nothing of a picture beyond the limits is
     // ever decoded.
     const Image header = made([&](VipsImage** out) {
-        *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
-                                          nullptr);
+        *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), decodesItsOpening ? loading : "",
+                                          "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
         return *out ? 0 : -1;
     });
     if (!header || header->Xsize < 1 || header->Ysize < 1) {
@@ -564,10 +572,6 @@ Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool u
     }
     const std::uint64_t cost = plan.cost;
     const int size = plan.size;
-    // libjpeg reports damaged data only as warnings; the other decoders fail on what is broken.
-    const char* loading = !limits.refuseDamaged   ? ""
-                          : type == "public.jpeg" ? "fail_on=warning"
-                                                  : "fail_on=error";
     if (limits.loaderShrinkOnly && !upright && type == "public.jpeg") {
         const int longer = std::max(header->Xsize, header->Ysize);
         int shrink = 1;
@@ -589,6 +593,13 @@ Limited shrunkWithin(std::string_view bytes, const PictureLimits& limits, bool u
         return limited;
     }
     Limited limited{.width = header->Xsize, .height = header->Ysize, .lease = DecodingLease(cost)};
+    if (decodesItsOpening) {
+        limited.image = made([&](VipsImage** out) {
+            return vips_thumbnail_image(header.get(), out, size, "height", size, "size", VIPS_SIZE_DOWN,
+                                        "no_rotate", upright ? FALSE : TRUE, nullptr);
+        });
+        return limited;
+    }
     // Shrinks while loading, then turns the small picture by its orientation tag (when asked),
     // fitting the turned picture into the square box. Of an animation only the first frame is
     // loaded, as libvips does unless asked for more.
