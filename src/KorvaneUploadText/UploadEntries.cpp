@@ -313,7 +313,8 @@ std::vector<Entry> currentEntries(const Input& input) {
             continue;
         }
         attention.emplace_back(Cause{"cause:" + std::string(rawValue(group.id)), group});
-        attention.insert(attention.end(), rows.begin(), rows.end());
+        attention.insert(attention.end(), std::make_move_iterator(rows.begin()),
+                         std::make_move_iterator(rows.end()));
     }
     if (!attention.empty()) {
         out.emplace_back(
@@ -361,19 +362,23 @@ std::vector<Entry> currentEntries(const Input& input) {
         }
     }
 
-    // Every other file, in queue order.
-    std::vector<Entry> others;
+    // Every other file, in queue order, made in place: the list is made again for every state of
+    // a batch, and a batch of thousands moved from one vector to another, growing as it went, cost
+    // more than making its rows.
+    out.reserve(out.size() + 1 + state.items.size());
+    const bool dividerFirst = !out.empty();
+    bool anyOther = false;
     for (std::size_t at = 0; at < state.items.size(); ++at) {
         const auto& item = state.items.shared(at);
-        if (item->status != UploadItemStatus::skipped && !shown.contains(item->id) &&
+        if (item->status != UploadItemStatus::skipped && (shown.empty() || !shown.contains(item->id)) &&
             matches(*item, search)) {
-            others.emplace_back(row(item, 0, flags));
+            if (!anyOther && dividerFirst) {
+                out.emplace_back(Divider{});
+            }
+            anyOther = true;
+            out.emplace_back(row(item, 0, flags));
         }
     }
-    if (!out.empty() && !others.empty()) {
-        out.emplace_back(Divider{});
-    }
-    out.insert(out.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
 
     if (out.empty()) {
         out.emplace_back(emptyEntry(search));

@@ -144,12 +144,64 @@ void TrayMenu::rebuild() {
     if (builtMenu_ == model_->menu) {
         return;
     }
-    builtMenu_ = model_->menu;
     ++rebuilds_;
-    build(*builtMenu_);
+    if (!builtMenu_ || !retext(*builtMenu_, model_->menu)) {
+        build(model_->menu);
+    }
+    builtMenu_ = model_->menu;
     if (onBuilt) {
         onBuilt();
     }
+}
+
+bool TrayMenu::retext(const std::vector<TrayMenuModel::Entry>& before,
+                      const std::vector<TrayMenuModel::Entry>& after) {
+    // While a batch runs only the status lines' words change, several times a second: the items
+    // already made take the new words, rather than every item and its label being made again.
+    if (before.size() != after.size()) {
+        return false;
+    }
+    const QList<QAction*> actions = menu_->actions();
+    if (actions.size() != static_cast<qsizetype>(after.size())) {
+        return false;
+    }
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const bool lines = std::holds_alternative<TrayMenuModel::Line>(before[i]) &&
+                           std::holds_alternative<TrayMenuModel::Line>(after[i]);
+        if (!lines && !(before[i] == after[i])) {
+            return false;
+        }
+        if (lines && !dynamic_cast<QWidgetAction*>(actions[static_cast<qsizetype>(i)])) {
+            return false;
+        }
+    }
+    int lineIndex = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const auto* line = std::get_if<TrayMenuModel::Line>(&after[i]);
+        if (!line) {
+            continue;
+        }
+        const int index = lineIndex++;
+        if (std::get<TrayMenuModel::Line>(before[i]) == *line) {
+            continue;
+        }
+        auto* action = static_cast<QWidgetAction*>(actions[static_cast<qsizetype>(i)]);
+        const QString text = QString::fromStdString(line->text);
+        const QFont font = lineFont(index, line->text).qfont();
+        action->setText(text);
+        action->setFont(font);
+        if (auto* label = dynamic_cast<QLabel*>(action->defaultWidget())) {
+            label->setText(text);
+            label->setFont(font);
+        }
+    }
+    return true;
+}
+
+Font TrayMenu::lineFont(int lineIndex, const std::string& text) {
+    return lineIndex == 0                               ? Brand::font(13, FontWeight::semibold())
+           : text.find(" \u2014 ") != std::string::npos ? Brand::monoFont(11.5, FontWeight::regular())
+                                                        : Brand::font(12, FontWeight::regular());
 }
 
 void TrayMenu::build(const std::vector<TrayMenuModel::Entry>& entries) {
@@ -162,10 +214,7 @@ void TrayMenu::build(const std::vector<TrayMenuModel::Entry>& entries) {
     // The actions are the menu's, which is this object's own.
     for (const auto& entry : entries) {
         if (const auto* line = std::get_if<TrayMenuModel::Line>(&entry)) {
-            Font font = lineIndex == 0 ? Brand::font(13, FontWeight::semibold())
-                        : line->text.find(" \u2014 ") != std::string::npos
-                            ? Brand::monoFont(11.5, FontWeight::regular())
-                            : Brand::font(12, FontWeight::regular());
+            const Font font = lineFont(lineIndex, line->text);
             // A status line is no command, yet it reads in the label colours: a disabled item
             // of its own would be drawn in the disabled grey.
             auto* action = new QWidgetAction(menu_.get());

@@ -9,6 +9,7 @@
 #include "KorvaneApp/Surfaces/SurfaceHooks.h"
 #include "KorvaneUploadText/TrayMenuModel.h"
 #include "KorvaneUploadText/UploadNotifications.h"
+#include "UI/Font.h"
 
 #include <QKeySequence>
 #include <exception>
@@ -74,6 +75,11 @@ public:
 
 private:
     void build(const std::vector<TrayMenuModel::Entry>& entries);
+    // Gives the items made for `before` the words of `after`, where the two differ only in their
+    // status lines' words; false, having changed nothing, where they differ in more.
+    bool retext(const std::vector<TrayMenuModel::Entry>& before,
+                const std::vector<TrayMenuModel::Entry>& after);
+    static Font lineFont(int lineIndex, const std::string& text);
     void closing();
     void run(std::function<Async<void>(UploadsSource&)> operation, std::string title);
 

@@ -115,6 +115,7 @@ void PillButton::updateContent() {
     }
     const bool trailing = imageTrailing_ && image_ && !text_.empty();
     displayedTitle_ = image_ && !text_.empty() ? (trailing ? text_ + " " : " " + text_) : text_;
+    titleAdvance_.reset();
     imagePosition_ = !image_         ? ImagePosition::noImage
                      : text_.empty() ? ImagePosition::imageOnly
                      : trailing      ? ImagePosition::imageTrailing
@@ -154,8 +155,13 @@ void PillButton::updateColors() {
 }
 
 double PillButton::naturalWidth() const {
-    QFontMetricsF fm(Brand::font(metrics(size_).titleSize, FontWeight::medium()).qfont());
-    double width = fm.horizontalAdvance(QString::fromStdString(displayedTitle_));
+    // Asked by every layout pass of the window around it, which a batch runs several times a
+    // second: the title is measured once for each title and size.
+    if (!titleAdvance_) {
+        QFontMetricsF fm(Brand::font(metrics(size_).titleSize, FontWeight::medium()).qfont());
+        titleAdvance_ = fm.horizontalAdvance(QString::fromStdString(displayedTitle_));
+    }
+    double width = *titleAdvance_;
     if (image_) {
         width += image_->size().width();
     }

@@ -97,6 +97,7 @@ private:
     bool hovering_ = false;
     ControlSize controlSize_ = ControlSize::regular;
     std::string displayedTitle_;
+    mutable std::optional<double> titleAdvance_;
     std::optional<Image> image_;
     ImagePosition imagePosition_ = ImagePosition::noImage;
     QColor fill_ = QColor(0, 0, 0, 0);

@@ -183,6 +183,39 @@ TEST_F(TrayMenuTest, ARebuildLeavesNoEarlierItemOrSubmenuBehind) {
     EXPECT_EQ(objects(), first);
 }
 
+// What a menu shows, item by item: words, state, fonts, and a status line's own label.
+QStringList described(const QMenu& menu) {
+    QStringList out;
+    for (const QAction* action : menu.actions()) {
+        QString line = action->isSeparator() ? QStringLiteral("—") : action->text();
+        line += action->isEnabled() ? " on" : " off";
+        line += " " + action->font().toString();
+        if (const auto* widget = qobject_cast<const QWidgetAction*>(action)) {
+            const auto* label = qobject_cast<const QLabel*>(widget->defaultWidget());
+            line += label ? " label " + label->text() + " " + label->font().toString() : " no label";
+        }
+        out << line;
+    }
+    return out;
+}
+
+TEST_F(TrayMenuTest, AMenuRemadeThroughChangesShowsWhatAMenuMadeForTheLastStateShows) {
+    const UploadQueueState states[] = {uploading(10), uploading(60), twoPhotosUploading(60, true),
+                                       uploading(95)};
+    for (const UploadQueueState& state : states) {
+        source.observed.set(state);
+        menu->rebuild();
+        ObservedUploadsSource fresh;
+        fresh.observed.set(state);
+        auto made = TrayMenu::make({[&]() -> UploadsSource* { return &fresh; }, [] {},
+                                    [](std::exception_ptr, std::string) {}, [] {},
+                                    [](UploadPresenter::PauseNowPrompt) -> Async<bool> { co_return false; }},
+                                   clock);
+        made->rebuild();
+        EXPECT_EQ(described(menu->menu()), described(made->menu()));
+    }
+}
+
 TEST_F(TrayMenuTest, AFailingCommandRebuildsTheUnchangedItemsOpensTheUploadsAndReports) {
     source.observed.set(uploading(10));
     menu->rebuild();
