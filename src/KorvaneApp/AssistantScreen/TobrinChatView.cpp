@@ -243,18 +243,28 @@ void TobrinChatView::layoutDocument() {
     if (!scroll_) {
         return;
     }
-    const QSize viewport = scroll_->viewport()->size();
-    const int width = std::max(0, std::min(columnWidth, viewport.width() - 2 * documentInset));
-    if (QLayout* layout = stack_->layout()) {
-        layout->activate();
+    // The scroll area shows or hides its bar for the document's new height only once the event
+    // loop turns; asked to lay out its parts, it does so here, and the document is laid out again
+    // at the width that leaves, so that new rows are laid out once, at the width they are shown at.
+    for (int round = 0; round < 2; ++round) {
+        const QSize viewport = scroll_->viewport()->size();
+        const int width = std::max(0, std::min(columnWidth, viewport.width() - 2 * documentInset));
+        if (QLayout* layout = stack_->layout()) {
+            layout->activate();
+        }
+        const int height = CentredHolder::heightOf(stack_, width);
+        // The scroll bar's range follows the document; a value it clamps is no scroll of the user's.
+        const bool wasScrolling = scrollingItself_;
+        scrollingItself_ = true;
+        stack_->setGeometry((viewport.width() - width) / 2, documentTop, width, height);
+        document_->resize(viewport.width(), documentTop + height + documentBottom);
+        QEvent relayout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(scroll_, &relayout);
+        scrollingItself_ = wasScrolling;
+        if (scroll_->viewport()->size() == viewport) {
+            break;
+        }
     }
-    const int height = CentredHolder::heightOf(stack_, width);
-    // The scroll bar's range follows the document; a value it clamps is no scroll of the user's.
-    const bool wasScrolling = scrollingItself_;
-    scrollingItself_ = true;
-    stack_->setGeometry((viewport.width() - width) / 2, documentTop, width, height);
-    document_->resize(viewport.width(), documentTop + height + documentBottom);
-    scrollingItself_ = wasScrolling;
     if (loading_) {
         loading_->move((scroll_->width() - loading_->width()) / 2,
                        (scroll_->height() - loading_->height()) / 2);

@@ -866,10 +866,14 @@ bool TobrinTextView::noteWidth(double width) {
 }
 
 QSize TobrinTextView::sizeHint() const {
+    // Before the view has a width of its own (a new view, asked while its layout first runs) a
+    // height is worth nothing: a long text is laid out only at the width it is shown at.
+    if (lastWidth_ <= 0) {
+        return {-1, 0};
+    }
     QTextDocument* doc = document();
-    const double width = lastWidth_ > 0 ? lastWidth_ : viewport()->width();
-    if (width > 0 && doc->textWidth() != width) {
-        doc->setTextWidth(width);
+    if (doc->textWidth() != lastWidth_) {
+        doc->setTextWidth(lastWidth_);
     }
     return {-1, int(std::ceil(doc->size().height()))};
 }

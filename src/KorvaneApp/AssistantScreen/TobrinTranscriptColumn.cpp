@@ -163,11 +163,23 @@ TobrinTranscriptColumn::Realised TobrinTranscriptColumn::realise() {
     const int prepared = int(screen * TobrinTranscriptRules::preparedScreens);
     const int kept = int(screen * TobrinTranscriptRules::keptScreens);
 
+    // Rows measured shorter than their estimates can leave the part in view below the column's
+    // end, where the scroll area does not leave it: it comes back up to the end, and the rows there
+    // are the ones to make and keep, not let go only to be made again at the next realising.
+    const auto inView = [&] {
+        QRect rect = visible_;
+        const int lastTop = std::max(0, layout_.total() - rect.height());
+        if (rect.top() > lastTop) {
+            rect.moveTop(lastTop);
+        }
+        return rect;
+    };
     // Views for the rows near the part in view; measured, they may bring further rows near (or
     // move some away), so again until nothing changes.
     for (int round = 0; round < 8; ++round) {
         bool again = false;
-        const auto near = layout_.rowsWithin(visible_.top() - prepared, visible_.bottom() + 1 + prepared);
+        const QRect view = inView();
+        const auto near = layout_.rowsWithin(view.top() - prepared, view.bottom() + 1 + prepared);
         for (std::size_t row = near.first; row < near.last; ++row) {
             if (!slots_[row].view) {
                 makeView(row);
@@ -197,7 +209,8 @@ TobrinTranscriptColumn::Realised TobrinTranscriptColumn::realise() {
     }
 
     // Far views go, unless the user is at work in them.
-    const auto keep = layout_.rowsWithin(visible_.top() - kept, visible_.bottom() + 1 + kept);
+    const QRect view = inView();
+    const auto keep = layout_.rowsWithin(view.top() - kept, view.bottom() + 1 + kept);
     for (std::size_t row = 0; row < slots_.size(); ++row) {
         if (slots_[row].view && !keep.contains(row) && !isPinned(slots_[row].view)) {
             release(row);

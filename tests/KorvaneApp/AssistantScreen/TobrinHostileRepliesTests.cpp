@@ -5,6 +5,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinChatPaneTesting.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"
+#include "KorvaneApp/AssistantScreen/TobrinTranscriptColumn.h"
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptRules.h"
 #include "KorvaneClients/assistant/AssistantAPIService.h"
 #include "UI/Appearance.h"
@@ -67,6 +68,7 @@ TEST_P(HostileReplies, KeepTheWindowResponsiveTheMemoryBoundedAndSayWhatHappened
                         std::make_shared<FakeAuthRecovery>(), hostile.baseURL());
     open();
 
+    const std::size_t madeBefore = chat->transcript()->viewsMade();
     {
         HostileCaseWatch watch;
         send("Tell me everything");
@@ -81,6 +83,9 @@ TEST_P(HostileReplies, KeepTheWindowResponsiveTheMemoryBoundedAndSayWhatHappened
         ASSERT_TRUE(settleUntil([&] { return idle() && caughtUp() && everyTextWritten(); }));
         watch.expectBounded(row.name);
     }
+    // Each row's view made once, the waiting sign's included: none let go while it is written,
+    // its text measured shorter than its estimate, only to be made and written again.
+    EXPECT_LE(chat->transcript()->viewsMade() - madeBefore, chat->transcript()->rowCount() + 1);
     // The reply that came stays readable, with the sentence under it or none.
     ASSERT_FALSE(session().messages().empty());
     const AssistantUIMessage& reply = session().messages().back();
