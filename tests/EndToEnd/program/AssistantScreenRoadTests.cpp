@@ -37,15 +37,7 @@ struct AssistantScreenRoad : ProgramRoad {
             },
             20s))
             << name << " never settled";
-        keep(name);
         return picture;
-    }
-    static void keep(const std::string& name) {
-        const std::string from = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
-        fs::create_directories("/tmp/shots/road63");
-        std::error_code failed;
-        fs::copy_file(from, "/tmp/shots/road63/" + name + ".png", fs::copy_options::overwrite_existing,
-                      failed);
     }
     // The turns the service streamed.
     std::vector<LocalServiceEntry> turns() const {
@@ -178,7 +170,6 @@ TEST_P(AssistantScreenRoadIn, ANewUserSwitchesTheAssistantOnAndChatsWithIt) {
     // The reply grows on screen while the service holds it: each piece let on shows.
     // (Before the first piece the awaiting row's spinner turns: the picture is taken as it is.)
     std::vector<QImage> snapshots{screenshot("korvane-assistant-stream-0-" + appearance)};
-    keep("korvane-assistant-stream-0-" + appearance);
     for (int piece = 1; piece <= 3; ++piece) {
         const std::string name = "korvane-assistant-stream-" + std::to_string(piece) + "-" + appearance;
         service->releaseAssistantPause();

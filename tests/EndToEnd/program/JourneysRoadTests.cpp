@@ -82,18 +82,10 @@ struct JourneysRoad : ProgramRoad {
             },
             20s))
             << name << " never settled";
-        const std::string from = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
-        fs::create_directories("/tmp/shots/road55");
-        fs::copy_file(from, "/tmp/shots/road55/" + name + ".png", fs::copy_options::overwrite_existing);
     }
 
     // A sheet is kept on its own: the screen's picture shows it blank without a window manager.
-    void shot(const std::string& name, bool sheet = false) {
-        settledScreenshot(name, sheet);
-        const std::string from = std::string(KORVANE_TEST_BINARY_DIR) + "/" + name + ".png";
-        fs::create_directories("/tmp/shots/road55");
-        fs::copy_file(from, "/tmp/shots/road55/" + name + ".png", fs::copy_options::overwrite_existing);
-    }
+    void shot(const std::string& name, bool sheet = false) { settledScreenshot(name, sheet); }
 };
 
 struct JourneysRoadIn : JourneysRoad, ::testing::WithParamInterface<const char*> {};
