@@ -23,7 +23,7 @@
 #include "BenchLogger.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/FreedMemory.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/Uploads/ImageIOIdentityExtractor.h"

@@ -8,7 +8,7 @@
 // percentile frame time of each, the ratio of the medians, and the peak resident memory.
 
 #include "BenchPictures.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "Imaging/ImageFile.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"

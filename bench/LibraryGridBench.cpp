@@ -11,7 +11,7 @@
 #include "BenchFigures.h"
 #include "BenchPictures.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "Imaging/ImageFile.h"
 #include "KorvaneApp/Library/LibraryModel.h"

@@ -5,7 +5,7 @@
 //
 // Arguments: [files] (default 1000). Needs libvips-tools (scripts/bench installs it).
 #include "Concurrency/FreedMemory.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TestLoop.h"
 #include "Imaging/ImageSource.h"

@@ -17,7 +17,7 @@
 // (scripts/install-deps installs both); without gThumb only our side runs.
 #include "BenchFigures.h"
 #include "Concurrency/FreedMemory.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
@@ -202,7 +202,7 @@ int runScreen(int argc, char** argv, const std::string& photos, const std::strin
     limitAllocatorRetention();
     const auto application = testing::makeWidgetApplication(argc, argv);
     TestLoop loop;
-    ScopedMainExecutor mainActor(loop);
+    ScopedMainExecutor guiThread(loop);
     Brand::registerFonts();
     installApplicationPalette();
 
@@ -224,7 +224,7 @@ int runScreen(int argc, char** argv, const std::string& photos, const std::strin
         std::printf("%s %lld\n", what, static_cast<long long>(nowNanoseconds()));
         std::fflush(stdout);
     };
-    // The main actor's jobs for a millisecond at most, then Qt's events (a paint among them): after
+    // The GUI thread's jobs for a millisecond at most, then Qt's events (a paint among them): after
     // that, whatever the last jobs changed has been painted.
     const auto turn = [&] {
         loop.runUntil([] { return false; }, std::chrono::milliseconds(1));

@@ -7,7 +7,7 @@
 // Arguments: [photos] [runs] (10,000 photos and 5 runs by default).
 
 #include "BenchFigures.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Catalog/LocalCatalogStore.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridView.h"

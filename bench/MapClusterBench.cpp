@@ -8,7 +8,7 @@
 // `MapClusterBench [POINTS[,POINTS...]] [RUNS]` picks the sizes (2000,20000) and the rounds (3).
 
 #include "BenchFigures.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Widgets/TileMapView.h"
 #include "testing/qt/GridClusterReference.h"

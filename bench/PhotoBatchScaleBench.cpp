@@ -13,7 +13,7 @@
 #include "BenchFigures.h"
 #include "BenchLogger.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/upload/UploadLedger.h"
 #include "KorvaneHome/upload/UploadStateStore.h"

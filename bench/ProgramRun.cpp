@@ -1,6 +1,6 @@
 #include "ProgramRun.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
 #include "testing/FileContents.h"

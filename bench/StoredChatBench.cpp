@@ -13,7 +13,7 @@
 //
 //     StoredChatBench [messages] [runs]      (2000 messages, 3 runs)
 #include "BenchFigures.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "ConcurrencyQt/QtMainExecutor.h"
 #include "Defaults/UserDefaults.h"
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     };
     const auto run = [&](Async<void> work) {
         const Task<void> task =
-            spawn(MainActor::executor(),
+            spawn(GuiThread::executor(),
                   [work = std::move(work)]() mutable -> Async<void> { co_await std::move(work); });
         if (!waitUntil([&] { return task.isFinished(); }, 60s)) {
             fail("the bench's own work never ended");

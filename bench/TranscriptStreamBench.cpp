@@ -9,7 +9,7 @@
 //
 //     TranscriptStreamBench [runs] [stored messages]      (3 runs, 200 messages)
 #include "BenchFigures.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinMessageViews.h"

@@ -5,7 +5,7 @@
 // Prints min and median of each in milliseconds, the ratio of the list to the QListView, and
 // the peak resident memory.
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Uploads/UploadPage.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"

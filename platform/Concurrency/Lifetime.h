@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskScope.h"
 
@@ -91,7 +91,7 @@ public:
     bool ended() const noexcept { return ended_; }
     // The tasks held right now.
     std::size_t taskCount() const { return work_.size(); }
-    Executor& executor() { return executor_ ? *executor_ : MainActor::executor(); }
+    Executor& executor() { return executor_ ? *executor_ : GuiThread::executor(); }
 
 private:
     Executor* executor_ = nullptr;

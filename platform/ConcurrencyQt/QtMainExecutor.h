@@ -10,7 +10,7 @@ namespace korvane {
 
 // The application's main executor: jobs posted from any thread run on the Qt GUI thread, in
 // posting order, from the Qt event loop. Make it on the GUI thread after the QCoreApplication,
-// and install it with MainActor::install or ScopedMainExecutor. Jobs still queued when it is
+// and install it with GuiThread::install or ScopedMainExecutor. Jobs still queued when it is
 // destroyed are dropped.
 class QtMainExecutor final : public Executor {
 public:

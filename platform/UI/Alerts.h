@@ -45,7 +45,7 @@ const DynamicColor& alertDestructiveColor();
 
 // What the one who asks may do to an alert while it is up: word it anew as what it asks about
 // changes, or take it down as if a button had been chosen (an alert taken down before it shows
-// never shows). Does nothing once the alert is gone. Main actor only.
+// never shows). Does nothing once the alert is gone. GUI thread only.
 class AlertControl {
 public:
     void setTexts(const QString& message, const QString& informativeText);
@@ -69,7 +69,7 @@ int alertTextColumnWidth(const QString& text, const QFontMetrics& metrics);
 // Shows an alert as a sheet of `window` (window-modal) or, without one, application-modal, and
 // waits for its answer: the index of the button chosen, or `cancelIndex` for Escape. Never
 // spins a nested event loop. The alert's object name is "KorvaneAlert", so tests can find it.
-// With a control, the alert follows it while it is up. Main actor only.
+// With a control, the alert follows it while it is up. GUI thread only.
 Async<int> runAlert(AlertOptions options, QWidget* window, std::shared_ptr<AlertControl> control = nullptr);
 
 // A one-line text field below an alert's texts, focused when the alert opens with its text

@@ -19,7 +19,7 @@ struct Command {
 };
 
 // One link of the chain that answers commands: a view, a screen, a window's controller or the
-// application's delegate. Main actor only.
+// application's delegate. GUI thread only.
 class CommandResponder {
 public:
     virtual ~CommandResponder() = default;

@@ -24,7 +24,7 @@ class KeyedAnimations;
 // Shift, Home and End, Ctrl+A), and, where the owner allows it, by dragging a rectangle from
 // beside the items. An item whose data source gives drag data is dragged out with the mouse, as a
 // copy, its cell's picture under the pointer. An optional header widget fills the top inset and an optional
-// footer widget follows the last row. Main actor only.
+// footer widget follows the last row. GUI thread only.
 class RecyclingGrid : public RecyclingView {
 public:
     // How an item under a drag selection's rectangle shows before the button comes up: it will

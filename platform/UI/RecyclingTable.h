@@ -14,7 +14,7 @@ namespace korvane {
 // widgets only for the rows in view, and hands cells that scroll out back to a queue per reuse
 // identifier for the next row of that kind. Rows change height without a reload, and a reload
 // keeps the scroll position as far as the new rows allow. One row at most is selected.
-// Main actor only.
+// GUI thread only.
 class RecyclingTable : public RecyclingView {
 public:
     class DataSource {

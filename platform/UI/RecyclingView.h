@@ -13,7 +13,7 @@ namespace korvane {
 // What the recycling grid and table share: a scroll area that scrolls only vertically, over
 // content whose top is 0, with the cells it made for the elements in view (`RecycledCells`), and
 // an element per item or row for assistive technology whether or not it has a live cell
-// (`RecyclingElementAccessible`, `RecyclingViewAccessible`). Main actor only.
+// (`RecyclingElementAccessible`, `RecyclingViewAccessible`). GUI thread only.
 class RecyclingView : public QAbstractScrollArea {
 public:
     int scrollOffset() const;

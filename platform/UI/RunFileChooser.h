@@ -9,7 +9,7 @@ namespace korvane {
 
 // Shows a chooser and waits for the answer: the chosen paths, or none when it was cancelled or
 // closed. Window-modal on `window` when one is given, application-modal otherwise; nothing spins
-// a nested event loop. Main actor only.
+// a nested event loop. GUI thread only.
 Async<std::optional<QStringList>> runFileChooser(FileChooserOptions options, QWidget* window);
 
 } // namespace korvane

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "testing/HTTPTestServer.h"
@@ -30,7 +30,7 @@ inline void configureTestClient(std::string api, std::string web, std::shared_pt
     KorvaneClient::configure(c);
 }
 
-// A test loop as the main actor, a loopback API server and the client configuration pointing at
+// A test loop as the GUI thread, a loopback API server and the client configuration pointing at
 // it, with a signed-in user.
 struct SignedInServiceTest : ::testing::Test {
     TestLoop loop;

@@ -1,6 +1,6 @@
 #include "Concurrency/Actor.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Strand.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/ThreadPool.h"
@@ -148,18 +148,18 @@ TEST(WorkerPoolTest, OwningCapturesOfAJobAreReleasedExactlyOnce) {
     EXPECT_EQ(shared.use_count(), 1);
 }
 
-TEST(MainActorTest, ScopedInstallationIsSeenAndRestored) {
-    EXPECT_FALSE(MainActor::isInstalled());
+TEST(GuiThreadTest, ScopedInstallationIsSeenAndRestored) {
+    EXPECT_FALSE(GuiThread::isInstalled());
     {
         TestLoop loop;
         ScopedMainExecutor main(loop);
-        EXPECT_EQ(&MainActor::executor(), &loop);
-        EXPECT_TRUE(MainActor::isCurrent());
+        EXPECT_EQ(&GuiThread::executor(), &loop);
+        EXPECT_TRUE(GuiThread::isCurrent());
         bool offMain = true;
-        std::thread([&] { offMain = !MainActor::isCurrent(); }).join();
+        std::thread([&] { offMain = !GuiThread::isCurrent(); }).join();
         EXPECT_TRUE(offMain);
     }
-    EXPECT_FALSE(MainActor::isInstalled());
+    EXPECT_FALSE(GuiThread::isInstalled());
 }
 
 // Set when the frame that owns it is freed.

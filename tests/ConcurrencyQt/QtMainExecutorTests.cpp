@@ -1,4 +1,4 @@
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/WorkerPool.h"
 #include "ConcurrencyQt/QtMainExecutor.h"
@@ -45,14 +45,14 @@ TEST(QtMainExecutorTest, WorkPostedFromAnotherThreadRunsOnTheGuiThreadInOrder) {
     EXPECT_TRUE(main.isCurrent());
 }
 
-TEST(QtMainExecutorTest, AMainActorTaskResumesOnTheGuiThreadAfterBlockingWork) {
+TEST(QtMainExecutorTest, AGuiThreadTaskResumesOnTheGuiThreadAfterBlockingWork) {
     QtMainExecutor main;
     ScopedMainExecutor installed(main);
     WorkerPool workers(1);
     bool workerOffGui = false, resumedOnGui = false;
-    auto task = spawn(MainActor::executor(), [&]() -> Async<void> {
-        workerOffGui = co_await workers.run([] { return !MainActor::isCurrent(); });
-        resumedOnGui = MainActor::isCurrent();
+    auto task = spawn(GuiThread::executor(), [&]() -> Async<void> {
+        workerOffGui = co_await workers.run([] { return !GuiThread::isCurrent(); });
+        resumedOnGui = GuiThread::isCurrent();
     });
     EXPECT_TRUE(pumpUntil([&] { return task.isFinished(); }));
     EXPECT_TRUE(workerOffGui);

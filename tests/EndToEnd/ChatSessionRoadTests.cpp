@@ -25,7 +25,7 @@ struct ChatSessionRoadTest : RunFixture {
     std::unique_ptr<UserDefaults> defaults;
     AIPreferences preferences;
     std::shared_ptr<ChatSessionModel> session;
-    // The live message's texts (empty while it has none), one per main-actor turn in which it
+    // The live message's texts (empty while it has none), one per GUI-thread turn in which it
     // changed.
     std::vector<std::string> liveTexts;
     bool following = false;

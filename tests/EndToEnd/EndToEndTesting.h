@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/App/SessionRuntime.h"
 #include "KorvaneApp/App/TransfersAssembly.h"

@@ -1,5 +1,5 @@
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "Keychain/Keychain.h"
 #include "testing/SessionBus.h"

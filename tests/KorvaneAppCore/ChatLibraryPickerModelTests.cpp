@@ -1,4 +1,4 @@
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneAppCore/assistant/ChatLibraryPickerModel.h"
 #include "KorvaneClients/service/NetworkService.h"

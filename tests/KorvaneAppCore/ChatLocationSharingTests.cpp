@@ -1,4 +1,4 @@
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
@@ -215,16 +215,16 @@ TEST_F(ChatLocationSharingTest, ACancelledTurnStopsWaitingButNotTheFetch) {
     EXPECT_EQ(sharing->status(), Status::ready);
 }
 
-TEST_F(ChatLocationSharingTest, ABlockingServiceRunsOffTheMainActorAndHearsOfACancel) {
+TEST_F(ChatLocationSharingTest, ABlockingServiceRunsOffTheGuiThreadAndHearsOfACancel) {
     std::atomic<bool> sawCancel = false;
     std::atomic<long long> limit = 0;
     std::atomic<bool> onMain = true;
     auto sharing = std::make_shared<ChatLocationSharing>(
         defaults,
-        ChatLocationSharing::offMainActor(
+        ChatLocationSharing::offGuiThread(
             [&](std::chrono::milliseconds given, const std::function<bool()>& cancelled) {
                 limit = given.count();
-                onMain = MainActor::isCurrent();
+                onMain = GuiThread::isCurrent();
                 while (!cancelled()) {
                     std::this_thread::sleep_for(1ms);
                 }

@@ -4,7 +4,7 @@
 // a data source that answers what the test put in it (stored chats only when let through), a
 // manual clock for the retry waits and a recorded lifecycle.
 #include "Concurrency/Channel.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"

@@ -66,7 +66,7 @@ TEST_F(AuthInterceptorTest, ASecond401TravelsOnWithoutAnotherRefresh) {
     EXPECT_EQ(recovery->ends, 0);
 }
 
-TEST_F(AuthInterceptorTest, ALostSessionEndsOnTheMainActorBeforeTheRequestFails) {
+TEST_F(AuthInterceptorTest, ALostSessionEndsOnTheGuiThreadBeforeTheRequestFails) {
     struct Case {
         const char* name;
         std::function<std::string()> refresh;
@@ -92,7 +92,7 @@ TEST_F(AuthInterceptorTest, ALostSessionEndsOnTheMainActorBeforeTheRequestFails)
             callbackOnMain = std::this_thread::get_id() == mainThread;
         });
         refuseOnce();
-        // Sent from the thread pool, so that the hop to the main actor and back is real.
+        // Sent from the thread pool, so that the hop to the GUI thread and back is real.
         auto task = spawn(ThreadPool::shared(), [&]() -> Async<bool> {
             bool backOnPool = false;
             try {

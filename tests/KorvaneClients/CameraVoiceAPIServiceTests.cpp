@@ -1,4 +1,4 @@
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneClients/auth/AuthError.h"
 #include "KorvaneClients/camera/CameraVoiceAPIService.h"

@@ -362,7 +362,7 @@ TEST_F(ChatDataSourceTest, CallersOffTheMainExecutorGetTheAnswerWhereTheyAre) {
     answerNext(R"({"me":{"__typename":"User","id":7,"creditBalance":5}})");
     auto task = spawn(ThreadPool::shared(), [this]() -> Async<std::pair<std::int64_t, bool>> {
         std::int64_t credits = co_await source->credits();
-        co_return std::pair(credits, ThreadPool::shared().isCurrent() && !MainActor::isCurrent());
+        co_return std::pair(credits, ThreadPool::shared().isCurrent() && !GuiThread::isCurrent());
     });
     EXPECT_EQ(loop.run(task), std::pair(std::int64_t(5), true));
 }

@@ -1,4 +1,4 @@
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneClients/service/NetworkError.h"
 #include "KorvaneCore/client/NotificationCenter.h"

@@ -1,4 +1,4 @@
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneMigration/safestorage/ChromiumSafeStorage.h"

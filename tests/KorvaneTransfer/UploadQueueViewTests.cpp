@@ -1,4 +1,4 @@
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneTransfer/status/UploadAttention.h"
 #include "KorvaneTransfer/status/UploadQueueView.h"
@@ -85,7 +85,7 @@ TEST(UploadSummary, TalliesEveryItemOnceByStatusAndKind) {
     EXPECT_EQ(UploadSummary(state(P::running, {both})).unchecked, 1);
 }
 
-// A tally is asked of one state many times over on the main actor; it must still follow every
+// A tally is asked of one state many times over on the GUI thread; it must still follow every
 // change to the items, whether made to a copy of the state or to the very state tallied before.
 TEST(UploadSummary, FollowsChangesToTheStateItTalliedBefore) {
     const auto tallies = [] {
@@ -116,7 +116,7 @@ TEST(UploadSummary, FollowsChangesToTheStateItTalliedBefore) {
     tallies();
     TestLoop loop;
     ScopedMainExecutor main(loop);
-    ASSERT_TRUE(MainActor::isCurrent());
+    ASSERT_TRUE(GuiThread::isCurrent());
     tallies();
 }
 

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
@@ -17,7 +17,7 @@ namespace korvane {
 
 void performSignOut(const std::shared_ptr<SessionRuntime>& runtime,
                     const std::shared_ptr<AppController>& app) {
-    MainActor::assertIsolated("performSignOut");
+    GuiThread::assertIsolated("performSignOut");
     app->run([runtime, app]() -> Async<void> {
         std::exception_ptr failure = (co_await attempt(runtime->signOut())).error();
         if (failure && !isCancellation(failure)) {
@@ -28,7 +28,7 @@ void performSignOut(const std::shared_ptr<SessionRuntime>& runtime,
 }
 
 void confirmSignOut(const std::shared_ptr<AppController>& app, QWidget* window, bool alwaysAsk) {
-    MainActor::assertIsolated("confirmSignOut");
+    GuiThread::assertIsolated("confirmSignOut");
     auto runtime = app->readyRuntime();
     if (!runtime) {
         return;

@@ -4,7 +4,7 @@
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/App/FormerAppMigration.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
@@ -37,7 +37,7 @@ AppController::AppController(Dependencies dependencies)
     , runtimeDependencies_(std::move(dependencies.runtime)) {}
 
 std::shared_ptr<AppController> AppController::make(Dependencies dependencies) {
-    MainActor::assertIsolated("AppController");
+    GuiThread::assertIsolated("AppController");
     return std::shared_ptr<AppController>(new AppController(std::move(dependencies)));
 }
 
@@ -60,7 +60,7 @@ void AppController::showMainWindow() const {
 // ---- start-up and shut-down ----
 
 Async<void> AppController::start() {
-    MainActor::assertIsolated("AppController");
+    GuiThread::assertIsolated("AppController");
     auto self = shared_from_this();
     if (startTask_) {
         Task<void> running = startTask_;
@@ -70,7 +70,7 @@ Async<void> AppController::start() {
     // Not in the controller's lifetime: a called-off start ends quietly and leaves its run to the
     // shut-down, and the start holds the controller until then.
     auto startup = [self]() -> Async<void> { co_await self->runStartup(); };
-    Task<void> running = spawn(MainActor::executor(), std::move(startup));
+    Task<void> running = spawn(GuiThread::executor(), std::move(startup));
     startTask_ = running;
     co_await running;
     if (startTask_ == running) {
@@ -164,7 +164,7 @@ Async<void> AppController::runMigration() {
 }
 
 Async<void> AppController::switchEnvironment(std::string name) {
-    MainActor::assertIsolated("AppController");
+    GuiThread::assertIsolated("AppController");
     auto self = shared_from_this();
     ConfigStore(KorvaneHomePaths().configPath()).selectEnvironment(name);
     setSelection(SidebarItem::tobrin);
@@ -172,7 +172,7 @@ Async<void> AppController::switchEnvironment(std::string name) {
 }
 
 Async<void> AppController::shutdown() {
-    MainActor::assertIsolated("AppController");
+    GuiThread::assertIsolated("AppController");
     auto self = shared_from_this();
     if (startTask_) {
         Task<void> running = startTask_;

@@ -37,7 +37,7 @@ using MigrationReport = std::map<std::string, MigrationStepOutcome, std::less<>>
 
 // The root controller of the application, one per process: the error centre, the preferences,
 // the application's logger, the start-up state that holds the run's service graph, and the main
-// window's navigation. Main actor only.
+// window's navigation. GUI thread only.
 class TobrinStore;
 
 class AppController final : public AppControlling, public std::enable_shared_from_this<AppController> {

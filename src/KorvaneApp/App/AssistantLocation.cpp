@@ -18,7 +18,7 @@ ChatLocationSharing::LocateResult assistantLocateResult(const Desktop::LocationA
 }
 
 ChatLocationSharing::Locate desktopAssistantLocate(std::optional<std::string> busAddress) {
-    return ChatLocationSharing::offMainActor(
+    return ChatLocationSharing::offGuiThread(
         [busAddress = std::move(busAddress)](std::chrono::milliseconds limit,
                                              const std::function<bool()>& cancelled) {
             return assistantLocateResult(

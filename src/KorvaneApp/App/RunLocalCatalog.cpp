@@ -1,6 +1,6 @@
 #include "KorvaneApp/App/RunLocalCatalog.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/App/SessionRuntime.h"
 #include "KorvaneApp/Catalog/LocalCatalogLive.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"

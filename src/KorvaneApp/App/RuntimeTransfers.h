@@ -18,7 +18,7 @@ class UploadsSource;
 // What one run needs of its upload stack's model: starting and stopping it, the account it
 // uploads for, the stored queue taken back at start-up, the hub's step before a sign-out, and the
 // two hooks the controller and the memory cards install. The transfer model of the uploads is
-// the one implementation in the application. Main actor only.
+// the one implementation in the application. GUI thread only.
 class RuntimeTransfers {
 public:
     // An upload operation failed: the error and the text to fall back on.

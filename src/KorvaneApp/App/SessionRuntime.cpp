@@ -3,7 +3,7 @@
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/App/AssistantLocation.h"
 #include "KorvaneApp/App/TransfersAssembly.h"
@@ -154,13 +154,13 @@ SessionRuntime::SessionRuntime(Parts parts)
     , observeActivation_(std::move(parts.observeActivation))
     , scanMemoryCards_(std::move(parts.scanMemoryCards))
     , clock_(parts.clock)
-    , accountChain_(MainActor::executor()) {}
+    , accountChain_(GuiThread::executor()) {}
 
 SessionRuntime::~SessionRuntime() = default;
 
 Async<std::shared_ptr<SessionRuntime>> SessionRuntime::make(std::shared_ptr<KorvaneLogger> logger,
                                                             Dependencies dependencies) {
-    MainActor::assertIsolated("SessionRuntime");
+    GuiThread::assertIsolated("SessionRuntime");
     const KorvaneHomePaths home;
     const std::string configPath = home.configPath();
     // The only step that can fail, before anything else exists.
@@ -199,7 +199,7 @@ Async<std::shared_ptr<SessionRuntime>> SessionRuntime::make(std::shared_ptr<Korv
     // until the next run replaces it. Strong holds would keep every disposed run alive.
     std::weak_ptr<SignInService> weakAuth = auth;
     recovery->setEnded([weakAuth] {
-        MainActor::executor().post([weakAuth] {
+        GuiThread::executor().post([weakAuth] {
             if (auto auth = weakAuth.lock()) {
                 auth->handleSessionEnded();
             }
@@ -288,7 +288,7 @@ Async<std::shared_ptr<SessionRuntime>> SessionRuntime::make(std::shared_ptr<Korv
 }
 
 void SessionRuntime::handleAccountChange(const std::optional<SignedInUser>& user) {
-    MainActor::assertIsolated("SessionRuntime");
+    GuiThread::assertIsolated("SessionRuntime");
     if (hooks_->isDisposing()) {
         return;
     }
@@ -311,7 +311,7 @@ void SessionRuntime::handleAccountChange(const std::optional<SignedInUser>& user
 }
 
 void SessionRuntime::batchFinished() {
-    MainActor::assertIsolated("SessionRuntime");
+    GuiThread::assertIsolated("SessionRuntime");
     if (hooks_->isDisposing()) {
         return;
     }
@@ -330,7 +330,7 @@ void SessionRuntime::batchFinished() {
 }
 
 Task<void> SessionRuntime::enqueueAccountWork(std::function<Async<void>()> work) {
-    MainActor::assertIsolated("SessionRuntime");
+    GuiThread::assertIsolated("SessionRuntime");
     std::weak_ptr<RuntimeHooks> weakHooks = hooks_;
     accountWork_ = accountChain_.enqueue([weakHooks, work = std::move(work)]() -> Async<void> {
         auto hooks = weakHooks.lock();

@@ -40,7 +40,7 @@ using RuntimeHooks = BasicRuntimeHooks<SignedInUser>;
 // The service graph of one run against one server environment: its configuration, the shared
 // sign-in session, the GraphQL service, the sign-in service, the upload stack and the run's hooks.
 // Built once per start by `make`, disposed through its hooks before a restart and at quit, and
-// never used again after that. Main actor only.
+// never used again after that. GUI thread only.
 class SessionRuntime : public std::enable_shared_from_this<SessionRuntime> {
 public:
     using AccountChange = std::function<void(const std::optional<SignedInUser>&)>;
@@ -105,7 +105,7 @@ public:
     Task<void> enqueueAccountWork(std::function<Async<void>()> work);
     // The latest account work.
     const Task<void>& accountWork() const { return accountWork_; }
-    // What the run's components start on the main actor for the run (a refresh the account
+    // What the run's components start on the GUI thread for the run (a refresh the account
     // asks for): it ends with the run.
     Lifetime& lifetime() { return lifetime_; }
 

@@ -1,6 +1,6 @@
 #include "KorvaneApp/App/TransfersAssembly.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
@@ -83,10 +83,10 @@ Async<UploadCredential> renewedCredential(SFTPCredentialProvisioner provisioner,
     co_return co_await provisioner.renewCredential(std::move(account), std::move(refused.password));
 }
 
-// The sign-in service's account as the photo half reads it: on the main actor, then back.
+// The sign-in service's account as the photo half reads it: on the GUI thread, then back.
 std::function<Async<std::optional<UploadAccount>>()> photoAccount(std::shared_ptr<SignInService> auth) {
     return [auth = std::move(auth)]() -> Async<std::optional<UploadAccount>> {
-        co_return co_await onExecutor(MainActor::executor(), [auth]() -> Async<std::optional<UploadAccount>> {
+        co_return co_await onExecutor(GuiThread::executor(), [auth]() -> Async<std::optional<UploadAccount>> {
             const std::optional<SignedInUser>& user = auth->user();
             if (!user) {
                 co_return std::nullopt;
@@ -99,7 +99,7 @@ std::function<Async<std::optional<UploadAccount>>()> photoAccount(std::shared_pt
 // The same for the video half, with the session's generation.
 VideoQueueDependencies::Account videoAccount(std::shared_ptr<SignInService> auth) {
     return [auth = std::move(auth)]() -> Async<std::optional<VideoAccount>> {
-        co_return co_await onExecutor(MainActor::executor(), [auth]() -> Async<std::optional<VideoAccount>> {
+        co_return co_await onExecutor(GuiThread::executor(), [auth]() -> Async<std::optional<VideoAccount>> {
             const std::optional<SignedInUser>& user = auth->user();
             if (!user) {
                 co_return std::nullopt;
@@ -139,7 +139,7 @@ private:
 
 AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inputs,
                                       TransfersEnvironment environment) {
-    MainActor::assertIsolated("makeTransfersModel");
+    GuiThread::assertIsolated("makeTransfersModel");
     Clock& clock = environment.clock ? *environment.clock : ContinuousClock::shared();
     Executor& executor = environment.executor ? *environment.executor : ThreadPool::shared();
     const RuntimeConfiguration& configuration = inputs.configuration;

@@ -45,7 +45,7 @@ struct AssembledTransfers {
 // Builds the stack from the run's services, with this computer's files: uploads.json and
 // sftp-credential.json shared by every environment; the label, unconfirmed-photo and video-queue
 // files of the run's environment; the photo queue and the ledger in the home folder. Starts
-// nothing and waits for no service. Main actor.
+// nothing and waits for no service. GUI thread.
 AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inputs,
                                       TransfersEnvironment environment = {});
 

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Assistant/TobrinDropDelivery.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Assistant/TobrinHandoffTray.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
@@ -22,7 +22,7 @@ namespace {
 // The session is held weakly across every wait, from the start: the delivery may first run
 // after its caller's session has gone.
 Async<void> deliverTo(TobrinDropPayload payload, std::weak_ptr<ChatSessionModel> weak) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     auto session = weak.lock();
     if (!session) {
         co_return;
@@ -40,7 +40,7 @@ Async<void> deliverTo(TobrinDropPayload payload, std::weak_ptr<ChatSessionModel>
         co_return;
     }
     auto files = co_await TobrinHandoffTray::readFiles(std::move(payload.files));
-    co_await switchTo(MainActor::executor());
+    co_await switchTo(GuiThread::executor());
     if (auto alive = weak.lock()) {
         TobrinHandoffTray::offer(files, alive->attachments());
     }
@@ -54,7 +54,7 @@ Async<void> TobrinDropDelivery::deliver(TobrinDropPayload payload, ChatSessionMo
 
 void TobrinDropDelivery::start(TobrinDropPayload payload, ChatSessionModel& session,
                                std::vector<Task<void>>& started) {
-    Task<void> delivery = spawn(MainActor::executor(),
+    Task<void> delivery = spawn(GuiThread::executor(),
                                 [delivery = deliver(std::move(payload), session)]() mutable -> Async<void> {
                                     co_await std::move(delivery);
                                 });

@@ -26,7 +26,7 @@ struct TobrinDropPayload {
 
 // Hands a payload to a chat session: the references to its context, the pictures and then the
 // files (read on the worker pool) to its attachments. Whatever the stores refuse stays as their
-// rejection for the composer to show. Main actor; ends when every item has been handed over. The
+// rejection for the composer to show. GUI thread; ends when every item has been handed over. The
 // session is held weakly: gone before the delivery runs or before its files are read, it is handed
 // nothing.
 struct TobrinDropDelivery {

@@ -49,7 +49,7 @@ struct TobrinHandoffTray {
     // The same, blocking the calling thread.
     static std::vector<ReadFile> readFilesNow(const std::vector<std::string>& urls);
 
-    // Offers every file to the attachments in order; the first refusal, or none. Main actor.
+    // Offers every file to the attachments in order; the first refusal, or none. GUI thread.
     static std::optional<ChatAttachmentStore::Rejection> offer(const std::vector<ReadFile>& files,
                                                                ChatAttachmentStore& attachments);
 

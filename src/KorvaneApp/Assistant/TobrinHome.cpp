@@ -1,7 +1,7 @@
 #include "KorvaneApp/Assistant/TobrinHome.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneAppCore/assistant/ChatLibraryItems.h"
 #include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneCore/assistant/AssistantEntity.h"
@@ -79,14 +79,14 @@ std::vector<TobrinSuggestion> TobrinSuggestion::suggestions(const std::vector<Ph
 }
 
 Async<void> TobrinHomeModel::load(std::shared_ptr<NetworkService> network) {
-    co_await switchTo(MainActor::executor());
+    co_await switchTo(GuiThread::executor());
     try {
         const auto data = co_await network->fetch(
             ImagesQuery(
                 InputPagination{.page = 1, .pageSize = photoCount}, NullableInput<ImageFilter>(),
                 NullableInput<EnumValue<ImageOrderBy>>(EnumValue<ImageOrderBy>(ImageOrderBy::createdAtDesc))),
             GraphQLCachePolicy::networkOnly, true);
-        MainActor::assertIsolated();
+        GuiThread::assertIsolated();
         std::vector<PhotoEntity> photos;
         for (const auto& edge : data.images().edges()) {
             photos.push_back(ChatLibraryItems::photo(edge));
@@ -101,7 +101,7 @@ Async<void> TobrinHomeModel::load(std::shared_ptr<NetworkService> network) {
         const auto data = co_await network->fetch(
             JourneysQuery(InputPagination{.page = 1, .pageSize = journeyCount}, NullableInput<std::string>()),
             GraphQLCachePolicy::networkOnly, true);
-        MainActor::assertIsolated();
+        GuiThread::assertIsolated();
         std::vector<AlbumEntity> journeys;
         for (const auto& edge : data.me().journeys().edges()) {
             if (!edge.isSecret()) {

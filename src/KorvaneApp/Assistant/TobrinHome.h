@@ -42,7 +42,7 @@ struct TobrinSuggestion {
 };
 
 // The home's newest photos and the user's journeys, loaded from the service (never from the
-// response cache). A failed query keeps what the model held. One per account. Main actor only.
+// response cache). A failed query keeps what the model held. One per account. GUI thread only.
 class TobrinHomeModel {
 public:
     static constexpr int photoCount = 16;

@@ -2,7 +2,7 @@
 
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Assistant/TobrinChatDataSource.h"
 #include "KorvaneApp/Assistant/TobrinEntityTexts.h"
@@ -61,7 +61,7 @@ TobrinConversation TobrinConversation::make(const std::shared_ptr<NetworkService
 }
 
 std::shared_ptr<TobrinStore> TobrinStore::make(Dependencies dependencies) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     const bool signedIn = dependencies.signedIn;
     auto store = std::make_shared<TobrinStore>(std::move(dependencies), Private{});
     store->installChatHooks();
@@ -138,7 +138,7 @@ void TobrinStore::startObserving() {
 
     // A new revision of the saved chats reloads them; the first run loads them.
     observers_.emplace_back([weak, weakSession] {
-        MainActor::assertIsolated();
+        GuiThread::assertIsolated();
         auto session = weakSession.lock();
         if (!session) {
             return;
@@ -151,7 +151,7 @@ void TobrinStore::startObserving() {
     // The sidebar's list follows the history's. Written without reading the sidebar back: an
     // equal write tells nobody, and reading it would wake this loop on every other write.
     observers_.emplace_back([weak, weakHistory] {
-        MainActor::assertIsolated();
+        GuiThread::assertIsolated();
         auto self = weak.lock();
         auto history = weakHistory.lock();
         if (!self || !history) {
@@ -162,7 +162,7 @@ void TobrinStore::startObserving() {
     });
     // The chat marked in the sidebar: the open one, else the one asked for.
     observers_.emplace_back([weak, weakSession] {
-        MainActor::assertIsolated();
+        GuiThread::assertIsolated();
         auto self = weak.lock();
         auto session = weakSession.lock();
         if (!self || !session) {
@@ -172,7 +172,7 @@ void TobrinStore::startObserving() {
         self->chats_->setOpenChatID(open ? open : self->requestedChatID());
     });
     observers_.emplace_back([weak] {
-        MainActor::assertIsolated();
+        GuiThread::assertIsolated();
         if (auto self = weak.lock()) {
             self->takeHandoff();
         }
@@ -185,7 +185,7 @@ void TobrinStore::takeHandoff() {
     }
     std::weak_ptr<TobrinStore> weak = weak_from_this();
     // Taken in a later turn, so that of hand-offs set one after the other only the last is taken.
-    keep(spawn(MainActor::executor(), [weak]() -> Async<void> {
+    keep(spawn(GuiThread::executor(), [weak]() -> Async<void> {
         auto self = weak.lock();
         if (!self || self->closed_ || !self->handoff_) {
             co_return;
@@ -212,7 +212,7 @@ void TobrinStore::acceptHandoff(const TobrinHandoff& handoff) {
         chat.setDraft(std::string(spotDraft));
     }
     handoffTask_.cancel();
-    handoffTask_ = spawn(MainActor::executor(),
+    handoffTask_ = spawn(GuiThread::executor(),
                          [weak = weak_from_this(), session = sessionPtr(), files = tray.files,
                           spotID = tray.spotID, refs = tray.refs]() mutable -> Async<void> {
                              co_await followHandoff(std::move(weak), std::move(session), std::move(files),
@@ -227,7 +227,7 @@ Async<void> TobrinStore::followHandoff(std::weak_ptr<TobrinStore> weak,
                                        std::vector<AssistantContextRefData> refs) {
     if (!files.empty()) {
         const auto read = co_await TobrinHandoffTray::readFiles(files);
-        co_await switchTo(MainActor::executor());
+        co_await switchTo(GuiThread::executor());
         if (isCancelled()) {
             co_return;
         }
@@ -258,7 +258,7 @@ Async<void> TobrinStore::followHandoff(std::weak_ptr<TobrinStore> weak,
                 // The draft keeps the general spot prompt.
             }
         }
-        co_await switchTo(MainActor::executor());
+        co_await switchTo(GuiThread::executor());
         if (isCancelled() || session->draft() != spotDraft) {
             co_return;
         }
@@ -269,7 +269,7 @@ Async<void> TobrinStore::followHandoff(std::weak_ptr<TobrinStore> weak,
             co_return;
         }
         co_await enrichRef(weak, session, std::move(ref));
-        co_await switchTo(MainActor::executor());
+        co_await switchTo(GuiThread::executor());
     }
 }
 
@@ -362,7 +362,7 @@ Async<void> TobrinStore::enrichRef(std::weak_ptr<TobrinStore> weak, std::shared_
     } catch (...) {
         co_return; // the reference keeps its id-only form
     }
-    co_await switchTo(MainActor::executor());
+    co_await switchTo(GuiThread::executor());
     if (isCancelled()) {
         co_return;
     }
@@ -389,14 +389,14 @@ void TobrinStore::openChat(std::optional<std::string> id) {
         return;
     }
     requestedChatID_.set(*id);
-    openTask_ = spawn(MainActor::executor(), [session = sessionPtr(), id = *id]() -> Async<void> {
+    openTask_ = spawn(GuiThread::executor(), [session = sessionPtr(), id = *id]() -> Async<void> {
         co_await session->openChat(id);
     });
     keep(openTask_);
 }
 
 void TobrinStore::loadMoreChats() {
-    keep(spawn(MainActor::executor(), [history = conversation_.get().history]() -> Async<void> {
+    keep(spawn(GuiThread::executor(), [history = conversation_.get().history]() -> Async<void> {
         co_await history->loadNextPage();
     }));
 }
@@ -406,7 +406,7 @@ void TobrinStore::bootstrap() {
         return;
     }
     bootstrapTask_.cancel();
-    bootstrapTask_ = spawn(MainActor::executor(),
+    bootstrapTask_ = spawn(GuiThread::executor(),
                            [weak = weak_from_this(), session = sessionPtr(),
                             source = conversation_.get().dataSource]() -> Async<void> {
                                co_await bootstrapping(weak, session, source);
@@ -418,7 +418,7 @@ Async<void> TobrinStore::bootstrapping(std::weak_ptr<TobrinStore> weak,
                                        std::shared_ptr<ChatSessionModel> session,
                                        std::shared_ptr<ChatDataSource> source) {
     co_await session->connect(source);
-    co_await switchTo(MainActor::executor());
+    co_await switchTo(GuiThread::executor());
     if (isCancelled()) {
         co_return;
     }
@@ -439,7 +439,7 @@ void TobrinStore::reloadHome() {
     }
     homeTask_.cancel();
     // The home is held for its load: a change of account replaces it meanwhile.
-    homeTask_ = spawn(MainActor::executor(), [home = home_.get(), network = network_]() -> Async<void> {
+    homeTask_ = spawn(GuiThread::executor(), [home = home_.get(), network = network_]() -> Async<void> {
         co_await home->load(network);
     });
     keep(homeTask_);
@@ -459,7 +459,7 @@ void TobrinStore::reloadHistory() {
         return;
     }
     historyTask_.cancel();
-    historyTask_ = spawn(MainActor::executor(), [history = conversation_.get().history]() -> Async<void> {
+    historyTask_ = spawn(GuiThread::executor(), [history = conversation_.get().history]() -> Async<void> {
         co_await history->load();
     });
     keep(historyTask_);
@@ -505,7 +505,7 @@ Async<bool> TobrinStore::renameChat(std::string id, std::string title) {
     } catch (...) {
         // Any failure keeps the old name; the notice below says the rename did not happen.
     }
-    co_await switchTo(MainActor::executor());
+    co_await switchTo(GuiThread::executor());
     auto self = weak.lock();
     if (self && !renamed) {
         self->notice_.set(std::string(renameFailure));
@@ -528,7 +528,7 @@ Async<bool> TobrinStore::deleteChat(std::string id) {
     std::weak_ptr<TobrinStore> weak = weak_from_this();
     std::shared_ptr<ChatHistoryModel> history = conversation_.get().history;
     const bool deleted = co_await history->delete_(std::move(id));
-    co_await switchTo(MainActor::executor());
+    co_await switchTo(GuiThread::executor());
     if (!deleted) {
         if (auto self = weak.lock()) {
             self->notice_.set(std::string(deleteFailure));
@@ -551,7 +551,7 @@ void TobrinStore::tearDown() {
 }
 
 void TobrinStore::applyAccount(bool signedIn) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     if (closed_) {
         return;
     }
@@ -591,13 +591,13 @@ Async<void> TobrinStore::waitForTasks() {
                 throw CancellationError();
             }
         }
-        co_await switchTo(MainActor::executor());
+        co_await switchTo(GuiThread::executor());
     }
     co_await sessionPtr()->waitForTasks();
 }
 
 Async<void> TobrinStore::close() {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     if (!closed_) {
         closed_ = true;
         tearDown();
@@ -617,7 +617,7 @@ Async<void> TobrinStore::close() {
             }
         }
     }
-    co_await switchTo(MainActor::executor());
+    co_await switchTo(GuiThread::executor());
     co_await sessionPtr()->waitForTasks();
 }
 

@@ -49,7 +49,7 @@ struct TobrinConversation {
 // The application's one model of the assistant for the signed-in account: the conversation, the
 // saved chats, the home, the sidebar's chat list it fills and whose hooks it answers, the hand-offs
 // from other screens, and the one-line notice of its own failed actions. Everything of an account
-// is dropped at sign-out and at a switch of account. Main actor only; made shared (its tasks and
+// is dropped at sign-out and at a switch of account. GUI thread only; made shared (its tasks and
 // hooks hold it weakly).
 class TobrinStore : public std::enable_shared_from_this<TobrinStore> {
 public:

@@ -1,6 +1,6 @@
 #include "KorvaneApp/AssistantScreen/TobrinChatView.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Assistant/TobrinDropDelivery.h"
 #include "KorvaneApp/Assistant/TobrinEntityTarget.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
@@ -93,7 +93,7 @@ TobrinChatView::TobrinChatView(std::shared_ptr<TobrinStore> store, TobrinChatHoo
     , store_(std::move(store))
     , hooks_(std::move(hooks))
     , rowCoalescer_(refreshInterval) {
-    MainActor::assertIsolated("TobrinChatView");
+    GuiThread::assertIsolated("TobrinChatView");
     if (!hooks_.openURL) {
         hooks_.openURL = [this](const QUrl& url) { korvane::openLink(url.toString().toStdString(), view()); };
     }
@@ -326,7 +326,7 @@ void TobrinChatView::scheduleRowRefresh() {
 }
 
 void TobrinChatView::refreshRows() {
-    MainActor::assertIsolated("TobrinChatView::refreshRows");
+    GuiThread::assertIsolated("TobrinChatView::refreshRows");
     if (!root_) {
         return;
     }

@@ -54,7 +54,7 @@ struct TobrinChatHooks {
 // views only there), redraws at most once per 60 ms while a reply streams, follows the bottom while
 // the user reads there and, elsewhere, keeps what the user reads in place as rows above it take
 // their measured heights. The one host of the assistant's views: they reach the session and the
-// window through it. Main actor only.
+// window through it. GUI thread only.
 class TobrinChatView final : public TobrinHost {
 public:
     static constexpr std::chrono::milliseconds refreshInterval{60};

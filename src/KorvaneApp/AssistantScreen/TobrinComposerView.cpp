@@ -1,6 +1,6 @@
 #include "KorvaneApp/AssistantScreen/TobrinComposerView.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/AssistantScreen/TobrinComposerRules.h"
 #include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 #include "KorvaneApp/AssistantScreen/TobrinInteractiveViews.h"
@@ -266,7 +266,7 @@ void TobrinInputTextView::dropEvent(QDropEvent* event) {
 TobrinComposerView::TobrinComposerView(TobrinHostRef host, QWidget* parent)
     : QWidget(parent)
     , host_(std::move(host)) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     build();
     setAcceptDrops(true);
     observers_.emplace_back([this] { refreshDraft(); });
@@ -686,7 +686,7 @@ void TobrinComposerView::loadSkillsIfNeeded(ChatSessionModel& s) {
 // ---- actions
 
 bool TobrinComposerView::doCommand(Command command) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     ChatSessionModel* s = session();
     switch (command) {
     case Command::insertLineBreak:
@@ -708,7 +708,7 @@ bool TobrinComposerView::doCommand(Command command) {
 }
 
 void TobrinComposerView::sendOrStop() {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     ChatSessionModel* s = session();
     if (!s) {
         return;
@@ -721,12 +721,12 @@ void TobrinComposerView::sendOrStop() {
 }
 
 void TobrinComposerView::toggleLibrary() {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     host_.ask([](TobrinHost& host) { host.toggleLibrary(); });
 }
 
 void TobrinComposerView::showOptions(QWidget* anchor) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     if (options_) {
         closeOptions(true);
         return;
@@ -761,7 +761,7 @@ void TobrinComposerView::closeOptions(bool restoreFocus) {
 }
 
 void TobrinComposerView::focusInput() {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     input_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -776,7 +776,7 @@ void TobrinComposerView::setFocused(bool focused) {
 // ---- drops and pastes
 
 void TobrinComposerView::accept(TobrinDropPayload payload) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     ChatSessionModel* s = session();
     if (payload.empty() || !s || s->isBlocked()) {
         return;

@@ -1,6 +1,6 @@
 #include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Imaging/Bitmap.h"
 #include "Imaging/ImageSource.h"
 #include "KorvaneCore/json/JSONValue.h"
@@ -92,7 +92,7 @@ std::string TobrinDrag::encode(const AssistantContextRefData& ref) {
 }
 
 QMimeData* TobrinDrag::mimeData(const std::vector<AssistantContextRefData>& refs) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     auto* data = new QMimeData;
     std::string json;
     std::string labels;
@@ -114,7 +114,7 @@ QMimeData* TobrinDrag::mimeData(const std::vector<AssistantContextRefData>& refs
 }
 
 Qt::DropAction TobrinDrag::beginDrag(const AssistantContextRefData& ref, QWidget* from) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     if (!from) {
         return Qt::IgnoreAction;
     }
@@ -179,7 +179,7 @@ std::optional<std::string> TobrinDrag::pngOfTIFF(const QByteArray& tiff) {
 }
 
 TobrinDropPayload TobrinDrag::read(const QMimeData& data) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     TobrinDropPayload payload;
     if (data.hasFormat(pasteboardType())) {
         payload.refs = readRefs(data.data(pasteboardType()));

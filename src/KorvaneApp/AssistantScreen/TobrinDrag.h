@@ -24,7 +24,7 @@ namespace korvane {
 // program's own text fields take (`InAppText`), so a reference dropped on one of them inserts its
 // label while another program is offered nothing it could take (a dragged photo's name in a text
 // editor, a chat's reference in a mail). Reading drag data or the clipboard keeps references,
-// image and PDF files, else one pasted picture as PNG. Main actor only.
+// image and PDF files, else one pasted picture as PNG. GUI thread only.
 struct TobrinDrag {
     // The private type of a dragged reference.
     static const QString& pasteboardType();

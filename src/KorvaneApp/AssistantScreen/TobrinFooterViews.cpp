@@ -1,6 +1,6 @@
 #include "KorvaneApp/AssistantScreen/TobrinFooterViews.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/AssistantScreen/TobrinInteractiveViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/Widgets/Brand.h"
@@ -50,7 +50,7 @@ SurfaceView* background(const DynamicColor& fill, const DynamicColor& stroke, do
 TobrinPlanCard::TobrinPlanCard(TobrinHostRef host, QWidget* parent)
     : QWidget(parent)
     , host_(std::move(host)) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     auto* card = background(TobrinPalette::canvas(), TobrinPalette::accent().withAlpha(0.5), 16);
     pinSubview(this, card);
 
@@ -89,7 +89,7 @@ TobrinPlanCard::TobrinPlanCard(TobrinHostRef host, QWidget* parent)
 }
 
 void TobrinPlanCard::runPlan() {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     host_.ask([](TobrinHost& host) {
         ChatSessionModel* session = host.session();
         if (!session || !session->canRunPlan()) {
@@ -101,7 +101,7 @@ void TobrinPlanCard::runPlan() {
 }
 
 void TobrinPlanCard::change() {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     host_.ask([](TobrinHost& host) { host.focusComposer(); });
 }
 
@@ -148,7 +148,7 @@ TobrinNoticesView::TobrinNoticesView(TobrinHostRef host, QWidget* parent)
     : QWidget(parent)
     , host_(std::move(host))
     , column_(new TobrinColumn(8)) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     pinSubview(this, column_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -156,7 +156,7 @@ TobrinNoticesView::TobrinNoticesView(TobrinHostRef host, QWidget* parent)
 TobrinNoticesView::~TobrinNoticesView() = default;
 
 bool TobrinNoticesView::update(ChatSessionModel& session, const std::optional<std::string>& notice) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     const std::vector<QWidget*> old = column_->arrangedSubviews();
     std::vector<QWidget*> rows;
     std::weak_ptr<ChatSessionModel> weak = session.weak_from_this();

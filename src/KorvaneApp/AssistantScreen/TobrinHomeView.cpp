@@ -1,6 +1,6 @@
 #include "KorvaneApp/AssistantScreen/TobrinHomeView.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 #include "KorvaneApp/AssistantScreen/TobrinHomeRules.h"
@@ -50,7 +50,7 @@ TobrinSuggestionCard::TobrinSuggestionCard(TobrinSuggestion suggestion, std::fun
     : TobrinClickableView(parent)
     , suggestion_(std::move(suggestion))
     , surface_(new SurfaceView) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     surface_->setFillColor(TobrinPalette::raised());
     surface_->setStrokeColor(TobrinPalette::line());
     surface_->setCornerRadius(14);
@@ -111,7 +111,7 @@ TobrinPhotoTile::TobrinPhotoTile(PhotoEntity photo, QWidget* parent)
     : TobrinClickableView(parent)
     , photo_(std::move(photo))
     , image_(new RemoteImageView) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     image_->setCornerRadius(10);
     setFocusRingOutline(*this, FocusRingOutline::rounded(10));
     image_->setEmptyColor(TobrinPalette::raised());
@@ -129,7 +129,7 @@ TobrinPhotoTile::TobrinPhotoTile(PhotoEntity photo, QWidget* parent)
 }
 
 void TobrinPhotoTile::mousePressEvent(QMouseEvent* event) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     if (event->button() != Qt::LeftButton) {
         TobrinClickableView::mousePressEvent(event);
         return;
@@ -139,7 +139,7 @@ void TobrinPhotoTile::mousePressEvent(QMouseEvent* event) {
 }
 
 void TobrinPhotoTile::mouseMoveEvent(QMouseEvent* event) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     if (!downAt_) {
         TobrinClickableView::mouseMoveEvent(event);
         return;
@@ -155,7 +155,7 @@ void TobrinPhotoTile::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TobrinPhotoTile::mouseReleaseEvent(QMouseEvent* event) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     if (!downAt_ || event->button() != Qt::LeftButton) {
         event->accept();
         return;
@@ -183,7 +183,7 @@ TobrinHomeView::TobrinHomeView(TobrinHostRef host, TobrinStore& store, QWidget* 
     , uploadedHeader_(new QWidget)
     , uploaded_(new QWidget)
     , uploadedRow_(new QHBoxLayout(uploaded_)) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
 
     // The photo heading: the caption on the left, the hint on the right.
     auto* headerRow = new QHBoxLayout(uploadedHeader_);
@@ -312,7 +312,7 @@ void TobrinHomeView::place() {
 }
 
 void TobrinHomeView::refresh() {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     const TobrinHomeModel& home = store_.home();
     std::vector<TobrinSuggestion> suggestions = store_.suggestions();
     if (suggestions != shownSuggestions_) {
@@ -376,7 +376,7 @@ void TobrinHomeView::buildPhotos() {
 }
 
 void TobrinHomeView::choose(const TobrinSuggestion& suggestion) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     host_.ask([&](TobrinHost& host) {
         ChatSessionModel* session = host.session();
         if (!session || !session->canSubmit()) {

@@ -1,7 +1,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinLibraryView.h"
 
 #include "Concurrency/Clock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/AssistantScreen/TobrinLibraryRules.h"
 #include "KorvaneApp/Widgets/Brand.h"
@@ -131,7 +131,7 @@ TobrinLibraryView::TobrinLibraryView(TobrinHost* host, std::shared_ptr<NetworkSe
     , host_(host)
     , network_(std::move(network))
     , clock_(clock) {
-    MainActor::assertIsolated("TobrinLibraryView");
+    GuiThread::assertIsolated("TobrinLibraryView");
     setMinimumWidth(280);
     const std::string library = TobrinTexts::text("tobrinStudio.library");
     setAccessibleName(QString::fromStdString(library));

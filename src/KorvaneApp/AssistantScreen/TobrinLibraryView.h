@@ -64,7 +64,7 @@ private:
 // articles by kind, searched, up to six picked and attached to the next message in place of the
 // composer's tray, or single items dragged into the chat. While the picks are the tray's, the
 // pane follows the tray. The data and the pages are the picker model's, made anew when the host
-// moves to another session or the tray gains an item the current kind has not loaded. Main actor
+// moves to another session or the tray gains an item the current kind has not loaded. GUI thread
 // only.
 class TobrinLibraryView : public QWidget, private RecyclingGrid::DataSource {
 public:

@@ -1,6 +1,6 @@
 #include "KorvaneApp/AssistantScreen/TobrinPictureLightbox.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "KorvaneAppCore/assistant/TobrinTexts.h"
@@ -65,7 +65,7 @@ TobrinPictureLightbox* TobrinPictureLightbox::present(const ChatEntityPresentati
                                                       std::optional<double> aspectRatio,
                                                       const std::string& label, QWidget* from,
                                                       RemoteImagePipeline& pipeline) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     if (!from) {
         return nullptr;
     }

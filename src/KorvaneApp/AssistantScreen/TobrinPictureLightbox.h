@@ -24,7 +24,7 @@ class TobrinRoundButton;
 // One picture of the assistant as large as it fits over the whole window: a near-black scrim, the
 // picture centred in it and a close button at the top trailing corner. It takes the focus and
 // every press, wheel turn and key while open; a click anywhere, Escape, Space or the button closes
-// it and gives the focus back. Main actor only.
+// it and gives the focus back. GUI thread only.
 class TobrinPictureLightbox : public QWidget {
 public:
     static constexpr double margin = 40;

@@ -1,6 +1,6 @@
 #include "KorvaneApp/AssistantScreen/TobrinPictureViews.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
@@ -541,7 +541,7 @@ void TobrinPictureResultView::saveChosen(const QString& path) {
     auto saved = std::make_shared<bool>(false);
     // Not a task of the card's lifetime, whose awaits end at its cancel: a cancelled download
     // still waits for its partial file to go. The card going cancels it.
-    Task<void> download = spawn(MainActor::executor(), [client, url, target, saved]() -> Async<void> {
+    Task<void> download = spawn(GuiThread::executor(), [client, url, target, saved]() -> Async<void> {
         *saved = co_await TobrinPictureDownload::save(*client, url, target);
     });
     lifetime_.add([download] { download.cancel(); });

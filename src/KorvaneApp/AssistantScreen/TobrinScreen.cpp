@@ -1,7 +1,7 @@
 #include "KorvaneApp/AssistantScreen/TobrinScreen.h"
 
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinLibraryView.h"
@@ -38,7 +38,7 @@ template <class Change> void handToStore(std::weak_ptr<TobrinStore> weak, Change
     if (!store) {
         return;
     }
-    store->keep(spawn(MainActor::executor(), [weak, change = std::move(change)]() -> Async<void> {
+    store->keep(spawn(GuiThread::executor(), [weak, change = std::move(change)]() -> Async<void> {
         if (auto store = weak.lock()) {
             (void)co_await change(*store);
         }
@@ -93,7 +93,7 @@ TobrinScreen::TobrinScreen(std::shared_ptr<TobrinStore> store, TobrinScreenHooks
     , hooks_(std::move(hooks))
     , chat_(std::make_unique<TobrinChatView>(store_, hooks_.chat))
     , split_(new QSplitter(Qt::Horizontal, this)) {
-    MainActor::assertIsolated("TobrinScreen");
+    GuiThread::assertIsolated("TobrinScreen");
     setObjectName(QStringLiteral("TobrinScreen"));
     // It holds the keyboard for the screen's commands; it is no control Tab stops at.
     setFocusPolicy(Qt::ClickFocus);
@@ -176,7 +176,7 @@ bool TobrinScreen::libraryCollapsed() const {
 }
 
 void TobrinScreen::toggleInspector() {
-    MainActor::assertIsolated("TobrinScreen::toggleInspector");
+    GuiThread::assertIsolated("TobrinScreen::toggleInspector");
     if (!libraryCollapsed()) {
         libraryWidth_ = split_->sizes().value(1);
         library_->hide();

@@ -37,7 +37,7 @@ struct TobrinScreenHooks {
 // The assistant's screen: the chat pane beside the library pane, which starts folded away and is
 // shown and hidden by the toolbar's button, Ctrl+I and the chat pane's request. It offers the
 // window the chat's title ("Tobrin" for a new chat) and asks the user to confirm the sidebar's
-// renames and deletes of saved chats. Main actor only.
+// renames and deletes of saved chats. GUI thread only.
 class TobrinScreen final : public QWidget, public ScreenChrome, public CommandResponder {
 public:
     static constexpr int chatMinimum = 420;

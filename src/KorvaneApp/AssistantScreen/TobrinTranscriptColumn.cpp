@@ -1,6 +1,6 @@
 #include "KorvaneApp/AssistantScreen/TobrinTranscriptColumn.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -61,7 +61,7 @@ bool sameKey(const TobrinTranscriptRow& a, const TobrinTranscriptRow& b) {
 } // namespace
 
 bool TobrinTranscriptColumn::setRows(std::vector<TobrinTranscriptRow> rows) {
-    MainActor::assertIsolated("TobrinTranscriptColumn::setRows");
+    GuiThread::assertIsolated("TobrinTranscriptColumn::setRows");
     const int width = this->width() > 0 ? this->width() : 760;
     const int before = layout_.total();
     bool changed = false;
@@ -150,7 +150,7 @@ std::vector<std::string> TobrinTranscriptColumn::keys() const {
 }
 
 TobrinTranscriptColumn::Realised TobrinTranscriptColumn::realise() {
-    MainActor::assertIsolated("TobrinTranscriptColumn::realise");
+    GuiThread::assertIsolated("TobrinTranscriptColumn::realise");
     Realised out;
     if (realising_ || rows_.empty() || visible_.isEmpty() || width() <= 0 || !isVisible()) {
         return out;

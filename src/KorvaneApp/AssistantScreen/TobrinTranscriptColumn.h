@@ -22,7 +22,7 @@ namespace korvane {
 // user started something in it that is still going), so that a chat of thousands of messages
 // lays out, and asks for the pictures of, a few rows at a time. A row without a view stands in at
 // the height its view last measured, or an estimate; what a view holds that its row does not (the
-// reasoning the user opened) waits for the row's next view. Main actor only.
+// reasoning the user opened) waits for the row's next view. GUI thread only.
 class TobrinTranscriptColumn final : public QWidget {
 public:
     // A new view for the row (a user's message, a reply or the waiting sign); the column parents,

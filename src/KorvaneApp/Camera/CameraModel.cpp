@@ -1,7 +1,7 @@
 #include "KorvaneApp/Camera/CameraModel.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/Camera/CameraLiveViewOverlay.h"
 
@@ -13,20 +13,20 @@ CameraEventObservation::~CameraEventObservation() {
     if (!cancelHandler_) {
         return;
     }
-    if (MainActor::isCurrent()) {
+    if (GuiThread::isCurrent()) {
         cancelHandler_();
-    } else if (MainActor::isInstalled()) {
-        MainActor::executor().post([cancel = std::move(cancelHandler_)] { cancel(); });
+    } else if (GuiThread::isInstalled()) {
+        GuiThread::executor().post([cancel = std::move(cancelHandler_)] { cancel(); });
     }
 }
 
 namespace {
 
-// Carries `channel`'s values to the model on the main actor until the channel ends. Holds the
+// Carries `channel`'s values to the model on the GUI thread until the channel ends. Holds the
 // model weakly: a value for a model that is gone is dropped, and the listener keeps reading.
 template <class T, class Apply>
 Task<void> listen(Channel<T> channel, std::weak_ptr<CameraModel> weak, Apply apply) {
-    return spawn(MainActor::executor(), [channel, weak, apply]() -> Async<void> {
+    return spawn(GuiThread::executor(), [channel, weak, apply]() -> Async<void> {
         while (auto value = co_await channel.next()) {
             if (auto model = weak.lock()) {
                 apply(*model, std::move(*value));
@@ -39,9 +39,9 @@ Task<void> listen(Channel<T> channel, std::weak_ptr<CameraModel> weak, Apply app
 
 std::shared_ptr<CameraModel> CameraModel::make(CameraConnectionsStore store, const KorvaneLogger& logger,
                                                CameraService::Dependencies dependencies, Options options) {
-    MainActor::assertIsolated("CameraModel");
+    GuiThread::assertIsolated("CameraModel");
     std::shared_ptr<CameraModel> model(new CameraModel());
-    Executor& main = MainActor::executor();
+    Executor& main = GuiThread::executor();
     model->liveViewRequests_.emplace(main);
 
     Channel<CameraState> states(ChannelBuffering::newest);
@@ -52,7 +52,7 @@ std::shared_ptr<CameraModel> CameraModel::make(CameraConnectionsStore store, con
     model->frames_ = options.decoder ? std::move(options.decoder) : CameraFrameDecoder::make(main);
 
     // Each callback hands its value on and returns at once: the service never waits for the
-    // main actor.
+    // GUI thread.
     CameraService::Output output;
     output.state = [states](const CameraState& state) { states.send(state); };
     output.event = [events](const CameraEventNotice& notice) { events.send(notice); };
@@ -142,7 +142,7 @@ void CameraModel::setLiveView(bool on, CameraLiveViewSize size, bool detail, Err
 }
 
 Async<void> CameraModel::shutdown() {
-    MainActor::assertIsolated("CameraModel");
+    GuiThread::assertIsolated("CameraModel");
     if (liveViewChain_) {
         liveViewChain_->cancel();
     }

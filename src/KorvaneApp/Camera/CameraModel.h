@@ -67,7 +67,7 @@ struct CameraRoute {
 };
 
 // A subscription to camera events: letting go of the last reference ends it. The ending runs on
-// the main actor (moved there when the last reference goes elsewhere).
+// the GUI thread (moved there when the last reference goes elsewhere).
 class CameraEventObservation {
 public:
     explicit CameraEventObservation(std::function<void()> cancelHandler)
@@ -89,11 +89,11 @@ struct CameraModelOptions {
 };
 
 // The camera screens' one handle on tethered shooting: owns the session `CameraService` and
-// carries what it publishes onto the main actor as observed properties (the newest state,
+// carries what it publishes onto the GUI thread as observed properties (the newest state,
 // transfer and overlay facts win; every event reaches the subscribers in order), decodes live-view
-// frames off the main actor for the frame sink, and runs live-view requests one after another.
+// frames off the GUI thread for the frame sink, and runs live-view requests one after another.
 // One per run, made through the run's component registry (`resolve`) and shut down by its
-// take-down. Main actor only.
+// take-down. GUI thread only.
 class CameraModel : public std::enable_shared_from_this<CameraModel> {
 public:
     using FrameSink = std::function<void(CameraLiveFrame)>;

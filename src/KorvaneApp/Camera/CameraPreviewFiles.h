@@ -8,7 +8,7 @@ namespace korvane {
 
 // The temporary files a camera photo's full-size preview is shown from. Each preview is a new
 // file "preview-<uuid>.jpg" in a folder only this user reaches; the files stay for the rest of the
-// run and the first preview of the next run removes them. Main actor only.
+// run and the first preview of the next run removes them. GUI thread only.
 class CameraPreviewFiles {
 public:
     // `folder` makes the folder when it is missing and answers its path, or throws.

@@ -1,7 +1,7 @@
 #include "KorvaneApp/CameraScreen/CameraAlbumTiles.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/WorkerPool.h"
 #include "Imaging/ImageFile.h"
 #include "KorvaneApp/Camera/CameraModel.h"

@@ -81,7 +81,7 @@ private:
 
 // One file of the album's grid: its thumbnail, a check box with its name at the top left and,
 // for a movie, its extension at the bottom right. The thumbnail is asked of the camera in the
-// background lane and decoded off the main actor; a selection change leaves the picture alone.
+// background lane and decoded off the GUI thread; a selection change leaves the picture alone.
 class CameraAlbumItem : public QWidget {
 public:
     static constexpr int width = 184;

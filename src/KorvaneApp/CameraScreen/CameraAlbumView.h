@@ -33,7 +33,7 @@ class SegmentedPicker;
 // saved to the computer or deleted, the whole folder deleted, and a file opened on the photo page.
 // The page reads the cards, then the folders, then the listing page, keeping each; it never
 // changes its search itself: every navigation sets the model's route, and the screen hands the
-// new search back. Reads whose card or page key is no longer shown are dropped. Main actor only.
+// new search back. Reads whose card or page key is no longer shown are dropped. GUI thread only.
 class CameraAlbumView : public QWidget, public CameraAlbumPageView, public CommandResponder {
 public:
     // Asks the user to confirm, presented from the page; `action` runs when the user confirms and

@@ -1,6 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraDirectoryChooser.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "UI/RunFileChooser.h"
 
@@ -11,8 +11,8 @@ namespace korvane {
 
 namespace {
 
-Async<std::optional<std::string>> chooseOnMainActor(std::function<QWidget*()> mainWindow) {
-    MainActor::assertIsolated("chooseDirectory");
+Async<std::optional<std::string>> chooseOnGuiThread(std::function<QWidget*()> mainWindow) {
+    GuiThread::assertIsolated("chooseDirectory");
     QWidget* window = QApplication::activeWindow();
     if (!window && mainWindow) {
         window = mainWindow();
@@ -37,8 +37,8 @@ Async<std::optional<std::string>> chooseOnMainActor(std::function<QWidget*()> ma
 } // namespace
 
 Async<std::optional<std::string>> chooseDirectory(std::function<QWidget*()> mainWindow) {
-    co_return co_await onExecutor(MainActor::executor(), [mainWindow = std::move(mainWindow)]() mutable {
-        return chooseOnMainActor(std::move(mainWindow));
+    co_return co_await onExecutor(GuiThread::executor(), [mainWindow = std::move(mainWindow)]() mutable {
+        return chooseOnGuiThread(std::move(mainWindow));
     });
 }
 

@@ -43,7 +43,7 @@ private:
 
 // The camera screen's home page while a camera is connected: the camera's name, lens and address
 // with its battery, and a card for each camera page. The column is built again only when the
-// camera or its battery level changed. Main actor only.
+// camera or its battery level changed. GUI thread only.
 class CameraHubPage : public CameraPage {
 public:
     explicit CameraHubPage(std::shared_ptr<CameraModel> model, QWidget* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "KorvaneApp/CameraScreen/CameraInfoPage.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraModel.h"
@@ -194,7 +194,7 @@ CameraCardView* CameraInfoPage::storageCard(const CameraStorageSummary& storage,
 }
 
 void CameraInfoPage::reload() {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     if (loading_) {
         return;
     }
@@ -304,7 +304,7 @@ void CameraInfoPage::toggleEndpoints(bool on) {
 }
 
 void CameraInfoPage::loadDiagnostics() {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     diagnosticsLoading_ = true;
     diagnosticsError_.reset();
     render();

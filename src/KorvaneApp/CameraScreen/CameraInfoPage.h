@@ -37,7 +37,7 @@ QWidget* makeCameraEndpointList(const std::optional<std::string>& apiVersion,
 
 // The camera information page: what the connected camera reports about itself, read when the
 // page is made and again on Refresh, and on request the list of its endpoints (read once for the
-// page's lifetime). It only reads. Main actor only.
+// page's lifetime). It only reads. GUI thread only.
 class CameraInfoPage : public CameraPage, public CommandResponder {
 public:
     explicit CameraInfoPage(std::shared_ptr<CameraModel> model, QWidget* parent = nullptr);

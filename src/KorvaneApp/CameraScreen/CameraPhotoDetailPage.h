@@ -25,7 +25,7 @@ class ErrorReporter;
 // One file on the camera's card: its name, rating and facts over a large picture, the actions on
 // it (rating, protection, archive, rotation, position, description, saving, deleting) and a
 // full-size preview in the application's preview window. Every change goes to the camera, and the
-// page reads the file again afterwards. Main actor only.
+// page reads the file again afterwards. GUI thread only.
 class CameraPhotoDetailPage : public CameraPage, public CommandResponder {
 public:
     CameraPhotoDetailPage(ErrorReporter& errors, std::shared_ptr<CameraModel> model, std::string contentId,

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/Camera/CameraModel.h"
@@ -44,7 +44,7 @@ QWidget* stack(QBoxLayout::Direction direction, int spacing, QBoxLayout** layout
 
 Async<void> CameraPictureStyleSheet::present(QWidget* from, std::shared_ptr<CameraModel> model,
                                              std::string style, std::function<void()> onChange) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     auto* sheet = new CameraPictureStyleSheet(std::move(model), std::move(style), std::move(onChange));
     (void)co_await runSheet(sheet, from ? from->window() : nullptr);
 }

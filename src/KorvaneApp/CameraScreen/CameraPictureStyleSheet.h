@@ -20,7 +20,7 @@ class CameraModel;
 // parameter and a pop-up per text parameter, collected in a draft that "Apply" sends in one go,
 // the base of a user-defined style, and a reset to the camera's defaults (asked first). The base
 // and the reset take effect at once and tell `onChange`. A failed change shows in the sheet,
-// which stays open with the draft. Main actor only.
+// which stays open with the draft. GUI thread only.
 class CameraPictureStyleSheet : public QDialog {
 public:
     // Shows the sheet over `from`'s window until it closes.

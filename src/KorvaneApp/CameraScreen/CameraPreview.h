@@ -22,7 +22,7 @@ std::optional<Bitmap> decodeCameraPicture(std::string_view bytes, int maxPixelSi
 // The large dark picture of the camera's photo page: loading (a spinner), a picture fitted on
 // black with a "Movie" badge for movies, or a message that the camera sent none. A click inside
 // it, or an accessibility press, asks its owner to open the preview while `canOpen` holds.
-// Its owner sets its size. Main actor only.
+// Its owner sets its size. GUI thread only.
 class CameraLargePictureView : public QWidget {
 public:
     explicit CameraLargePictureView(QWidget* parent = nullptr);

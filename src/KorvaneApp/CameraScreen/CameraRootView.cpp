@@ -1,6 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraRootView.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraHeaderBar.h"

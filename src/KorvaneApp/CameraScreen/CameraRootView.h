@@ -48,7 +48,7 @@ struct CameraRootPages {
 // The camera screen of the main window: a header bar (shown only while a camera is connected,
 // 52 points high) above one page at a time, chosen by the model's phase and route alone. Pages
 // never navigate themselves: they set the route and this screen swaps the page. The page's own
-// commands (Refresh) are the screen's, wherever the keyboard is. Main actor only.
+// commands (Refresh) are the screen's, wherever the keyboard is. GUI thread only.
 class CameraRootView : public QWidget, public CommandResponder {
 public:
     CameraRootView(std::shared_ptr<CameraModel> model, CameraRootPages pages, QWidget* parent = nullptr);

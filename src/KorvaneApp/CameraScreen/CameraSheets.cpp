@@ -3,7 +3,7 @@
 #include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
@@ -129,7 +129,7 @@ QWidget* sheetWindow(QWidget* from) {
 Async<bool> CameraConfirmSheet::confirm(QWidget* from, std::string title, std::string description,
                                         std::string confirmTitle, Action action,
                                         std::vector<std::pair<std::string, std::string>> facts) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     if (confirmUp) {
         co_return false;
     }
@@ -200,7 +200,7 @@ void CameraConfirmSheet::setRunning(bool running) {
 }
 
 void CameraConfirmSheet::confirmPressed() {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     if (running_) {
         return;
     }
@@ -230,7 +230,7 @@ void CameraConfirmSheet::reject() {
 // ---- prompt ----
 
 Async<bool> CameraPromptSheet::prompt(QWidget* from, Request request) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     auto* sheet = new CameraPromptSheet(std::move(request));
     const int result = co_await runSheet(sheet, sheetWindow(from));
     co_return result == QDialog::Accepted;
@@ -337,7 +337,7 @@ void CameraPromptSheet::setRunning(bool running) {
 }
 
 void CameraPromptSheet::submit() {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     if (running_) {
         return;
     }

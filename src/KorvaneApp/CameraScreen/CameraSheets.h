@@ -34,7 +34,7 @@ std::string failureText(const std::exception_ptr& error, const std::string& fall
 
 // The sheet that asks before a camera command and runs it while it stays up: both buttons are
 // off and Escape does nothing while it runs, success closes the sheet, a failure shows in the
-// sheet so the user can try again or cancel. Made only through `confirm`. Main actor only.
+// sheet so the user can try again or cancel. Made only through `confirm`. GUI thread only.
 class CameraConfirmSheet : public QDialog {
 public:
     using Action = std::function<Async<void>()>;
@@ -79,7 +79,7 @@ private:
 
 // The sheet that asks for one text, one line or several, checks it as the user types and saves it
 // while it stays up, with the confirm sheet's spinner and failure handling. An empty text that the
-// check refuses turns Save off without a message. Made only through `prompt`. Main actor only.
+// check refuses turns Save off without a message. Made only through `prompt`. GUI thread only.
 class CameraPromptSheet : public QDialog {
 public:
     using Validate = std::function<std::optional<std::string>(const std::string&)>;

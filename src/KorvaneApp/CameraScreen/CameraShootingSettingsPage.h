@@ -20,7 +20,7 @@ struct CameraEventNotice;
 // The shooting settings the camera reports for its current mode, in seven sections, each change
 // written straight to the camera. The page reads the camera afresh when it is made, follows the
 // camera's events while it lives, and reads again after every change the camera took. Its picture
-// style opens in the picture-style sheet. Main actor only.
+// style opens in the picture-style sheet. GUI thread only.
 class CameraShootingSettingsPage : public CameraPage, public CommandResponder {
 public:
     CameraShootingSettingsPage(ErrorReporter& errors, std::shared_ptr<CameraModel> model,

@@ -14,7 +14,7 @@ class Label;
 
 // The strip of a running download from the camera: what is being saved, how much of the current
 // file has arrived and a Cancel button. It shows itself only while a download runs and follows the
-// model's transfer state. Main actor only.
+// model's transfer state. GUI thread only.
 class CameraTransferProgressView : public QWidget {
 public:
     explicit CameraTransferProgressView(std::shared_ptr<CameraModel> model, QWidget* parent = nullptr);

@@ -1,6 +1,6 @@
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
@@ -106,7 +106,7 @@ Async<void> LocalCatalogService::scanFolder(std::string folderId) {
         scanning_ = false;
         std::rethrow_exception(failure);
     }
-    auto task = spawn(MainActor::executor(), [self, folderId, store, path]() -> Async<void> {
+    auto task = spawn(GuiThread::executor(), [self, folderId, store, path]() -> Async<void> {
         co_await self->runScan(folderId, store, path);
     });
     scanTask_ = task;
@@ -486,7 +486,7 @@ void LocalCatalogService::scheduleReconcile(const std::vector<UploadItem>& items
         reconcileAgain_ = true;
         return;
     }
-    reconcileTask_ = spawn(MainActor::executor(),
+    reconcileTask_ = spawn(GuiThread::executor(),
                            [self = shared_from_this()]() -> Async<void> { co_await self->reconcileLoop(); });
 }
 

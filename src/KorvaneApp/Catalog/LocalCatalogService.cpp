@@ -4,7 +4,7 @@
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/WorkerPool.h"
 #include "Imaging/ImageFile.h"
 #include "KorvaneApp/Runtime/Observing.h"
@@ -103,7 +103,7 @@ std::optional<LocalFolderSummary> LocalCatalogService::selectedFolder() const {
 }
 
 void LocalCatalogService::start() {
-    MainActor::assertIsolated("LocalCatalogService::start");
+    GuiThread::assertIsolated("LocalCatalogService::start");
     if (started_ || disposed_) {
         return;
     }
@@ -164,7 +164,7 @@ Async<void> LocalCatalogService::reloadState() {
         co_await running;
         co_return;
     }
-    auto task = spawn(MainActor::executor(), [self]() -> Async<void> { co_await self->reloadLoop(); });
+    auto task = spawn(GuiThread::executor(), [self]() -> Async<void> { co_await self->reloadLoop(); });
     stateReload_ = task;
     co_await task;
 }
@@ -340,7 +340,7 @@ template <class T, class F> Async<T> LocalCatalogService::ownRender(F work) {
     if (disposed_) {
         throw LocalCatalogError(closedText);
     }
-    Task<T> render = renders_.spawn(MainActor::executor(), std::move(work));
+    Task<T> render = renders_.spawn(GuiThread::executor(), std::move(work));
     CancellationCallback follow(currentTask(), [render] { render.cancel(); });
     co_return co_await render;
 }

@@ -31,7 +31,7 @@ class Observing;
 // The one object the local photos screens talk to: it opens the catalog once, off the main
 // actor, publishes the folders, the selection, the scan's progress, a revision and the
 // catalog's error, and adds, selects, forgets, scans, checks and queues folders and photos.
-// Main actor only.
+// GUI thread only.
 class LocalCatalogService : public std::enable_shared_from_this<LocalCatalogService> {
 public:
     struct Dependencies {

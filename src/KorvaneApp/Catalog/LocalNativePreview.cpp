@@ -2,7 +2,7 @@
 
 #include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
 #include "KorvaneApp/Catalog/LocalFileSystem.h"

@@ -14,7 +14,7 @@ namespace korvane {
 
 // Opens a catalog photo in the own preview window through a temporary upright PNG: one request
 // per photo at a time, only the newest request presenting, and the files of earlier runs removed
-// before the first preview of this one. Main actor only.
+// before the first preview of this one. GUI thread only.
 class LocalNativePreviewService : public std::enable_shared_from_this<LocalNativePreviewService> {
 public:
     struct Photo {

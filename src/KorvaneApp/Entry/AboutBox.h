@@ -13,7 +13,7 @@ class LinkButton;
 // "About Korvane": the application's icon, its name, version and build, the licence line of
 // what it ships and its links (the product's web site, the typefaces' licence), each opened in
 // the browser. A window of its own, sized to what it says, shown without holding anything else
-// up. Main actor only.
+// up. GUI thread only.
 class AboutBox final : public QDialog {
 public:
     static constexpr const char* fontLicenceURL = "https://openfontlicense.org";

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Entry/DesktopApplication.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Desktop/FileManager.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Entry/AboutBox.h"
@@ -117,7 +117,7 @@ DesktopApplication::~DesktopApplication() {
 }
 
 void DesktopApplication::prepareLaunch() {
-    MainActor::assertIsolated("DesktopApplication");
+    GuiThread::assertIsolated("DesktopApplication");
     Brand::registerFonts();
     FocusRing::install();
     // Where Tab took the keyboard, in the debug log: what a user typed into is then known even
@@ -147,7 +147,7 @@ void DesktopApplication::prepareLaunch() {
 }
 
 void DesktopApplication::finishLaunch() {
-    MainActor::assertIsolated("DesktopApplication");
+    GuiThread::assertIsolated("DesktopApplication");
     app_->preferences().applyAppearance();
     mainWindow_ = std::make_unique<MainWindowController>(app_);
     if (menuBar_) {
@@ -187,7 +187,7 @@ void DesktopApplication::finishLaunch() {
     UpdateController::shared()->configure(bundleInformation());
     std::shared_ptr<AppController> app = app_;
     // Launch does not wait for the start-up; a failure shows in the main window.
-    launch_ = spawn(MainActor::executor(), [app]() -> Async<void> { co_await app->start(); });
+    launch_ = spawn(GuiThread::executor(), [app]() -> Async<void> { co_await app->start(); });
 }
 
 void DesktopApplication::showMainWindow() {
@@ -200,12 +200,12 @@ void DesktopApplication::showMainWindow() {
 }
 
 void DesktopApplication::openURLs(const QList<QUrl>& urls) {
-    MainActor::assertIsolated("DesktopApplication");
+    GuiThread::assertIsolated("DesktopApplication");
     opened_.open(urls);
 }
 
 void DesktopApplication::receiveFiles(IncomingFiles::Destination destination, const QList<QUrl>& files) {
-    MainActor::assertIsolated("DesktopApplication");
+    GuiThread::assertIsolated("DesktopApplication");
     if (surfaces_) {
         surfaces_->services().receive(destination, files);
     } else {
@@ -242,7 +242,7 @@ Async<int> DesktopApplication::askBeforeQuitting(UploadPresenter::QuitPrompt pro
     options.cancelIndex = 0;
     auto question = std::make_shared<AlertControl>();
     question_ = question;
-    Task<int> answer = spawn(MainActor::executor(),
+    Task<int> answer = spawn(GuiThread::executor(),
                              [options, question, window = mainWindow_ ? mainWindow_->window() : nullptr] {
                                  return runAlert(options, window, question);
                              });

@@ -28,7 +28,7 @@ class ThisComputerSurfaces;
 // Where the process hands control to the program: launch, reopen, links and files, quitting and
 // the upload notifications. It owns the controller, the main window, the settings window and the
 // desktop surfaces, answers the application's own commands as the last link of every chain, and
-// lets the process end only after the runtime is down. Main actor only.
+// lets the process end only after the runtime is down. GUI thread only.
 class DesktopApplication final : public CommandResponder {
 public:
     explicit DesktopApplication(std::shared_ptr<AppController> app);

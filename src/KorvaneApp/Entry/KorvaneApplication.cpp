@@ -1,6 +1,6 @@
 #include "KorvaneApp/Entry/KorvaneApplication.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "ConcurrencyQt/QtMainExecutor.h"
 #include "Desktop/SingleInstance.h"
 #include "KorvaneApp/App/AppController.h"
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
     });
 
     QtMainExecutor executor;
-    ScopedMainExecutor mainActor(executor);
+    ScopedMainExecutor guiThread(executor);
 
     int exitCode = 0;
     {

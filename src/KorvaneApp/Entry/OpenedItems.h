@@ -11,7 +11,7 @@ namespace korvane {
 
 // The files and links handed to the application, on its command line or forwarded by a second
 // launch. Before launch has finished they are kept (every file, the last link); once it has,
-// the kept ones are handed on once and later ones at once. Main actor only.
+// the kept ones are handed on once and later ones at once. GUI thread only.
 class OpenedItems {
 public:
     struct Hooks {

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Entry/QuitRequests.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 
 #include <utility>
 
@@ -11,7 +11,7 @@ QuitRequests::QuitRequests(Hooks hooks)
     : hooks_(std::move(hooks)) {}
 
 QuitRequests::Answer QuitRequests::request() {
-    MainActor::assertIsolated("QuitRequests");
+    GuiThread::assertIsolated("QuitRequests");
     if (shuttingDown_) {
         return Answer::terminating;
     }
@@ -33,14 +33,14 @@ QuitRequests::Answer QuitRequests::request() {
 }
 
 QuitRequests::Answer QuitRequests::demand() {
-    MainActor::assertIsolated("QuitRequests");
+    GuiThread::assertIsolated("QuitRequests");
     confirmed_ = true;
     startShutDown();
     return Answer::terminating;
 }
 
 void QuitRequests::uploadsChanged() {
-    MainActor::assertIsolated("QuitRequests");
+    GuiThread::assertIsolated("QuitRequests");
     if (!prompting_ || confirmed_) {
         return;
     }

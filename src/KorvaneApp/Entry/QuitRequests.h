@@ -15,7 +15,7 @@ namespace korvane {
 // while the question is up is refused, keeping the uploads leaves everything running, and once
 // confirmed later quits ask no more. The question follows the uploads while it is up (see
 // `uploadsChanged`) and only its answer quits: the uploads ending meanwhile quit nothing. The
-// shut-down runs once; the process ends after it. Main actor only.
+// shut-down runs once; the process ends after it. GUI thread only.
 class QuitRequests {
 public:
     struct Hooks {

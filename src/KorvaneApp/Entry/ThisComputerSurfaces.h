@@ -26,7 +26,7 @@ class ThisComputerPreferences;
 // files handed in from other programs, which reach the uploads or the assistant once the
 // application is ready and someone is signed in, and wait until then. Each surface follows this
 // computer's switch for it. Made once launch has finished, started once, stopped once when
-// quitting. Main actor only.
+// quitting. GUI thread only.
 class ThisComputerSurfaces {
 public:
     // `quit` is the application's own way of quitting, the one the menu bar's command takes.

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Journeys/JourneyClient.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneAppCore/journeys/JourneyIdentifier.h"
 #include "KorvaneClients/service/NetworkService.h"
@@ -55,7 +55,7 @@ template <class Item, class Info> PageResult<Item> pageOf(std::vector<Item> item
 }
 
 Async<void> onMain() {
-    co_await switchTo(MainActor::executor());
+    co_await switchTo(GuiThread::executor());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "KorvaneApp/JourneysScreen/AddToJourneySheet.h"
 
 #include "Concurrency/Event.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/JourneysScreen/JourneyControls.h"
 #include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
@@ -250,7 +250,7 @@ void AddToJourneySheet::startAdd() {
     auto add = [model = model_, ids = photoIds_, choice]() -> Async<std::optional<JourneyAddResult>> {
         co_return co_await model->add(ids, choice);
     };
-    auto adding = spawn(MainActor::executor(), std::move(add));
+    auto adding = spawn(GuiThread::executor(), std::move(add));
     lifetime_.spawn([this, adding]() -> Async<void> {
         const auto result = co_await adding;
         if (!result) {

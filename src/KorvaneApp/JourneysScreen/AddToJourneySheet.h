@@ -45,7 +45,7 @@ private:
 // Cancel and Add. `onDone` runs once after a successful add, before the sheet closes. With
 // `createJourney`, "New Journey" makes one in the sheet (the journey form over it), which is then
 // listed and picked: a user without journeys is not sent away. Opened as a window-modal sheet.
-// Main actor only.
+// GUI thread only.
 class AddToJourneySheet : public QDialog, private RecyclingTable::DataSource {
 public:
     // Makes a journey of a draft and answers its identifier.

@@ -1,6 +1,6 @@
 #include "KorvaneApp/JourneysScreen/JourneyAddMediaSheet.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/ChromeLabels.h"
@@ -297,7 +297,7 @@ void JourneyAddMediaSheet::addPressed() {
     }
     // The add is the model's and finishes if the sheet closes first; the sheet only follows it.
     auto add = [model = model_]() -> Async<bool> { co_return co_await model->add(); };
-    auto adding = spawn(MainActor::executor(), std::move(add));
+    auto adding = spawn(GuiThread::executor(), std::move(add));
     lifetime_.spawn([this, adding]() -> Async<void> {
         const bool stays = co_await adding;
         if (!stays) {

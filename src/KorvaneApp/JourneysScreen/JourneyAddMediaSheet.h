@@ -59,7 +59,7 @@ using JourneyVideoPickGrid = JourneyGridView<JourneyVideoItem, JourneyPickTileVi
 // The sheet in which library photos and videos are picked and added to a journey: two tabs of
 // square tiles, the load state of the tab shown, the selection's count, a problem line after a
 // failed add and Cancel and Add. It stays open while something is left to add. Opened as a
-// window-modal sheet. Main actor only.
+// window-modal sheet. GUI thread only.
 class JourneyAddMediaSheet : public QDialog {
 public:
     explicit JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel> model, QWidget* parent = nullptr);

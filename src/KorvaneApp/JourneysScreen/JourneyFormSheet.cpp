@@ -1,7 +1,7 @@
 #include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/JourneysScreen/JourneyControls.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
@@ -344,7 +344,7 @@ void JourneyFormSheet::submit(JourneyDraft draft) {
     // The save is the caller's and finishes if the sheet closes first; the sheet only shows how
     // it ended.
     auto save = [save = save_, draft]() -> Async<void> { co_await save(draft); };
-    auto saving = spawn(MainActor::executor(), std::move(save));
+    auto saving = spawn(GuiThread::executor(), std::move(save));
     lifetime_.spawn([this, saving]() -> Async<void> {
         std::exception_ptr failure;
         try {

@@ -48,7 +48,7 @@ private:
 // The sheet in which a journey is made or edited: name, description, secret, and the days whose
 // photos and videos join it. It validates as the user types, asks before a journey turns secret,
 // runs the caller's save with its spinner turning, shows a failure in itself and closes when the
-// save succeeds. Opened as a window-modal sheet. Main actor only.
+// save succeeds. Opened as a window-modal sheet. GUI thread only.
 class JourneyFormSheet : public QDialog {
 public:
     using Save = std::function<Async<void>(JourneyDraft)>;

@@ -29,7 +29,7 @@ private:
 // A grid of equal tiles for a list of items, over the recycling grid: columns and tile height
 // follow the width as the shape says, only the tiles in view exist and are reused as it scrolls,
 // and coming within two rows of the end tells `onNearEnd`. Setting `items` configures every tile
-// in view again. Main actor only.
+// in view again. GUI thread only.
 template <class Item, class Tile>
 class JourneyGridView : public RecyclingGrid, private RecyclingGrid::DataSource {
 public:

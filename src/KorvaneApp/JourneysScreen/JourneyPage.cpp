@@ -1,7 +1,7 @@
 #include "KorvaneApp/JourneysScreen/JourneyPage.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Journeys/JourneyAddMediaModel.h"
 #include "KorvaneApp/Journeys/JourneyClient.h"
@@ -749,7 +749,7 @@ void JourneyPage::deleteJourney() {
             co_return;
         }
         // The journey is deleted whether or not the page is still open when the service answers.
-        auto deleting = spawn(MainActor::executor(), [model = model_, client = client_]() -> Async<void> {
+        auto deleting = spawn(GuiThread::executor(), [model = model_, client = client_]() -> Async<void> {
             co_await client->deleteJourney(model->journeyId());
             model->markDeleted();
         });
@@ -829,7 +829,7 @@ void JourneyPage::followChange(std::function<Async<std::optional<JourneyChangeOu
                                std::string failed, std::string refusedMessage, std::string announcement) {
     // The change goes on whether or not the page is still open when the service answers; the
     // page only tells how it ended.
-    auto changing = spawn(MainActor::executor(), std::move(change));
+    auto changing = spawn(GuiThread::executor(), std::move(change));
     lifetime_.spawn([this, change = changing, failed, refusedMessage, announcement]() -> Async<void> {
         std::optional<JourneyChangeOutcome> outcome;
         try {

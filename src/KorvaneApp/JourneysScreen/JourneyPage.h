@@ -115,7 +115,7 @@ struct JourneyPageHooks {
 // The page of one open journey: hero, the owner's creations, the grid of photos and videos with
 // its paging row, the empty and failure states, and the journey's commands. It follows its model
 // through one observation; the screen is told through `changed` after every change it made (true:
-// deleted). Main actor only.
+// deleted). GUI thread only.
 class JourneyPage : public QWidget, public ScreenChrome {
 public:
     using Grid = JourneyGridView<JourneyMediaItem, JourneyMediaTileView>;

@@ -1,6 +1,6 @@
 #include "KorvaneApp/JourneysScreen/JourneysListView.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/ChromeLabels.h"

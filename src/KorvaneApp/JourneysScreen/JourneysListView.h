@@ -25,7 +25,7 @@ using JourneySkeletonGrid = JourneyGridView<int, SkeletonView>;
 // The user's journeys as a page of cards: placeholders while the first page loads, the cards,
 // a message when there are none or the load failed, and a footer for the further pages. It
 // renders the model's state and hands the press of a card and the wish for a new journey to
-// its owner. Main actor only.
+// its owner. GUI thread only.
 class JourneysListView : public QWidget {
 public:
     explicit JourneysListView(std::shared_ptr<JourneysListModel> model, QWidget* parent = nullptr);

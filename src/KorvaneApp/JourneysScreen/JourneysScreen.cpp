@@ -2,7 +2,7 @@
 
 #include "Base/Error.h"
 #include "Concurrency/Event.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/JourneysScreen/JourneyFormSheet.h"
 #include "KorvaneApp/JourneysScreen/JourneyPage.h"

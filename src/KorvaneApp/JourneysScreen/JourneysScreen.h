@@ -45,7 +45,7 @@ struct JourneysScreenHooks {
 // The journeys sidebar item's screen: the list with its search and the new-journey command,
 // and, while a journey is open, that journey's page in the list's place with the way back to the
 // list before the page's commands. Which journey is open lives in the navigation; one binding
-// turns it into the page shown. Main actor only.
+// turns it into the page shown. GUI thread only.
 class JourneysScreen : public QWidget, public ScreenChrome, public CommandResponder {
 public:
     JourneysScreen(std::shared_ptr<JourneysListModel> list, JourneysScreenHooks hooks, Clock& clock,

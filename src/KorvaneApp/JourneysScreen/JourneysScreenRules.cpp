@@ -1,6 +1,6 @@
 #include "KorvaneApp/JourneysScreen/JourneysScreenRules.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
@@ -171,7 +171,7 @@ void JourneySearchPause::changed(std::string text) {
         pending_->cancel();
     }
     std::weak_ptr<std::function<void(std::string)>> weak = search_;
-    pending_ = spawn(MainActor::executor(), [&clock = clock_, weak, text = std::move(text)]() -> Async<void> {
+    pending_ = spawn(GuiThread::executor(), [&clock = clock_, weak, text = std::move(text)]() -> Async<void> {
         if (co_await clock.sleepReporting(delay) == SleepEnd::cancelled || isCancelled()) {
             co_return;
         }

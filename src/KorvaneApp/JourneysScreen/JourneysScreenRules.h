@@ -97,7 +97,7 @@ std::string addToJourneyEmptyText(const std::string& keyword, bool canMake);
 std::string journeyChoiceCountText(std::int64_t photoCount, bool secret, const Text::Locale& locale);
 
 // A text that waits for a pause in typing: each change cancels the pending one, and the last
-// reaches `search` after `delay` on the clock; `now` sends at once. Main actor only.
+// reaches `search` after `delay` on the clock; `now` sends at once. GUI thread only.
 class JourneySearchPause {
 public:
     static constexpr Clock::Duration delay = std::chrono::milliseconds(300);

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskScope.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
@@ -77,7 +77,7 @@ public:
         if (failures_.get().contains(id)) {
             failures_.modify([id](auto& all) { all.erase(id); });
         }
-        Task<void> task = loads_.spawn(MainActor::executor(),
+        Task<void> task = loads_.spawn(GuiThread::executor(),
                                        [this, id, load = load_]() -> Async<void> { return run(load, id); });
         // A load that ended before it could be awaited (it failed at once) has written its
         // outcome already; keeping its task would mark the record loading for ever.

@@ -24,7 +24,7 @@ struct PhotoRouteMatch {
     bool operator==(const PhotoRouteMatch&) const = default;
 };
 
-// The photo viewer's position, on the main actor: which photo shows, in which list, its
+// The photo viewer's position, on the GUI thread: which photo shows, in which list, its
 // neighbours, and when to ask its owner for more. It never copies the list: it reads the owner's
 // current one on every question, so pages that arrive while it is open show at once.
 class PhotoViewerModel {

@@ -26,7 +26,7 @@ namespace korvane {
 // once the change has gone through the whole window: a screen gives its window back its
 // appearance as it hides, also while the window is being taken down, and a column rebuilt
 // inside that would be built into a window that is going. Before the first content there is
-// nothing of the host's to redraw. Main actor only.
+// nothing of the host's to redraw. GUI thread only.
 template <class Content, class Block> class InspectorColumn : public QWidget {
 public:
     const std::optional<Content>& content() const { return content_; }

@@ -11,7 +11,7 @@ namespace korvane {
 
 // The recycling grid of the library and videos screens: Space, Return and Enter open the
 // selection, a double click opens an item, Escape clears, and a secondary click on an item
-// selects it first (unless it is selected) and shows the owner's menu. Main actor only.
+// selects it first (unless it is selected) and shows the owner's menu. GUI thread only.
 class LibraryCollectionView : public RecyclingGrid {
 public:
     explicit LibraryCollectionView(QWidget* parent = nullptr);

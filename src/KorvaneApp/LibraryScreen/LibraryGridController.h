@@ -34,7 +34,7 @@ class RemoteImagePipeline;
 // floating day pill and the selection bar. It shows the model's screen state (placeholders while
 // the first page loads, the empty, no-match and failure messages, the paging footer), keeps the
 // grid's selection and the model's in step, and asks for the next page as the user scrolls.
-// What opening a photo and the context menu mean is the screen's. Main actor only.
+// What opening a photo and the context menu mean is the screen's. GUI thread only.
 class LibraryGridController : public QWidget, private RecyclingGrid::DataSource {
 public:
     LibraryGridController(std::shared_ptr<LibraryModel> model, LibrarySelectionBar::Actions selectionActions,

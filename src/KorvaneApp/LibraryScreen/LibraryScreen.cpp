@@ -1,6 +1,6 @@
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/LibraryScreen/LibraryGridController.h"
 #include "KorvaneApp/LibraryScreen/PhotoInspectorView.h"

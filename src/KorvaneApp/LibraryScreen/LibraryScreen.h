@@ -55,7 +55,7 @@ struct LibraryScreenHooks {
 // The cloud library screen: the photo grid with the inspector beside it, the toolbar (tile
 // size, search, Add Files, inspector), photo routes from other screens, and the photo viewer
 // that covers the grid while a photo is open. Typing in the search field filters 0.3 s after
-// the last key. Main actor only.
+// the last key. GUI thread only.
 class LibraryScreen : public MediaBrowserScreen {
 public:
     static constexpr Clock::Duration searchDelay = std::chrono::milliseconds(300);

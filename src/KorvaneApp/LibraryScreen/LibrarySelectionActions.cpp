@@ -1,7 +1,7 @@
 #include "KorvaneApp/LibraryScreen/LibrarySelectionActions.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Desktop/FileManager.h"
 #include "KorvaneApp/Library/LibraryActions.h"
 #include "KorvaneApp/Library/LibraryModel.h"

@@ -17,7 +17,7 @@ class SpinnerView;
 
 // The floating bar shown while photos are selected: deselect, the count ("1,234 selected") or
 // for 3 seconds a note in its place, a spinner, and the selection's commands. It calls its
-// actions and changes only through `setCount`, `showNote` and `setBusy`. Main actor only.
+// actions and changes only through `setCount`, `showNote` and `setBusy`. GUI thread only.
 class LibrarySelectionBar : public QWidget {
 public:
     struct Actions {

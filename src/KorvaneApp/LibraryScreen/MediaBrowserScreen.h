@@ -91,7 +91,7 @@ protected:
 // inspector switch, and the stage (the photo viewer, the video player) laid over both while
 // something is open, with the stage's window look and its toolbar and subtitle in place of the
 // screen's. What differs is each screen's own: its model (the inspector switch, the query it
-// refreshes), the cells of its grid, its inspector's content and its stage. Main actor only.
+// refreshes), the cells of its grid, its inspector's content and its stage. GUI thread only.
 class MediaBrowserScreen : public QWidget, public ScreenChrome, public CommandResponder {
 public:
     ~MediaBrowserScreen() override;

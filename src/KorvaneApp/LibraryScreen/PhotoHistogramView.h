@@ -14,7 +14,7 @@ namespace korvane {
 // The inspector's small tone graph of a picture: fetched at 256 pixels through the remote
 // pictures, binned on the worker pool, kept in the shared cache of 120. `luma` draws one neutral
 // curve (the library), `channels` three faint channel areas under the luma curve (the viewer).
-// Main actor only.
+// GUI thread only.
 class PhotoHistogramView : public QWidget {
 public:
     enum class Style { luma = 0, channels = 1 };

@@ -14,7 +14,7 @@
 namespace korvane {
 
 // The histograms of the pictures seen, by picture address, for every histogram view of the
-// process: 120 of them, the oldest stored going first. Main actor only.
+// process: 120 of them, the oldest stored going first. GUI thread only.
 class HistogramCache {
 public:
     static constexpr std::size_t limit = 120;

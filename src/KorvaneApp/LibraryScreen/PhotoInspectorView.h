@@ -22,7 +22,7 @@ class RemoteImageView;
 // details, place, people, tags and, in the viewer, the assistant's notes. It shows what the
 // summary holds at once and completes itself when the host hands it the detail. Assigning a
 // content equal to the one shown costs nothing; the histogram, the preview and the map are made
-// once and reused. Main actor only.
+// once and reused. GUI thread only.
 class PhotoInspectorView : public InspectorColumn<PhotoInspectorContent, InspectorBlock> {
 public:
     using Content = PhotoInspectorContent;

@@ -57,7 +57,7 @@ private:
 // The zoomable picture area of the viewer: a 768-pixel preview first, then a full-size picture of
 // the pixel size the visible area needs at the current zoom, requested again only when more is
 // needed. Zooms 1× to 6× with a pinch, with the wheel (Ctrl or Alt held) and with a double-click;
-// pans a zoomed picture with the wheel. Main actor only.
+// pans a zoomed picture with the wheel. GUI thread only.
 class PhotoStageView : public QWidget {
 public:
     static constexpr int previewSize = 768;

@@ -79,7 +79,7 @@ struct PhotoViewerHooks {
 // filmstrip, and the inspector panel the user shows or hides (kept under
 // "KorvaneViewerInspectorShown"). While it is up it owns the window's toolbar, title and subtitle.
 // It follows its model through two observations; moving between photos happens only in the model.
-// It never removes itself: it asks its opener through `onClose`. Main actor only.
+// It never removes itself: it asks its opener through `onClose`. GUI thread only.
 class PhotoViewerController : public QWidget, public ScreenChrome, public CommandResponder {
 public:
     static constexpr const char* inspectorShownKey = "KorvaneViewerInspectorShown";

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
@@ -31,7 +31,7 @@ LocalPhotoDetail::LocalPhotoDetail(Dependencies dependencies, std::string imageI
 LocalPhotoDetail::~LocalPhotoDetail() = default;
 
 void LocalPhotoDetail::start() {
-    MainActor::assertIsolated("LocalPhotoDetail.start");
+    GuiThread::assertIsolated("LocalPhotoDetail.start");
     show(imageId_);
     observing_ = std::make_unique<Observing>([this] { revisionCheck(); });
 }
@@ -79,7 +79,7 @@ LocalPhotoDetail::Look LocalPhotoDetail::look() const {
 }
 
 void LocalPhotoDetail::show(std::string imageId) {
-    MainActor::assertIsolated("LocalPhotoDetail.show");
+    GuiThread::assertIsolated("LocalPhotoDetail.show");
     imageId_ = std::move(imageId);
     detail_.reset();
     loadError_.reset();
@@ -184,7 +184,7 @@ void LocalPhotoDetail::refreshFolderPresence(const std::string& folderId) {
 }
 
 void LocalPhotoDetail::showPreviewWindow(bool toggle) {
-    MainActor::assertIsolated("LocalPhotoDetail.showPreviewWindow");
+    GuiThread::assertIsolated("LocalPhotoDetail.showPreviewWindow");
     if (!detail_ || !detail_->fileAvailable || previewPendingFor_ == imageId_) {
         return;
     }
@@ -230,7 +230,7 @@ void LocalPhotoDetail::showPreviewWindow(bool toggle) {
 }
 
 void LocalPhotoDetail::queueForUpload() {
-    MainActor::assertIsolated("LocalPhotoDetail.queueForUpload");
+    GuiThread::assertIsolated("LocalPhotoDetail.queueForUpload");
     if (!detail_ || LocalPhotosText::uploadBlockReason(*detail_) || queueingFor_ == imageId_) {
         return;
     }

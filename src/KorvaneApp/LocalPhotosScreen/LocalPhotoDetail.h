@@ -49,7 +49,7 @@ struct LocalDetailZoom {
 // the preview image on the canvas, the add-to-upload and preview requests, stepping to the
 // neighbours, the zoom, the keys and the clicks on the image. The view renders what `look()`
 // says whenever `onRender` runs. Answers of earlier photos are dropped: every task checks, on
-// the main actor, that its answer still concerns the photo shown. Main actor only.
+// the GUI thread, that its answer still concerns the photo shown. GUI thread only.
 class LocalPhotoDetail : public std::enable_shared_from_this<LocalPhotoDetail> {
 public:
     struct Dependencies {

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetail.h"
@@ -25,7 +25,7 @@ bool previewShown() {
 void presentFromGrid(const LocalPhotosShell& shell, const std::shared_ptr<LocalCatalogService>& service,
                      const std::function<QWidget*()>& host, const LocalImageSummary& image, bool toggle,
                      std::optional<QRect> frame) {
-    MainActor::assertIsolated("presentPreviewWindow");
+    GuiThread::assertIsolated("presentPreviewWindow");
     PreviewWindow& preview = PreviewWindow::shared();
     if (previewShown() && toggle && preview.shownId == image.id) {
         preview.close();

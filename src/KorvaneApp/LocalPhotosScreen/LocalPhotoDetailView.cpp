@@ -1,7 +1,7 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetailView.h"
 
 #include "Concurrency/Event.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoDetail.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 #include "KorvaneApp/Widgets/Brand.h"
@@ -265,7 +265,7 @@ private:
 LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rules, QWidget* parent)
     : QWidget(parent)
     , rules_(std::move(rules)) {
-    MainActor::assertIsolated("LocalPhotoDetailView");
+    GuiThread::assertIsolated("LocalPhotoDetailView");
     setFocusPolicy(Qt::StrongFocus);
 
     backButton_ = new PillButton("Local Photos", "arrow.left", PillButton::Tone::plain,

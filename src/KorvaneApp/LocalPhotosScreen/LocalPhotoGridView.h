@@ -23,7 +23,7 @@ class QMenu;
 namespace korvane {
 
 // Where tiles get their previews: a cached image at once, else a load whose answer comes later
-// on the main actor (a null image when it failed). The thumbnail loader of the screen stands
+// on the GUI thread (a null image when it failed). The thumbnail loader of the screen stands
 // behind it.
 struct LocalTileImages {
     std::function<std::optional<QImage>(const LocalImageSummary&)> cached;

@@ -19,7 +19,7 @@ class LocalCatalogService;
 // The photos of one local folder as the screen shows them: one list grown page by page from the
 // catalog. Every load advances a generation and an answer is applied only under the generation
 // it was asked for, so a slow page of an earlier folder or revision never overwrites a newer
-// list. Main actor only; each call runs in its caller's task.
+// list. GUI thread only; each call runs in its caller's task.
 class LocalPhotoPager {
 public:
     using PageSource =

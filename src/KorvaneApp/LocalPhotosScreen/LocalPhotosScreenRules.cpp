@@ -1,7 +1,7 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosScreenRules.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosText.h"
 
 namespace korvane {

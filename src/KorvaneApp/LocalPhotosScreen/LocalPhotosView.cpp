@@ -1,7 +1,7 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosView.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "Desktop/FileManager.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
@@ -579,7 +579,7 @@ bool LocalPhotosView::acceptsDrop() const {
 }
 
 void LocalPhotosView::dragEnterEvent(QDragEnterEvent* event) {
-    MainActor::assertIsolated("LocalPhotosView::dragEnter");
+    GuiThread::assertIsolated("LocalPhotosView::dragEnter");
     // The folders are read only for a drag the screen could take.
     const bool fromInside = event->source() != nullptr;
     const bool accepts = !fromInside && acceptsDrop();
@@ -609,7 +609,7 @@ void LocalPhotosView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void LocalPhotosView::dropEvent(QDropEvent* event) {
-    MainActor::assertIsolated("LocalPhotosView::drop");
+    GuiThread::assertIsolated("LocalPhotosView::drop");
     dropOverlay_->hide();
     auto folders = drop_.perform(droppedFolders(event->mimeData()));
     drop_.concluded();

@@ -39,7 +39,7 @@ class StateMessageView;
 // folder. It follows the catalog and its pager through one observation; its commands go through
 // `LocalPhotosCommands`. Folders dragged in from outside are highlighted and added when
 // dropped, unless a photo is open or an action runs. Opening a photo crossfades the list into
-// its detail view and back. Main actor only.
+// its detail view and back. GUI thread only.
 class LocalPhotosView final : public QWidget, public ScreenChrome, public CommandResponder {
 public:
     LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCatalogService> service,

@@ -1,6 +1,6 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViews.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/PinLayout.h"
 #include "KorvaneApp/Widgets/SpinnerView.h"
@@ -77,12 +77,12 @@ void LocalNoticeView::showEvent(QShowEvent* event) {
 }
 
 void LocalNoticeView::showProgress(const std::string& title, const std::string& detail) {
-    MainActor::assertIsolated("LocalNoticeView::showProgress");
+    GuiThread::assertIsolated("LocalNoticeView::showProgress");
     apply(localProgressNotice(title, detail, AccessibilitySettings::reduceMotion()));
 }
 
 void LocalNoticeView::showError(const std::string& message) {
-    MainActor::assertIsolated("LocalNoticeView::showError");
+    GuiThread::assertIsolated("LocalNoticeView::showError");
     apply(localErrorNotice(message));
 }
 
@@ -201,7 +201,7 @@ bool LocalDropOverlayView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LocalDropOverlayView::showOver() {
-    MainActor::assertIsolated("LocalDropOverlayView::showOver");
+    GuiThread::assertIsolated("LocalDropOverlayView::showOver");
     if (QWidget* parent = parentWidget()) {
         setGeometry(parent->rect().adjusted(12, 12, -12, -12));
     }

@@ -1,7 +1,7 @@
 #include "KorvaneApp/LocalPhotosScreen/LocalThumbnailLoader.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
 #include "KorvaneApp/Widgets/BitmapImage.h"
@@ -48,7 +48,7 @@ void LocalThumbnailLoader::load(LocalImageSummary image, bool detail, std::funct
 }
 
 Async<std::optional<QImage>> LocalThumbnailLoader::thumbnail(LocalImageSummary image, bool detail) {
-    MainActor::assertIsolated("LocalThumbnailLoader.thumbnail");
+    GuiThread::assertIsolated("LocalThumbnailLoader.thumbnail");
     const std::string url = previewURL(image, detail);
     const std::string entry = url + "#" + std::to_string(image.orientation);
     if (const QImage* hit = cache_.find(entry)) {

@@ -20,7 +20,7 @@ class LocalCatalogService;
 // The grid and detail preview images of local photos, one loader per screen shared by its grid,
 // tiles and detail view: decoded images by key in a memory cache bounded by their bytes, and the
 // keys whose load failed, which are not tried again until the screen empties that set. Two
-// requests for one key at once are not joined; the later answer replaces the entry. Main actor
+// requests for one key at once are not joined; the later answer replaces the entry. GUI thread
 // only.
 class LocalThumbnailLoader {
 public:

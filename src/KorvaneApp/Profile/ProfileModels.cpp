@@ -1,6 +1,6 @@
 #include "KorvaneApp/Profile/ProfileModels.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneHome/text/WhiteSpace.h"
 #include "Text/UTF16.h"

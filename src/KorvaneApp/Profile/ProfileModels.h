@@ -25,7 +25,7 @@ namespace korvane {
 
 // The profile screen's model: the runtime's one profile service and the query of the signed-in
 // user's profile, refetched when the screen appears and when the account changes while it is
-// shown. Main actor only.
+// shown. GUI thread only.
 class ProfileModel : public std::enable_shared_from_this<ProfileModel> {
 public:
     using Query = SingleQuery<SignedInUser>;
@@ -53,7 +53,7 @@ private:
 
 // The picker's view of the user's cloud photos: one paged query per search text, kept for when
 // the same text comes back, and a search box that waits `delay` after the last keystroke before
-// it searches. Main actor only.
+// it searches. GUI thread only.
 class ProfileLibraryModel {
 public:
     using Query = InfiniteQuery<PhotoSummary>;

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Profile/ProfilePickerModels.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
@@ -244,7 +244,7 @@ std::optional<Task<void>> CropEditorModel::saveCrop() {
     const ProfileImageKind kind = kind_;
     std::weak_ptr<CropEditorModel> weak = weak_from_this();
     Save save = save_;
-    return spawn(MainActor::executor(), [weak, working, position, kind, save]() -> Async<void> {
+    return spawn(GuiThread::executor(), [weak, working, position, kind, save]() -> Async<void> {
         std::exception_ptr failure;
         try {
             std::string jpeg = co_await WorkerPool::shared().run([working, position, kind] {

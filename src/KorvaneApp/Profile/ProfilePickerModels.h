@@ -44,7 +44,7 @@ private:
 
 // The first step of changing the avatar or the banner: choosing a cloud photo (fetched and
 // decoded through `prepareSource`) or a file, and the upload of the finished crop. Only the newest
-// choice lands, and nothing lands once the picker is closed. Main actor only.
+// choice lands, and nothing lands once the picker is closed. GUI thread only.
 class ProfileImagePickerModel : public std::enable_shared_from_this<ProfileImagePickerModel> {
 public:
     using PrepareSource = std::function<Async<Bitmap>(std::int64_t photoID)>;
@@ -100,7 +100,7 @@ private:
 
 // The second step: the upright working picture, the crop on it, the user's quarter turns and the
 // export of the crop to JPEG, handed to `save`. Decoding, turning and export run on the worker
-// pool; only the newest preparation lands, and one save runs at a time. Main actor only.
+// pool; only the newest preparation lands, and one save runs at a time. GUI thread only.
 class CropEditorModel : public std::enable_shared_from_this<CropEditorModel> {
 public:
     using Save = std::function<Async<void>(std::string jpeg)>;

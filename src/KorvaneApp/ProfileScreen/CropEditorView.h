@@ -22,7 +22,7 @@ class Label;
 
 // The live crop: the working picture drawn so that the crop fills the canvas, clipped to the
 // kind's shape (a circle for the avatar, a rounded 3.2 : 1 rectangle for the banner). Dragging
-// moves the picture, the wheel and a pinch zoom it. Main actor only.
+// moves the picture, the wheel and a pinch zoom it. GUI thread only.
 class CropCanvasView : public QWidget {
 public:
     explicit CropCanvasView(ProfileImageKind kind, QWidget* parent = nullptr);
@@ -70,7 +70,7 @@ private:
 
 // The editor step of the picker: the hint, the canvas on its surface, the preparing line, the
 // zoom, horizontal and vertical sliders, Rotate and Reset, and the model's error. It draws the
-// model's state on `render` and sends every change to the model. Main actor only.
+// model's state on `render` and sends every change to the model. GUI thread only.
 class CropEditorView : public QWidget {
 public:
     explicit CropEditorView(std::shared_ptr<CropEditorModel> model, QWidget* parent = nullptr);

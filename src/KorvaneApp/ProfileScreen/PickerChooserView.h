@@ -26,7 +26,7 @@ class RemoteImageView;
 
 // One library photo to choose: its picture, square, over its file name. A click released inside
 // it, Space, Return or keypad Enter when it has the keyboard, or the accessibility press tell
-// `onPress`. Main actor only.
+// `onPress`. GUI thread only.
 class PickerPhotoButton : public SurfaceView {
 public:
     explicit PickerPhotoButton(QWidget* parent = nullptr);
@@ -56,7 +56,7 @@ private:
 // The chooser step of the picker: Upload from computer, the library's search and its photos in
 // three columns on the one recycling grid, growing up to 320 points and then scrolling, with
 // Load more as the only way to page. A photo chosen is prepared by the picker model; meanwhile
-// the photos are dimmed and take no clicks. Main actor only.
+// the photos are dimmed and take no clicks. GUI thread only.
 class PickerChooserView : public QWidget, private RecyclingGrid::DataSource {
 public:
     explicit PickerChooserView(std::shared_ptr<ProfileImagePickerModel> model, QWidget* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "KorvaneApp/ProfileScreen/ProfileImagePicker.h"
 
 #include "Concurrency/Event.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneApp/ProfileScreen/CropEditorView.h"
 #include "KorvaneApp/ProfileScreen/PickerChooserView.h"

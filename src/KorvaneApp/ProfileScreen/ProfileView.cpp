@@ -1,6 +1,6 @@
 #include "KorvaneApp/ProfileScreen/ProfileView.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/ChromeLabels.h"
@@ -79,7 +79,7 @@ RefreshNotice* ProfileView::notice() const {
 }
 
 void ProfileView::render() {
-    MainActor::assertIsolated("ProfileView");
+    GuiThread::assertIsolated("ProfileView");
     Shown next{.user = hooks_.user ? hooks_.user() : std::nullopt,
                .refreshFailed = hooks_.query && hooks_.query->status() == QueryStatus::error};
     if (shown_ && *shown_ == next) {

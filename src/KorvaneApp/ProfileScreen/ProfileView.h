@@ -51,7 +51,7 @@ private:
 // The profile sidebar item's screen: the signed-in account's header, card and memory, rebuilt
 // whole when the account or the refresh's outcome changes; only a title and a line while nobody
 // is signed in. It refetches each time it comes on screen, when its window becomes active and on
-// the Refresh command. Main actor only.
+// the Refresh command. GUI thread only.
 class ProfileView final : public QWidget, public CommandResponder {
 public:
     // What the page was last built from.

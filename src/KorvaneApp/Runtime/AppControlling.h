@@ -7,7 +7,7 @@ namespace korvane {
 class ErrorReporter;
 
 // What the screens ask of the application controller: its error centre, and the main window's
-// selection, which the window's screen host follows. Main actor only.
+// selection, which the window's screen host follows. GUI thread only.
 class AppControlling {
 public:
     virtual ~AppControlling() = default;

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Runtime/Coalescer.h"
 
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 
 #include <optional>
@@ -22,7 +22,7 @@ struct Coalescer::Core : std::enable_shared_from_this<Coalescer::Core> {
     Task<void> task;
 
     void schedule(std::function<void()> action) {
-        MainActor::assertIsolated("Coalescer");
+        GuiThread::assertIsolated("Coalescer");
         if (waiting) {
             pending = std::move(action);
             return;
@@ -33,7 +33,7 @@ struct Coalescer::Core : std::enable_shared_from_this<Coalescer::Core> {
         }
         waiting = true;
         // The previous window's handle is released, not cancelled.
-        task = spawn(MainActor::executor(),
+        task = spawn(GuiThread::executor(),
                      [weak = weak_from_this(), interval = interval, clock = &clock]() -> Async<void> {
                          // Hold the coalescer only after the sleep: while it waits it must not keep it alive.
                          co_await clock->sleepReporting(interval);
@@ -68,7 +68,7 @@ void Coalescer::schedule(std::function<void()> action) {
 }
 
 void Coalescer::runPending() {
-    MainActor::assertIsolated("Coalescer");
+    GuiThread::assertIsolated("Coalescer");
     if (!core_->pending) {
         return;
     }
@@ -78,7 +78,7 @@ void Coalescer::runPending() {
 }
 
 void Coalescer::cancel() {
-    MainActor::assertIsolated("Coalescer");
+    GuiThread::assertIsolated("Coalescer");
     core_->task.cancel();
     core_->task = Task<void>();
     core_->waiting = false;

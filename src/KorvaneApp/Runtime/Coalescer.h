@@ -7,7 +7,7 @@
 
 namespace korvane {
 
-// Rate limiter for main-actor actions: the first request runs at once; further requests within
+// Rate limiter for GUI-thread actions: the first request runs at once; further requests within
 // the window collapse into one run of the latest at the window's end, which opens the next window.
 class Coalescer {
 public:

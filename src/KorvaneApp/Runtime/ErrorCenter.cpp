@@ -1,7 +1,7 @@
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ServiceFailureText.h"
@@ -11,7 +11,7 @@
 namespace korvane {
 
 void ErrorCenter::report(std::exception_ptr error, std::string message, Scope scope) {
-    MainActor::assertIsolated("ErrorCenter");
+    GuiThread::assertIsolated("ErrorCenter");
     // Cancelled work is no failure for the user.
     if (error && isCancellation(error)) {
         return;
@@ -38,7 +38,7 @@ void ErrorCenter::report(std::exception_ptr error, std::string message, Scope sc
 }
 
 void ErrorCenter::dismiss(const std::string& id) {
-    MainActor::assertIsolated("ErrorCenter");
+    GuiThread::assertIsolated("ErrorCenter");
     notices_.modify([&](std::vector<Notice>& list) {
         list.erase(std::remove_if(list.begin(), list.end(), [&](const Notice& n) { return n.id == id; }),
                    list.end());

@@ -15,7 +15,7 @@ namespace korvane {
 // The one place that collects the failures the user must see. The main window presents the
 // oldest notice and dismisses it by id once the user closed it. The list stays short (at most 3),
 // drops repeats, and keeps no secret in any text; each notice carries the technical detail and
-// the server's trace identifier for support. Main actor only.
+// the server's trace identifier for support. GUI thread only.
 class ErrorCenter final : public ErrorReporter {
 public:
     using Scope = ErrorCenterScope;

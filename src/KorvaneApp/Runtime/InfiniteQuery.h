@@ -15,7 +15,7 @@
 
 namespace korvane {
 
-// The query of a list the service hands out page by page, on the main actor: the loaded pages in
+// The query of a list the service hands out page by page, on the GUI thread: the loaded pages in
 // order, `refetch` reloading as many as are loaded (a failure on any page starts again from page
 // 1 under the retry rule), `fetchNextPage` appending one. Status, policy, freshness, the
 // generation rule and retries are those of SingleQuery; only a full reload refreshes the
@@ -58,7 +58,7 @@ public:
 
     // Reloads as many pages as are loaded (at least one), superseding any running load.
     Task<void> refetch() {
-        MainActor::assertIsolated("InfiniteQuery");
+        GuiThread::assertIsolated("InfiniteQuery");
         const std::uint64_t generation = this->beginLoad(pages_.get().has_value());
         isFetchingNextPage_.set(false);
         isFetchNextPageError_.set(false);
@@ -78,7 +78,7 @@ public:
     // Loads the page after the last loaded one, when there is one and nothing is loading;
     // otherwise starts nothing and changes nothing.
     std::optional<Task<void>> fetchNextPage() {
-        MainActor::assertIsolated("InfiniteQuery");
+        GuiThread::assertIsolated("InfiniteQuery");
         const auto& loaded = pages_.get();
         if (!loaded || loaded->empty() || !loaded->back().hasNextPage || isFetching_.get()) {
             return std::nullopt;
@@ -108,7 +108,7 @@ public:
 
     // Forgets everything loaded and cancels a running load; only the generation keeps counting.
     void reset() {
-        MainActor::assertIsolated("InfiniteQuery");
+        GuiThread::assertIsolated("InfiniteQuery");
         this->resetLoad([this] { pages_.set(std::nullopt); });
         isFetchingNextPage_.set(false);
         isFetchNextPageError_.set(false);

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Runtime/MenuAction.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 
 #include <QKeySequence>
 
@@ -18,7 +18,7 @@ MenuAction::MenuAction(const QString& title, const QString& keyEquivalent, std::
 }
 
 void MenuAction::fire() {
-    MainActor::assertIsolated("MenuAction::fire");
+    GuiThread::assertIsolated("MenuAction::fire");
     if (run_) {
         run_();
     }

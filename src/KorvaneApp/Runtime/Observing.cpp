@@ -1,6 +1,6 @@
 #include "KorvaneApp/Runtime/Observing.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "Observation/ObservationTracking.h"
 
@@ -11,14 +11,14 @@ struct Observing::Core : std::enable_shared_from_this<Observing::Core> {
     std::function<void()> apply;
 
     void track() {
-        MainActor::assertIsolated("Observing");
+        GuiThread::assertIsolated("Observing");
         withObservationTracking(apply, [weak = weak_from_this()] { onChange(weak); });
     }
 
     // Runs on whatever thread made the change, before the value is stored: it only posts the
-    // re-run to the main actor and never calls apply itself.
+    // re-run to the GUI thread and never calls apply itself.
     static void onChange(std::weak_ptr<Core> weak) {
-        MainActor::executor().post([weak = std::move(weak)] { rearm(weak); });
+        GuiThread::executor().post([weak = std::move(weak)] { rearm(weak); });
     }
 
     static void rearm(const std::weak_ptr<Core>& weak) {

@@ -7,7 +7,7 @@ namespace korvane {
 
 // Keeps a closure re-running whenever observable state it read has changed, until the handle is
 // cancelled or released. The closure runs at once, and after each change in a later turn of the
-// main actor, so it sees the stored new values and any number of changes before that turn give
+// GUI thread, so it sees the stored new values and any number of changes before that turn give
 // one re-run. Screens keep one handle per binding.
 class Observing {
 public:

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/Clock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Runtime/ErrorDescriber.h"
 #include "KorvaneApp/Runtime/QueryFreshness.h"
@@ -20,7 +20,7 @@
 
 namespace korvane {
 
-// What every query shares, on the main actor: the status, the message of the last failure and
+// What every query shares, on the GUI thread: the status, the message of the last failure and
 // whether a load runs (observable, telling only real changes), the policy and fallback fixed at
 // creation, the freshness of the answer, the generation that lets only the newest load change the
 // state, and the running load's task. `Query` is the concrete query, which offers `refetch()` and
@@ -37,7 +37,7 @@ public:
 
     // Loads only when stale and no load is running.
     void refetchIfStale() {
-        MainActor::assertIsolated("query");
+        GuiThread::assertIsolated("query");
         if (!freshness_.isStale(clock_.now(), policy_.staleAfter)) {
             return;
         }
@@ -54,7 +54,7 @@ public:
     // between retries, and lets nothing it returns change the state. A running load holds its
     // query, so without this it would go on loading, and retrying, for nobody.
     void abandon() {
-        MainActor::assertIsolated("query");
+        GuiThread::assertIsolated("query");
         ++generation_;
         task_.cancel();
     }
@@ -84,7 +84,7 @@ protected:
     // until the task begins; once it runs it holds the query to its end.
     template <class Value, class Load, class Settle>
     Task<void> startLoad(std::uint64_t generation, Load load, Settle settle) {
-        task_ = spawn(MainActor::executor(),
+        task_ = spawn(GuiThread::executor(),
                       [weak = static_cast<Query*>(this)->weak_from_this(), generation, load = std::move(load),
                        settle = std::move(settle)]() -> Async<void> {
                           auto self = weak.lock();

@@ -3,8 +3,8 @@
 #include "Concurrency/Channel.h"
 #include "Concurrency/Clock.h"
 #include "Concurrency/ContinuousClock.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Lifetime.h"
-#include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 
 #include <chrono>
@@ -25,7 +25,7 @@ std::function<void()> logSlowDisposer(std::shared_ptr<const KorvaneLogger> logge
 
 // What one run attaches to itself: components found by their type, account observers, and
 // disposers that run once at take-down, newest first, each waited for at most `disposerLimit`.
-// Everything here is main-actor state. `User` is the account type the observers are told of.
+// Everything here is GUI-thread state. `User` is the account type the observers are told of.
 // Held by shared_ptr: the take-down task keeps the hooks alive until it has finished.
 template <class User> class BasicRuntimeHooks : public std::enable_shared_from_this<BasicRuntimeHooks<User>> {
 public:
@@ -40,7 +40,7 @@ public:
     // The run's component of type C, made by `make()` the first time. Once the take-down has
     // begun, a new component is returned but not kept.
     template <class C, class Make> std::shared_ptr<C> component(Make&& make) {
-        MainActor::assertIsolated("RuntimeHooks");
+        GuiThread::assertIsolated("RuntimeHooks");
         auto key = std::type_index(typeid(C));
         if (auto found = components_.find(key); found != components_.end()) {
             return std::static_pointer_cast<C>(found->second);
@@ -54,7 +54,7 @@ public:
 
     // Dropped without a word once the take-down has begun.
     void observeAccount(AccountObserver observer) {
-        MainActor::assertIsolated("RuntimeHooks");
+        GuiThread::assertIsolated("RuntimeHooks");
         if (disposal_) {
             return;
         }
@@ -62,7 +62,7 @@ public:
     }
     // Tells the observers in the order they were added; nobody once the take-down has begun.
     void tellAccountObservers(const std::optional<User>& user) {
-        MainActor::assertIsolated("RuntimeHooks");
+        GuiThread::assertIsolated("RuntimeHooks");
         if (disposal_) {
             return;
         }
@@ -73,7 +73,7 @@ public:
     }
 
     void addDisposer(Disposer disposer) {
-        MainActor::assertIsolated("RuntimeHooks");
+        GuiThread::assertIsolated("RuntimeHooks");
         if (finished_) {
             // Too late to be waited for: run it on its own, the hooks held until it has ended.
             lifetime_.spawn([self = this->shared_from_this(),
@@ -88,7 +88,7 @@ public:
     // limit as a disposer: a service stop hung on a dead peer must not keep the application from
     // quitting.
     Async<void> dispose(std::function<Async<void>()> finalStep) {
-        MainActor::assertIsolated("RuntimeHooks");
+        GuiThread::assertIsolated("RuntimeHooks");
         if (!disposal_) {
             accountObservers_.clear();
             disposal_ = lifetime_.spawn(
@@ -124,7 +124,7 @@ private:
     // The disposer runs as its own task; whichever comes first, its end or the limit, decides.
     // A slow one is reported and left running, neither cancelled nor waited for any further.
     Async<void> runDisposer(Disposer disposer) {
-        Executor& main = MainActor::executor();
+        Executor& main = GuiThread::executor();
         Channel<bool> ended;
         auto worker = spawn(main, [disposer = std::move(disposer)]() -> Async<void> { co_await disposer(); });
         lifetime_.spawn([worker, ended]() -> Async<void> {

@@ -18,7 +18,7 @@ class TimeZone;
 // The assistant's recent chats as the sidebar lists them, newest first, with the hooks through
 // which the sidebar and the controller act on them. The assistant store fills it and answers
 // `open`, `rename`, `delete_` and `loadMore`; the sidebar installs `focusSearch`. One per runtime.
-// Main actor only.
+// GUI thread only.
 class SidebarChatsModel {
 public:
     using Date = std::chrono::system_clock::time_point;

@@ -12,7 +12,7 @@
 
 namespace korvane {
 
-// An observable query for one value, on the main actor: the last answer, its loading and error
+// An observable query for one value, on the GUI thread: the last answer, its loading and error
 // state, and when to ask again. Only the newest load may change the state (loads are numbered by
 // generation), so answers that arrive after they were superseded are dropped.
 template <class T>
@@ -35,7 +35,7 @@ public:
 
     // Starts a new load at once, superseding a running one; the returned task may be ignored.
     Task<void> refetch() {
-        MainActor::assertIsolated("SingleQuery");
+        GuiThread::assertIsolated("SingleQuery");
         const std::uint64_t generation = this->beginLoad(data_.get().has_value());
         return this->template startLoad<T>(
             generation, [](SingleQuery& query) { return query.load_(); },
@@ -51,7 +51,7 @@ public:
 
     // Forgets the answer and cancels a running load; only the generation keeps counting.
     void reset() {
-        MainActor::assertIsolated("SingleQuery");
+        GuiThread::assertIsolated("SingleQuery");
         this->resetLoad([this] { data_.set(std::nullopt); });
     }
 

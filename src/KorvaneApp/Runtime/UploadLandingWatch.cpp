@@ -1,6 +1,6 @@
 #include "KorvaneApp/Runtime/UploadLandingWatch.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 
 namespace korvane {
 
@@ -25,7 +25,7 @@ UploadLandingWatch::remember(std::weak_ptr<const UploadRevisions> transfers, std
 }
 
 void UploadLandingWatch::check(const std::weak_ptr<Seen>& weak) {
-    MainActor::assertIsolated("UploadLandingWatch");
+    GuiThread::assertIsolated("UploadLandingWatch");
     auto seen = weak.lock();
     if (!seen) {
         return;

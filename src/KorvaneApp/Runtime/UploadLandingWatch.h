@@ -11,7 +11,7 @@ namespace korvane {
 
 // Lets a model refresh what it shows when uploads land: runs onPhotos when the photo revision
 // of the upload model changes, onVideos when the video revision does and onBatch when a batch
-// has finished, once per change, on the main actor. Keeps the upload model weakly and ends with
+// has finished, once per change, on the GUI thread. Keeps the upload model weakly and ends with
 // its owner.
 class UploadLandingWatch {
 public:

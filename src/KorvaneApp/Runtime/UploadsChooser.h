@@ -6,7 +6,7 @@ namespace korvane {
 
 // The transfer model's open panels. Each shows the panel, hands what the user picked to the
 // uploads and answers whether anything was picked; a cancelled panel answers false. Handing the
-// choice over can fail, and then the call throws. Main actor only.
+// choice over can fail, and then the call throws. GUI thread only.
 class UploadsChooser {
 public:
     virtual ~UploadsChooser() = default;

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
 
 #include "Concurrency/Attempt.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/DesktopLogging.h"

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Settings/SettingsForm.h"
 
 #include "Concurrency/Attempt.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
 #include "KorvaneApp/Settings/SettingsHost.h"
@@ -294,7 +294,7 @@ void SettingsPage::holdSize() {
 SettingsPage::~SettingsPage() = default;
 
 void SettingsPage::ensureBuilt() {
-    MainActor::assertIsolated("SettingsPage::ensureBuilt");
+    GuiThread::assertIsolated("SettingsPage::ensureBuilt");
     if (built_) {
         return;
     }
@@ -378,7 +378,7 @@ void SettingsPage::fitToContent() {
 
 Task<void> SettingsPage::perform(ErrorCenter::Scope scope, std::string failure,
                                  std::function<Async<void>()> operation) {
-    return spawn(MainActor::executor(),
+    return spawn(GuiThread::executor(),
                  [host = host_, scope, failure = std::move(failure),
                   operation = std::move(operation)]() -> Async<void> {
                      const auto done = co_await attempt(operation());

@@ -129,7 +129,7 @@ public:
     // Told when the preferred size changes.
     std::function<void()> preferredSizeChanged;
 
-    // Runs the operation in a main-actor task; a failure becomes a notice of the scope, with the
+    // Runs the operation in a GUI-thread task; a failure becomes a notice of the scope, with the
     // error's own text or the failure text when it has none. The task holds the host, so a failure is
     // reported even when the window has closed meanwhile.
     Task<void> perform(ErrorCenter::Scope scope, std::string failure, std::function<Async<void>()> operation);

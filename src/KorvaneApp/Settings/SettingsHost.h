@@ -22,7 +22,7 @@ struct RuntimeConfiguration;
 // selection (with showing that window), the preferences and the logger, and what the run that is
 // ready offers (its configuration, network service, signed-in user and uploads) with the sign-out
 // and the environment switch. Each read of the run is observed: a pane that reads it under
-// observation hears every change of the start-up state. Main actor only.
+// observation hears every change of the start-up state. GUI thread only.
 class SettingsHost : public AppControlling {
 public:
     // Shows and activates the main window.

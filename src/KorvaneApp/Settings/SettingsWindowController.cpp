@@ -1,6 +1,6 @@
 #include "KorvaneApp/Settings/SettingsWindowController.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Runtime/ThisComputerPreferences.h"
 #include "KorvaneApp/Settings/AccountSettingsPane.h"
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
@@ -357,7 +357,7 @@ SettingsWindowController::SettingsWindowController(std::shared_ptr<SettingsHost>
                                                    std::shared_ptr<UpdateController> updates)
     : window_(std::make_unique<Window>(std::move(host),
                                        updates ? std::move(updates) : UpdateController::shared())) {
-    MainActor::assertIsolated("SettingsWindowController");
+    GuiThread::assertIsolated("SettingsWindowController");
 }
 
 SettingsWindowController::~SettingsWindowController() = default;

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Settings/TobrinSettingsPane.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Settings/SettingsHost.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/OpenLink.h"
@@ -204,7 +204,7 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
         if (!weak || !weak->enable_->isEnabled()) {
             return;
         }
-        weak->lastSave_ = spawn(MainActor::executor(),
+        weak->lastSave_ = spawn(GuiThread::executor(),
                                 [weak, client = weak->client_, provider = weak->provider_,
                                  &preferences = weak->preferences_]() -> Async<void> {
                                     co_await preferences.save(true, *client, provider);
@@ -403,7 +403,7 @@ void TobrinSettingsPane::reload() {
     QPointer<TobrinSettingsPane> weak(this);
     // The answers may come after the pane is gone (the window closed mid-load): the values they
     // fill are shared with the task, so they are never written after being freed.
-    lastTask_ = spawn(MainActor::executor(),
+    lastTask_ = spawn(GuiThread::executor(),
                       [weak, values = settings_, ai, settings, &preferences = preferences_]() -> Async<void> {
                           co_await preferences.load(*ai);
                           if (weak) {
@@ -418,7 +418,7 @@ void TobrinSettingsPane::change(TobrinSettings::Switch which, bool on) {
     }
     auto client = clients_.settings(host()->network());
     QPointer<TobrinSettingsPane> weak(this);
-    lastTask_ = spawn(MainActor::executor(), [weak, values = settings_, client, which, on]() -> Async<void> {
+    lastTask_ = spawn(GuiThread::executor(), [weak, values = settings_, client, which, on]() -> Async<void> {
         if (weak) {
             co_await values->set(which, on, *client);
         }
@@ -444,7 +444,7 @@ void TobrinSettingsPane::aiSwitched(bool on) {
         sheet_->show();
         return;
     }
-    lastTask_ = spawn(MainActor::executor(), [client, &preferences = preferences_]() -> Async<void> {
+    lastTask_ = spawn(GuiThread::executor(), [client, &preferences = preferences_]() -> Async<void> {
         co_await preferences.save(false, *client, std::nullopt);
     });
 }

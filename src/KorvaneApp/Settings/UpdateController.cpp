@@ -3,7 +3,7 @@
 #include "Base/Error.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Crypto/Crypto.h"
 #include "Crypto/Ed25519.h"
 #include "Defaults/PrivateFolder.h"
@@ -188,7 +188,7 @@ std::optional<std::string> UpdateController::feedURLString() {
 }
 
 void UpdateController::configure(const std::optional<InformationDictionary>& information) {
-    MainActor::assertIsolated("UpdateController::configure");
+    GuiThread::assertIsolated("UpdateController::configure");
     std::optional<std::string> key = information ? publicSigningKey(*information) : std::nullopt;
     std::optional<std::string> decoded = key ? Crypto::base64Decoded(*key) : std::nullopt;
     if (!decoded || decoded->size() != 32) {
@@ -217,7 +217,7 @@ void UpdateController::configure(const std::optional<InformationDictionary>& inf
 }
 
 void UpdateController::checkForUpdates() {
-    MainActor::assertIsolated("UpdateController::checkForUpdates");
+    GuiThread::assertIsolated("UpdateController::checkForUpdates");
     if (!configured_ || !canCheck()) {
         return;
     }
@@ -233,7 +233,7 @@ void UpdateController::setCanCheck() {
 
 void UpdateController::startSession(bool userInitiated) {
     sessionRunning_ = true;
-    session_ = spawn(MainActor::executor(), [self = shared_from_this(), userInitiated]() -> Async<void> {
+    session_ = spawn(GuiThread::executor(), [self = shared_from_this(), userInitiated]() -> Async<void> {
         try {
             co_await self->runSession(userInitiated);
         } catch (...) {

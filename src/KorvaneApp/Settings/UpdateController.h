@@ -23,7 +23,7 @@ using InformationDictionary = std::map<std::string, std::string, std::less<>>;
 // feed is, the first background check 15 s after launch, user checks, and one observable status
 // with its text. An update is found in the feed, downloaded into a private folder of the cache,
 // checked against the build's Ed25519 key before anything else touches it, and only then handed
-// to the desktop's package installer. Main actor only.
+// to the desktop's package installer. GUI thread only.
 class UpdateController : public std::enable_shared_from_this<UpdateController> {
 public:
     static constexpr std::string_view feedURLKey = "KorvaneUpdateFeedURL";

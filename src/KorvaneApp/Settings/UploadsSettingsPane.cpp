@@ -1,6 +1,6 @@
 #include "KorvaneApp/Settings/UploadsSettingsPane.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Settings/SettingsHost.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
 #include "KorvaneApp/Widgets/Brand.h"

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Shell/ContentView.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Shell/MainWindowController.h"
 #include "KorvaneApp/Shell/ScreenFactory.h"
@@ -18,7 +18,7 @@ ContentView::ContentView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
     , runtime_(std::move(runtime))
     , stack_(new QStackedLayout(this))
     , maker_(std::move(maker)) {
-    MainActor::assertIsolated("ContentView");
+    GuiThread::assertIsolated("ContentView");
     setObjectName(QStringLiteral("KorvaneContent"));
     stack_->setContentsMargins(0, 0, 0, 0);
     if (!maker_) {
@@ -48,7 +48,7 @@ QWidget* ContentView::screen(SidebarItem item) const {
 }
 
 void ContentView::show(SidebarItem item) {
-    MainActor::assertIsolated("ContentView::show");
+    GuiThread::assertIsolated("ContentView::show");
     shown_ = item;
     QWidget* screen = make(item);
     stack_->setCurrentWidget(screen);
@@ -59,7 +59,7 @@ void ContentView::show(SidebarItem item) {
 }
 
 QWidget* ContentView::make(SidebarItem item) {
-    MainActor::assertIsolated("ContentView::make");
+    GuiThread::assertIsolated("ContentView::make");
     QWidget* screen = this->screen(item);
     if (!screen) {
         screen = maker_(item);

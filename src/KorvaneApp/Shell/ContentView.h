@@ -18,7 +18,7 @@ class SessionRuntime;
 
 // The screen host: shows the screen of the application's selection, making each screen the first
 // time its item is selected and keeping it, hidden, until the host goes (the end of the main
-// phase). Tells the window's toolbar which screen is on show. Main actor only.
+// phase). Tells the window's toolbar which screen is on show. GUI thread only.
 class ContentView final : public QWidget {
 public:
     using ScreenMaker = std::function<QWidget*(SidebarItem)>;

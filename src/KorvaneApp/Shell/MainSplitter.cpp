@@ -1,6 +1,6 @@
 #include "KorvaneApp/Shell/MainSplitter.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
@@ -29,7 +29,7 @@ MainSplitter::MainSplitter(std::shared_ptr<AppController> app, std::shared_ptr<S
     , runtime_(std::move(runtime))
     , sidebar_(new SidebarView(app_, runtime_))
     , content_(content) {
-    MainActor::assertIsolated("MainSplitter");
+    GuiThread::assertIsolated("MainSplitter");
     setObjectName(QStringLiteral("KorvaneSplit"));
     setHandleWidth(1);
     setChildrenCollapsible(false);

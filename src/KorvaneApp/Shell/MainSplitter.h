@@ -22,7 +22,7 @@ class SidebarView;
 // The main phase's content: the sidebar (220 to 320 points, collapsible) beside the screen host
 // (at least 600). The divider's place is kept in the defaults under "KorvaneSidebar". As a link
 // of the command chain it hands the screen commands to the screen on show, wherever the focus is
-// in the window. Main actor only.
+// in the window. GUI thread only.
 class MainSplitter final : public QSplitter, public CommandResponder, public StageSidebarHost {
 public:
     static constexpr int sidebarMinimum = 220;

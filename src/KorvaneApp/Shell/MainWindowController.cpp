@@ -1,6 +1,6 @@
 #include "KorvaneApp/Shell/MainWindowController.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Shell/ContentView.h"
@@ -100,7 +100,7 @@ protected:
         return QMainWindow::event(event);
     }
     void closeEvent(QCloseEvent* event) override {
-        MainActor::assertIsolated("windowShouldClose");
+        GuiThread::assertIsolated("windowShouldClose");
         event->ignore();
         hide();
     }
@@ -108,7 +108,7 @@ protected:
 
 MainWindowController::MainWindowController(std::shared_ptr<AppController> app)
     : app_(std::move(app)) {
-    MainActor::assertIsolated("MainWindowController");
+    GuiThread::assertIsolated("MainWindowController");
     chrome_ = std::make_unique<WindowChromeController>([weak = std::weak_ptr(app_)] {
         if (auto app = weak.lock()) {
             app->openChat(std::nullopt);
@@ -171,7 +171,7 @@ void MainWindowController::showWindow() {
 }
 
 void MainWindowController::refreshTitle() {
-    MainActor::assertIsolated("refreshTitle");
+    GuiThread::assertIsolated("refreshTitle");
     if (!window_) {
         return;
     }
@@ -194,7 +194,7 @@ void MainWindowController::refreshTitle() {
 }
 
 void MainWindowController::presentNextNotice() {
-    MainActor::assertIsolated("presentNextNotice");
+    GuiThread::assertIsolated("presentNextNotice");
     const auto& notices = app_->errors().notices();
     if (notices.empty()) {
         return;

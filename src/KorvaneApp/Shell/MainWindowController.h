@@ -24,7 +24,7 @@ class WindowChromeController;
 // frame included, always opens on the screen; its frame is kept in the defaults under
 // "KorvaneMainWindow" (held to the screen again when restored), closing only hides it. It
 // keeps the title, the subtitle and the toolbar in step with the run and the screen, and shows
-// the error centre's notices as sheets, one at a time, oldest first. Main actor only.
+// the error centre's notices as sheets, one at a time, oldest first. GUI thread only.
 class MainWindowController final : public QObject {
 public:
     static constexpr const char* autosaveName = "KorvaneMainWindow";

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "Desktop/LocalFileURL.h"
 #include "KorvaneApp/App/AppController.h"
@@ -46,7 +46,7 @@ RootView::RootView(std::shared_ptr<AppController> app)
     : app_(std::move(app))
     , view_(new WindowDropView)
     , animations_(view_) {
-    MainActor::assertIsolated("RootView");
+    GuiThread::assertIsolated("RootView");
     view_->setObjectName(QStringLiteral("KorvaneRoot"));
     view_->resize(1320, 860);
     makeSignIn = makeSignInScreen;
@@ -72,7 +72,7 @@ MainSplitter* RootView::split() const {
 }
 
 void RootView::syncPhase() {
-    MainActor::assertIsolated("syncPhase");
+    GuiThread::assertIsolated("syncPhase");
     const auto& startup = app_->startup();
     std::optional<SignInService::Status> status;
     std::shared_ptr<SessionRuntime> runtime;
@@ -180,7 +180,7 @@ QString RootView::dropTitle(const std::shared_ptr<SessionRuntime>& runtime) cons
 }
 
 void RootView::handleDrop(const std::shared_ptr<SessionRuntime>& runtime, const QList<QUrl>& urls) {
-    MainActor::assertIsolated("handleDrop");
+    GuiThread::assertIsolated("handleDrop");
     app_->showUploads();
     std::vector<std::string> paths;
     paths.reserve(std::size_t(urls.size()));

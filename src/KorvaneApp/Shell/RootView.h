@@ -22,7 +22,7 @@ class MainSplitter;
 
 // The main window's content: one child for the phase the run is in (starting, failed, signing in,
 // signed in), cross-faded over 0.2 seconds when it changes (at once under reduce motion). Its
-// view is the window's drop target, which takes files only in the main phase. Main actor only.
+// view is the window's drop target, which takes files only in the main phase. GUI thread only.
 class RootView final {
 public:
     explicit RootView(std::shared_ptr<AppController> app);

@@ -2,7 +2,7 @@
 
 #include "Base/Error.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RunLocalCatalog.h"
@@ -153,7 +153,7 @@ QWidget* placeholder(SidebarItem item) {
 std::shared_ptr<ProfileModel> runProfile(SessionRuntime& runtime) {
     return runtime.component<ProfileModel>([](SessionRuntime& run) {
         auto model = ProfileModel::make(ProfileService::make(
-            ProfileAccount::of(run.auth()), ProfileAPI::live(run.network()), MainActor::executor()));
+            ProfileAccount::of(run.auth()), ProfileAPI::live(run.network()), GuiThread::executor()));
         std::weak_ptr<ProfileModel> weak = model;
         run.observeAccount([weak](const auto&...) {
             if (auto model = weak.lock()) {

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Shell/SidebarCells.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
 #include "KorvaneApp/Widgets/Brand.h"
@@ -178,7 +178,7 @@ bool SidebarBadgeView::spinning() const {
 }
 
 void SidebarBadgeView::apply(const UploadPresenter::SidebarBadge& badge) {
-    MainActor::assertIsolated("SidebarBadgeView::apply");
+    GuiThread::assertIsolated("SidebarBadgeView::apply");
     for (QWidget* view : std::initializer_list<QWidget*>{percent_, spinner_, ring_, dot_, count_}) {
         view->hide();
     }

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Shell/SidebarOutline.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Widgets/FocusRing.h"
 #include "UI/SystemColor.h"
 
@@ -66,7 +66,7 @@ QRect SidebarOutline::rowRect(int row) const {
 }
 
 void SidebarOutline::selectRow(int row) {
-    MainActor::assertIsolated("SidebarOutline::selectRow");
+    GuiThread::assertIsolated("SidebarOutline::selectRow");
     if (row >= int(nodes_.size())) {
         row = -1;
     }

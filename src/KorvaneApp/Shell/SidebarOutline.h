@@ -12,7 +12,7 @@ namespace korvane {
 // The sidebar's list of rows, always open: one cell per node, the selected row drawn in the
 // quiet selection style whether or not the list has the focus. It asks before selecting a row
 // and says when the selection changed; a click or the arrow keys select, a right click asks for
-// the row's menu. Main actor only.
+// the row's menu. GUI thread only.
 class SidebarOutline final : public QWidget {
 public:
     explicit SidebarOutline(QWidget* parent = nullptr);

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Shell/SidebarView.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/App/AccountActions.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Camera/CameraModel.h"
@@ -47,7 +47,7 @@ SidebarView::SidebarView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
     , scroll_(new QScrollArea(this))
     , search_(new QLineEdit(this))
     , account_(new AccountRowView(this)) {
-    MainActor::assertIsolated("SidebarView");
+    GuiThread::assertIsolated("SidebarView");
     setObjectName(QStringLiteral("KorvaneSidebar"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
@@ -185,7 +185,7 @@ void SidebarView::reloadOutline() {
 }
 
 void SidebarView::reloadChats() {
-    MainActor::assertIsolated("reloadChats");
+    GuiThread::assertIsolated("reloadChats");
     const auto old = chatRows_;
     rebuildChatRows();
     if (old == chatRows_) {
@@ -204,7 +204,7 @@ void SidebarView::reloadChats() {
 }
 
 void SidebarView::syncSelection() {
-    MainActor::assertIsolated("syncSelection");
+    GuiThread::assertIsolated("syncSelection");
     const SidebarNode wanted = wantedSidebarNode(app_->selection(), chats_->openChatID());
     const int row = outline_->rowOf(wanted);
     updatingSelection_ = true;
@@ -314,7 +314,7 @@ void SidebarView::deleteChat(const std::string& id) {
 }
 
 void SidebarView::showAccountMenu() {
-    MainActor::assertIsolated("showAccountMenu");
+    GuiThread::assertIsolated("showAccountMenu");
     delete menu_.data();
     auto* menu = new QMenu(this);
     menu_ = menu;

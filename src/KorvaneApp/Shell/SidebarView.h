@@ -30,7 +30,7 @@ class SidebarOutline;
 // The main window's sidebar: the chat search, the outline of screens and chats, and the
 // account row. It mirrors the application's selection and open chat into the outline, turns
 // clicks into navigation, keeps the Upload and Camera rows' badges live and opens the account menu
-// above the account row. Main actor only.
+// above the account row. GUI thread only.
 class SidebarView final : public QWidget {
 public:
     SidebarView(std::shared_ptr<AppController> app, std::shared_ptr<SessionRuntime> runtime,

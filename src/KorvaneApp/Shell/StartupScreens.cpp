@@ -1,6 +1,6 @@
 #include "KorvaneApp/Shell/StartupScreens.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
@@ -149,7 +149,7 @@ RecoveryView::RecoveryView(std::shared_ptr<AppController> app, std::string messa
 }
 
 void RecoveryView::retryStartup() {
-    MainActor::assertIsolated("retryStartup");
+    GuiThread::assertIsolated("retryStartup");
     if (!tryAgain_ || !tryAgain_->isEnabled()) {
         return;
     }
@@ -169,7 +169,7 @@ void RecoveryView::retryStartup() {
 }
 
 void RecoveryView::openConfig() {
-    MainActor::assertIsolated("openConfig");
+    GuiThread::assertIsolated("openConfig");
     const QUrl file = QUrl::fromLocalFile(QString::fromStdString(KorvaneHomePaths{}.configPath()));
     if (openWithDesktop(file)) {
         return;

@@ -14,7 +14,7 @@ class AppController;
 class Label;
 
 // The window's content while the program starts or the sign-in state loads: a spinner over one
-// line. Main actor only.
+// line. GUI thread only.
 class BootView final : public QWidget {
 public:
     explicit BootView(std::string text, QWidget* parent = nullptr);
@@ -28,7 +28,7 @@ private:
 };
 
 // The window's content after a failed start: what went wrong, "Try Again" (also on Return) and,
-// for a configuration that cannot be used, "Open Config". Main actor only.
+// for a configuration that cannot be used, "Open Config". GUI thread only.
 class RecoveryView final : public QWidget {
 public:
     RecoveryView(std::shared_ptr<AppController> app, std::string message, bool canOpenConfig,

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Shell/WindowChromeController.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Shell/ShellSymbols.h"
 #include "UI/SystemColor.h"
 
@@ -28,7 +28,7 @@ WindowChromeController::WindowChromeController(std::function<void()> newChatActi
     : QObject(parent)
     , toolbar_(new QToolBar(QStringLiteral("main")))
     , newChatAction_(std::move(newChatAction)) {
-    MainActor::assertIsolated("WindowChromeController");
+    GuiThread::assertIsolated("WindowChromeController");
     toolbar_->setObjectName(QStringLiteral("main"));
     toolbar_->setMovable(false);
     toolbar_->setFloatable(false);
@@ -55,7 +55,7 @@ WindowChromeController::WindowChromeController(std::function<void()> newChatActi
     newChat_->setObjectName(QString::fromLatin1(newChatItemIdentifier));
     newChat_->setToolTip(QStringLiteral("New Chat (Ctrl+N)"));
     connect(newChat_, &QAction::triggered, this, [this] {
-        MainActor::assertIsolated("newChat");
+        GuiThread::assertIsolated("newChat");
         if (newChatAction_) {
             newChatAction_();
         }
@@ -114,7 +114,7 @@ std::vector<ToolbarItem*> WindowChromeController::screenItems() const {
 }
 
 void WindowChromeController::refreshScreenItems() {
-    MainActor::assertIsolated("refreshScreenItems");
+    GuiThread::assertIsolated("refreshScreenItems");
     std::vector<ToolbarItem*> items;
     if (auto* chrome = dynamic_cast<ScreenChrome*>(screen_.data())) {
         items = chrome->toolbarItems();

@@ -19,7 +19,7 @@ namespace korvane {
 // The main window's one toolbar, "main": the sidebar toggle, "New Chat", a spacer as wide as the
 // sidebar and the subtitle, then the items of the screen on show (a screen's way back before the
 // subtitle). Fixed, icons only, never
-// customised. Main actor only.
+// customised. GUI thread only.
 class WindowChromeController final : public QObject {
 public:
     static constexpr const char* newChatItemIdentifier = "korvane.newChat";

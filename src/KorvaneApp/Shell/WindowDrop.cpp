@@ -1,6 +1,6 @@
 #include "KorvaneApp/Shell/WindowDrop.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/ChromeLabels.h"
 #include "KorvaneUploadText/UploadPageTexts.h"
@@ -74,7 +74,7 @@ DropOverlayView::DropOverlayView(QWidget* parent)
 }
 
 void DropOverlayView::show(const QString& title, const QString& subtitle, bool warning) {
-    MainActor::assertIsolated("DropOverlayView::show");
+    GuiThread::assertIsolated("DropOverlayView::show");
     title_->setText(title.toStdString());
     subtitle_->setText(subtitle.toStdString());
     warning_ = warning;
@@ -166,7 +166,7 @@ QList<QUrl> WindowDropView::fileURLs(const QMimeData* data) {
 }
 
 void WindowDropView::dragEnterEvent(QDragEnterEvent* event) {
-    MainActor::assertIsolated("WindowDropView::dragEnter");
+    GuiThread::assertIsolated("WindowDropView::dragEnter");
     // A drag that began in one of this application's own views is never an upload.
     if (event->source() || !actions_) {
         event->ignore();
@@ -199,7 +199,7 @@ void WindowDropView::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void WindowDropView::dropEvent(QDropEvent* event) {
-    MainActor::assertIsolated("WindowDropView::drop");
+    GuiThread::assertIsolated("WindowDropView::drop");
     overlay_->hideNow();
     if (event->source() || !actions_) {
         event->ignore();

@@ -19,7 +19,7 @@ class Label;
 
 // What covers the window while files are dragged over it: a frosted backdrop, a dashed frame, the
 // upload arrow (a warning sign for too many items), a title and a line under it. Clicks pass
-// through it. Main actor only.
+// through it. GUI thread only.
 class DropOverlayView final : public QWidget {
 public:
     explicit DropOverlayView(QWidget* parent = nullptr);
@@ -52,7 +52,7 @@ private:
 
 // The main window's content root: it takes file drags from other programs, shows the overlay
 // while one is over it and hands dropped files to its actions; without actions it refuses every
-// drag. Its other children fill it, the overlay above them all. Main actor only.
+// drag. Its other children fill it, the overlay above them all. GUI thread only.
 class WindowDropView final : public QWidget {
 public:
     static constexpr int itemLimit = 5000;

@@ -20,7 +20,7 @@ class NetworkService;
 // Two first-use facts of the signed-in account: whether its e-mail address still waits to be
 // confirmed, and how many photos it has in the service. Loads them on request, sends the
 // confirmation e-mail again within the wait the service imposes, and answers which first-use
-// hints the uploads screen shows. Main actor only; calls may overlap, the last write wins, and
+// hints the uploads screen shows. GUI thread only; calls may overlap, the last write wins, and
 // only the account check keeps a late answer for another account out.
 class AccountSetup {
 public:

@@ -36,7 +36,7 @@ public:
     Async<void> ended() override;
 
     // The session-ended callback: callable from any thread; the application's only schedules
-    // main-actor work.
+    // GUI-thread work.
     void setEnded(std::function<void()> ended);
 
 private:

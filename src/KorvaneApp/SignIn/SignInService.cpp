@@ -6,7 +6,7 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Cleanup.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Race.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ServiceFailureText.h"
@@ -75,10 +75,10 @@ SignInService::SignInService(Dependencies dependencies)
     , clock_(dependencies.clock ? *dependencies.clock : ContinuousClock::shared())
     , now_(dependencies.now ? std::move(dependencies.now) : [] { return std::chrono::system_clock::now(); })
     , recheckDelays_(std::move(dependencies.recheckDelays))
-    , main_(MainActor::executor()) {}
+    , main_(GuiThread::executor()) {}
 
 std::shared_ptr<SignInService> SignInService::make(Dependencies dependencies) {
-    MainActor::assertIsolated("SignInService");
+    GuiThread::assertIsolated("SignInService");
     return std::shared_ptr<SignInService>(new SignInService(std::move(dependencies)));
 }
 

@@ -44,7 +44,7 @@ struct StoreCheck {
 
 // The application's sign-in state and every transition of it: password with an optional second
 // factor, approval in the browser, validation of the stored pair, sign-out and the end of a
-// session. Lives on the main actor; the screens follow its observed fields and call its
+// session. Lives on the GUI thread; the screens follow its observed fields and call its
 // operations there. The pair goes into credentials.json, shared with the command-line tool,
 // only through the session's store, and every write is followed by the session's reload.
 class SignInService : public std::enable_shared_from_this<SignInService> {
@@ -61,7 +61,7 @@ public:
 
     using AccountChange = std::function<void(const std::optional<SignedInUser>&)>;
     using UserLoader = std::function<Async<SignedInUser>()>;
-    // Shows a page in the user's browser; calls `failed` on the main actor when the desktop
+    // Shows a page in the user's browser; calls `failed` on the GUI thread when the desktop
     // could not show it (no browser, no handler for web pages), never when it could.
     using Opener = std::function<void(const std::string& url, std::function<void()> failed)>;
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
@@ -85,7 +85,7 @@ public:
                                                    std::chrono::seconds(120)};
     };
 
-    // On the main actor; every field at its initial value (`loading`, nobody signed in).
+    // On the GUI thread; every field at its initial value (`loading`, nobody signed in).
     static std::shared_ptr<SignInService> make(Dependencies dependencies);
 
     SignInService(const SignInService&) = delete;
@@ -116,7 +116,7 @@ public:
     std::int64_t browserAttempt() const { return browserAttempt_.get(); }
     const std::vector<Clock::Duration>& recheckDelays() const noexcept { return recheckDelays_; }
 
-    // Told on the main actor, synchronously, each time the signed-in account changes.
+    // Told on the GUI thread, synchronously, each time the signed-in account changes.
     void setOnAccountChange(AccountChange onAccountChange) {
         onAccountChange_.set(std::move(onAccountChange));
     }
@@ -159,7 +159,7 @@ public:
     // Validates a stored pair (or its absence) and settles status and user; never fails.
     Async<void> validateStoredCredentials(std::optional<StoredCredentials> pair, bool force);
     // The session watcher's listener, called on the watcher's thread: validates the new pair in
-    // a main-actor task.
+    // a GUI-thread task.
     void storeChanged(std::optional<StoredCredentials> pair);
     // The token recovery or the GraphQL service found the session over.
     void handleSessionEnded();

@@ -1,7 +1,7 @@
 #include "KorvaneApp/SignInScreen/SignInView.h"
 
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/SignIn/SignInService.h"
 #include "KorvaneApp/SignInScreen/SignInStepLayout.h"
@@ -97,7 +97,7 @@ SignInView::SignInView(std::shared_ptr<SignInService> auth, std::string webHost,
 }
 
 void SignInView::build(const std::string& host) {
-    MainActor::assertIsolated("SignInView");
+    GuiThread::assertIsolated("SignInView");
     v_.browserButton =
         new SignInButton("Continue in Browser", SignInButton::Tone::ink, "arrow.up.right", true);
     v_.emailButton = new SignInButton("Use Email and Password", SignInButton::Tone::quiet, "envelope");
@@ -552,7 +552,7 @@ void SignInView::continueInBrowser() {
     screen_.loginFailure.reset();
     screen_.startingBrowser = true;
     render();
-    follow(spawn(MainActor::executor(),
+    follow(spawn(GuiThread::executor(),
                  [auth = auth_, webHost = webHost_]() -> Async<void> {
                      co_await auth->startBrowserSignIn(webHost);
                  }),
@@ -605,7 +605,7 @@ void SignInView::submit() {
     screen_.signingIn = true;
     screen_.dismissedMessage.reset();
     render();
-    follow(spawn(MainActor::executor(),
+    follow(spawn(GuiThread::executor(),
                  [auth = auth_, address, password]() -> Async<void> {
                      co_await auth->signIn(address, password);
                  }),
@@ -633,7 +633,7 @@ void SignInView::verify() {
     }
     screen_.codeFailure.reset();
     render();
-    follow(spawn(MainActor::executor(),
+    follow(spawn(GuiThread::executor(),
                  [auth = auth_, code]() -> Async<void> { co_await auth->verifyCode(code); }),
            [this] {
                if (auth_->status() == Status::error) {
@@ -697,7 +697,7 @@ void SignInView::togglePassword() {
 void SignInView::retryStoredSignIn() {
     screen_.dismissedMessage.reset();
     render();
-    follow(spawn(MainActor::executor(), [auth = auth_]() -> Async<void> { co_await auth->retry(); }), [] {});
+    follow(spawn(GuiThread::executor(), [auth = auth_]() -> Async<void> { co_await auth->retry(); }), [] {});
 }
 
 void SignInView::reopenBrowser() {

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Spots/SpotInspectorModel.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Locale.h"
 

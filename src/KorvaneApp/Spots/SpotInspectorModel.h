@@ -24,7 +24,7 @@ struct PlaceName {
     bool operator==(const PlaceName&) const = default;
 };
 
-// The inspector's doors to the service and the geocoder; called on the main actor.
+// The inspector's doors to the service and the geocoder; called on the GUI thread.
 struct SpotInspectorLoaders {
     std::function<Async<SpotDetail>(std::string spotId, std::optional<std::string> place)> spot;
     std::function<Async<SpotDetail>(std::string cell)> shots;

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Spots/SpotsLoaders.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TaskGroup.h"
 #include "KorvaneApp/Spots/PlaceLookup.h"
 #include "KorvaneClients/service/NetworkService.h"
@@ -351,7 +351,7 @@ Async<std::vector<SpotPin>> namedSpots(std::shared_ptr<NetworkService> network,
         co_return pins;
     }
     using Answer = std::pair<std::string, std::optional<std::string>>;
-    TaskGroup<Answer> group(&MainActor::executor());
+    TaskGroup<Answer> group(&GuiThread::executor());
     std::size_t started = 0;
     const auto startNext = [&] {
         const std::string id = asked[started++];

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Spots/SpotsMapModel.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -234,7 +234,7 @@ void SpotsMapModel::loadCovers(const std::vector<SpotPin>& loaded) {
                         co_return std::nullopt;
                     }
                 };
-                group.push_back(spawn(MainActor::executor(), std::move(one)));
+                group.push_back(spawn(GuiThread::executor(), std::move(one)));
             }
             std::vector<std::optional<SpotCover>> results;
             for (auto& task : group) {

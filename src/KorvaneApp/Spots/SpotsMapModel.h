@@ -46,7 +46,7 @@ struct SpotsFocus {
     bool operator==(const SpotsFocus&) const = default;
 };
 
-// The map model's only doors to the network; called on the main actor.
+// The map model's only doors to the network; called on the GUI thread.
 struct SpotsMapLoaders {
     std::function<Async<std::vector<SpotPin>>(GeoBounds, int)> spots;
     std::function<Async<std::vector<SpotPin>>(GeoBounds, int)> shots;

@@ -1,7 +1,7 @@
 #include "KorvaneApp/SpotsScreen/SpotsMapView.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Spots/SpotInspectorModel.h"
 #include "KorvaneApp/Spots/SpotsMapModel.h"

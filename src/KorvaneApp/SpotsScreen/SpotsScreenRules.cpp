@@ -1,7 +1,7 @@
 #include "KorvaneApp/SpotsScreen/SpotsScreenRules.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneCore/format/DisplayFormat.h"
 #include "Text/Locale.h"

@@ -18,7 +18,7 @@ namespace korvane {
 // arrive in the running instance: a second launch with "--upload" or "--ask-tobrin" and the
 // chosen files forwards them here. A selection with nothing usable for its destination is
 // answered with a warning; everything else goes to the incoming files, which hold it until the
-// application is ready and signed in. Main actor only.
+// application is ready and signed in. GUI thread only.
 class FileManagerActions {
 public:
     using Destination = IncomingFiles::Destination;

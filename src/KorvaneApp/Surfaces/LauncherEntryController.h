@@ -16,7 +16,7 @@ namespace korvane {
 // entry (com.canonical.Unity.LauncherEntry). The launcher draws its own bar, so there is no
 // drawn icon here and no grey paused bar: a paused upload keeps its fraction. Follows the
 // uploads and the "show progress" switch once started, sending at most one update per 0.4 s and
-// only when what the entry shows changes. Main actor only.
+// only when what the entry shows changes. GUI thread only.
 class LauncherEntryController {
 public:
     struct Hooks {

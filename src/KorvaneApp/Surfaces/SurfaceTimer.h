@@ -6,7 +6,7 @@
 
 namespace korvane {
 
-// A main-actor timer of a surface: after the wait, unless cancelled, runs `fire`; held by the
+// A GUI-thread timer of a surface: after the wait, unless cancelled, runs `fire`; held by the
 // surface's lifetime, so that a timer ends with its surface.
 template <class Fire>
 Task<void> surfaceTimer(Lifetime& lifetime, Clock& clock, Clock::Duration wait, Fire fire) {

@@ -27,7 +27,7 @@ namespace korvane {
 // draw; elsewhere it is Qt's tray icon (an XEmbed tray), which has no room for a title, so the
 // tooltip carries the status there. A click pops the menu, a double click (the middle button on a
 // panel's item) opens the uploads screen. Hiding the icon keeps the same icon and menu for when it
-// is shown again. Main actor only.
+// is shown again. GUI thread only.
 class TrayIconController {
 public:
     static std::shared_ptr<TrayIconController> make(TrayMenu::Hooks hooks, Clock& clock);

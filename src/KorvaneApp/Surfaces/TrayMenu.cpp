@@ -1,7 +1,7 @@
 #include "KorvaneApp/Surfaces/TrayMenu.h"
 
 #include "Concurrency/Attempt.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Runtime/MenuAction.h"
 #include "KorvaneApp/Surfaces/SurfaceTimer.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
@@ -128,7 +128,7 @@ void TrayMenu::refresh() {
 }
 
 void TrayMenu::rebuild() {
-    MainActor::assertIsolated("TrayMenu");
+    GuiThread::assertIsolated("TrayMenu");
     UploadsSource* source = hooks_.source ? hooks_.source() : nullptr;
     TrayMenuModel::Model next =
         source ? TrayMenuModel::model(source->state(), source->review(), UploadText::locale())
@@ -359,7 +359,7 @@ void TrayMenu::run(std::function<Async<void>(UploadsSource&)> operation, std::st
         }
         // The uploads' own task: what was asked for runs to its end also when the menu goes
         // meanwhile; only a menu still there shows its failure.
-        Task<void> work = spawn(MainActor::executor(), [operation, source] { return operation(*source); });
+        Task<void> work = spawn(GuiThread::executor(), [operation, source] { return operation(*source); });
         const std::exception_ptr failure = (co_await attempt(work)).error();
         if (!failure) {
             co_return;

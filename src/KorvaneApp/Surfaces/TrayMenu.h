@@ -27,7 +27,7 @@ namespace korvane {
 // add and open commands and quit, built from the menu-bar model of the uploads. Rebuilds at most
 // once per menu interval, never while the menu is open (it catches up a moment after closing,
 // or once it has been open longer than the open limit without a close), and only when the
-// entries changed. Main actor only.
+// entries changed. GUI thread only.
 class TrayMenu {
 public:
     struct Hooks {

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Surfaces/UploadIslandController.h"
 
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Surfaces/UploadIslandPanel.h"
 #include "KorvaneApp/Uploads/UploadsSource.h"
@@ -140,7 +140,7 @@ void UploadIslandController::watchScreens() {
     // The connections end with the lifetime, which owns their context.
     QObject* context = &lifetime_.own(std::make_unique<QObject>());
     auto changed = [this] {
-        MainActor::assertIsolated("UploadIslandController");
+        GuiThread::assertIsolated("UploadIslandController");
         screensChanged();
     };
     auto follow = [context, changed](QScreen* screen) {

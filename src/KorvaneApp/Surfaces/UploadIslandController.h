@@ -22,7 +22,7 @@ class UploadThumbnails;
 // the panel from the displays and out of the focused window's way, grows it while the pointer
 // rests on the island, follows display changes and the focused window, and opens the uploads
 // screen on a click. Made when the island is switched on, started
-// once, stopped and dropped when it is switched off. Main actor only.
+// once, stopped and dropped when it is switched off. GUI thread only.
 class UploadIslandController : public std::enable_shared_from_this<UploadIslandController> {
 public:
     struct Hooks {

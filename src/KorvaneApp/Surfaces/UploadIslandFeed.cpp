@@ -1,6 +1,6 @@
 #include "KorvaneApp/Surfaces/UploadIslandFeed.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Surfaces/SurfaceTimer.h"
 #include "KorvaneUploadText/UploadText.h"
 
@@ -21,13 +21,13 @@ UploadIslandFeed::UploadIslandFeed(Clock::Duration completionVisible, Clock::Dur
     , reviewInterval_(reviewInterval) {}
 
 void UploadIslandFeed::updateQueue(UploadQueueState state) {
-    MainActor::assertIsolated("UploadIslandFeed");
+    GuiThread::assertIsolated("UploadIslandFeed");
     queue_ = std::move(state);
     recompute();
 }
 
 void UploadIslandFeed::updateReview(std::optional<UploadReviewProgress> review) {
-    MainActor::assertIsolated("UploadIslandFeed");
+    GuiThread::assertIsolated("UploadIslandFeed");
     review_ = std::move(review);
     if (reviewTimer_) {
         return;

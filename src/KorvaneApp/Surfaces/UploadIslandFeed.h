@@ -19,7 +19,7 @@ namespace korvane {
 // Decides what the upload island shows and when: turns each queue state and review progress
 // into a summary, remembers the batch the user saw running, keeps a finished batch on screen for
 // a while, and hands the result to its owner through `present` and `dismiss`. Knows nothing of
-// windows. Main actor only; its timers end with it.
+// windows. GUI thread only; its timers end with it.
 class UploadIslandFeed {
 public:
     using Summary = UploadIslandModel::Summary;

@@ -12,7 +12,7 @@ namespace korvane {
 
 // When the upload island opens and closes under the pointer: the pointer must rest 0.09 s on it
 // before it opens and be gone 0.14 s before it closes; 0.3 s after closing the panel is asked to
-// shrink unless the pointer came back. Main actor only; its timers end with it.
+// shrink unless the pointer came back. GUI thread only; its timers end with it.
 class UploadIslandHover {
 public:
     struct Callbacks {

@@ -66,7 +66,7 @@ private:
 // The upload island: collapsed, one row (status glyph, headline, figure, a thin bar); while the
 // pointer rests on it, open downward into details (eyebrow, detail text or three counters, a
 // second bar, speed, up to three thumbnails, idle text, hint). Always dark. Talks to its owner
-// only through its actions. Main actor only.
+// only through its actions. GUI thread only.
 class UploadIslandView : public QWidget {
 public:
     struct Actions {

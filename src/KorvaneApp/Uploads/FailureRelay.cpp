@@ -1,6 +1,6 @@
 #include "KorvaneApp/Uploads/FailureRelay.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 
 namespace korvane {
 
@@ -13,7 +13,7 @@ void FailureRelay::relay(std::exception_ptr error, const std::string& text) cons
     if (!handler) {
         return;
     }
-    MainActor::executor().post([handler = std::move(handler), error, text] { handler(error, text); });
+    GuiThread::executor().post([handler = std::move(handler), error, text] { handler(error, text); });
 }
 
 } // namespace korvane

@@ -9,7 +9,7 @@
 namespace korvane {
 
 // Carries the upload engine's background failures, reported from any executor, to the main
-// actor. Each report runs the handler in a job of its own on the main actor, so it arrives later than the
+// actor. Each report runs the handler in a job of its own on the GUI thread, so it arrives later than the
 // call and in no fixed order against state changes; with no handler a report is dropped.
 class FailureRelay {
 public:

@@ -8,7 +8,7 @@
 namespace korvane {
 
 // The signed-in account as the transfer hub reads it from its own executor: the transfer model
-// writes it on the main actor, the hub reads a copy whenever it applies an account. Every read
+// writes it on the GUI thread, the hub reads a copy whenever it applies an account. Every read
 // and write takes the whole account under the lock.
 class HubAccountBox {
 public:

@@ -15,7 +15,7 @@ namespace korvane {
 // before start-up finished) and the desktop's "send to" actions forwarded by a second launch.
 // Keeps the usable ones, refuses batches that are too large, holds batches back while the
 // application is not ready, and hands each batch to the uploads or the assistant. It knows
-// nothing of either: its owner gives it the hooks. Main actor only.
+// nothing of either: its owner gives it the hooks. GUI thread only.
 class IncomingFiles {
 public:
     enum class Destination { upload, askTobrin };

@@ -23,7 +23,7 @@ struct VolumeTable {
 
 // The mounted camera memory cards: removable volumes that hold a "DCIM" folder. The list keeps
 // each card in its place while it stays mounted and adds newly mounted ones at the end, so the
-// last card is the one plugged in most recently. Main actor only.
+// last card is the one plugged in most recently. GUI thread only.
 class MemoryCards {
 public:
     struct Card {

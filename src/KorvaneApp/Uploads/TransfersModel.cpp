@@ -2,7 +2,7 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Desktop/FileManager.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/SignIn/SignedInUser.h"
@@ -63,10 +63,10 @@ TransfersModel::~TransfersModel() {
 // ---- lifecycle ----
 
 Async<void> TransfersModel::start() {
-    MainActor::assertIsolated("TransfersModel");
+    GuiThread::assertIsolated("TransfersModel");
     std::weak_ptr<TransfersModel> weak = weak_from_this();
     auto events = co_await engine_.hub->events();
-    events_ = work_.spawn(MainActor::executor(), [weak, events]() -> Async<void> {
+    events_ = work_.spawn(GuiThread::executor(), [weak, events]() -> Async<void> {
         while (auto event = co_await events.next()) {
             auto model = weak.lock();
             if (!model || model->shutDown_) {
@@ -88,7 +88,7 @@ Async<void> TransfersModel::start() {
         }
     });
     auto notices = co_await engine_.hub->notifications();
-    notices_ = work_.spawn(MainActor::executor(), [weak, notices]() -> Async<void> {
+    notices_ = work_.spawn(GuiThread::executor(), [weak, notices]() -> Async<void> {
         while (auto notice = co_await notices.next()) {
             auto model = weak.lock();
             if (!model || model->shutDown_) {
@@ -311,7 +311,7 @@ Async<void> TransfersModel::markAutoStartOffered() {
 }
 
 void TransfersModel::addInBackground(std::vector<std::string> paths) {
-    work_.spawn(MainActor::executor(), [weak = weak_from_this(), paths = std::move(paths)]() -> Async<void> {
+    work_.spawn(GuiThread::executor(), [weak = weak_from_this(), paths = std::move(paths)]() -> Async<void> {
         auto model = weak.lock();
         if (!model) {
             co_return;
@@ -340,7 +340,7 @@ void TransfersModel::fillHubOptions(TransferHubOptions& options, std::shared_ptr
         options.isOnline = std::move(isOnline);
     }
     options.showItemInFolder = [](const std::string& path) {
-        MainActor::executor().post([path] { (void)Desktop::showInFileManager({path}); });
+        GuiThread::executor().post([path] { (void)Desktop::showInFileManager({path}); });
     };
 }
 

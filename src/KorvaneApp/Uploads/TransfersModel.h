@@ -38,7 +38,7 @@ struct TransferHubOptions;
 // revisions when more files of that kind have uploaded and the batch revision when a batch has
 // finished, forwards every command to the hub and
 // publishes the hub's state right after it, holds the account the hub reads, reports failures
-// no caller can receive, and stops the engine in order at quit. Main actor only.
+// no caller can receive, and stops the engine in order at quit. GUI thread only.
 class TransfersModel final : public UploadsSource,
                              public UploadRevisions,
                              public std::enable_shared_from_this<TransfersModel> {
@@ -171,7 +171,7 @@ private:
     Task<void> events_;
     Task<void> notices_;
     bool shutDown_ = false;
-    // What the model started on the main actor; its shutdown ends with it.
+    // What the model started on the GUI thread; its shutdown ends with it.
     TaskScope work_;
 };
 

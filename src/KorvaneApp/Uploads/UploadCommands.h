@@ -23,7 +23,7 @@ class UploadsSource;
 // here. A command asks for confirmation where the presenter has a prompt, runs on the uploads
 // source and never fails towards the screen: a failure goes to the shell's report under the
 // command's title, a cancellation is dropped, and a refused prompt ends the command quietly.
-// Keeps no state between commands. Main actor only.
+// Keeps no state between commands. GUI thread only.
 class UploadCommands : public std::enable_shared_from_this<UploadCommands> {
 public:
     using Prompt = UploadPresenter::Commands::Prompt;

@@ -27,7 +27,7 @@ class UploadsSource;
 // list's scope, filter, search, expanded groups and selection, the short notice, whether the
 // storage or password page was visited, the files of earlier uploads loaded on demand, and the
 // one-time offer of automatic starts. The screen calls `refresh` on every render and reads the
-// rest; the page follows the commands' three events. Main actor only.
+// rest; the page follows the commands' three events. GUI thread only.
 class UploadPage {
 public:
     struct Notice {

@@ -14,7 +14,7 @@ namespace korvane {
 // What the uploads page, its commands and its page model are given of the application, so that
 // none of them refers to the application controller, the runtime, the sign-in service or the
 // memory cards; the shell makes it for the running application. A value of closures: copies
-// share what the closures captured. Every closure is called on the main actor.
+// share what the closures captured. Every closure is called on the GUI thread.
 struct UploadShell {
     // A failure notice under the uploads scope; the error may be absent.
     std::function<void(std::exception_ptr error, std::string message)> report;

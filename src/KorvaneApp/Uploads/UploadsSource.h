@@ -17,7 +17,7 @@ namespace korvane {
 // state and review progress, and one operation per upload command. Each command runs one
 // operation of the upload engine and, when that succeeded, publishes the engine's state at once;
 // a failure reaches the caller unchanged and publishes nothing. The transfer model is the one
-// implementation; tests give their own. Main actor only.
+// implementation; tests give their own. GUI thread only.
 class UploadsSource : public UploadsChooser {
 public:
     // Observed reads.

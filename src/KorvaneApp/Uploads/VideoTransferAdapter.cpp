@@ -2,7 +2,7 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/SignIn/SignInService.h"
 #include "KorvaneApp/Uploads/FetchFailureError.h"
@@ -85,9 +85,9 @@ const DesktopVideoTools& tools() {
 Async<DesktopVideoAPIResponse> post(std::string path, std::string body, std::optional<VideoAccount> pinned,
                                     SignedInAccount signedIn, const VideoAPIService& service) {
     if (pinned) {
-        // The sign-in service lives on the main actor; read it there and come back.
+        // The sign-in service lives on the GUI thread; read it there and come back.
         const auto current =
-            co_await onExecutor(MainActor::executor(), [&signedIn]() -> Async<std::optional<VideoAccount>> {
+            co_await onExecutor(GuiThread::executor(), [&signedIn]() -> Async<std::optional<VideoAccount>> {
                 co_return signedIn ? signedIn() : std::nullopt;
             });
         // A request made for one account must never reach the service under another.

@@ -27,7 +27,7 @@ namespace VideoTransferAdapter {
 inline constexpr std::array<std::string_view, 6> unsupportedExtensions{"mkv", "avi",  "webm",
                                                                        "ts",  "mpeg", "mpg"};
 
-// The signed-in account with its generation, read on the main actor; none when signed out.
+// The signed-in account with its generation, read on the GUI thread; none when signed out.
 using SignedInAccount = std::function<std::optional<VideoAccount>()>;
 
 Async<VideoMetadata> probeFile(std::string path);

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Defaults/UserDefaults.h"
 #include "Desktop/FileChooserPortal.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
@@ -114,7 +114,7 @@ Async<bool> UploadPanels::chooseFolders() {
 }
 
 Async<bool> UploadPanels::run(FileChooserOptions options) {
-    MainActor::assertIsolated("UploadPanels");
+    GuiThread::assertIsolated("UploadPanels");
     // On the main window while it is on screen or minimised (brought back first), else on its own.
     QWidget* window = hooks_.mainWindow ? hooks_.mainWindow() : nullptr;
     if (window && !window->isVisible() && !window->isMinimized()) {

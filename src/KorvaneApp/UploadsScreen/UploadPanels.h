@@ -25,7 +25,7 @@ namespace korvane {
 // The transfer model's two open panels: photos, videos and folders, or folders only. Each hands
 // what was chosen to the uploads in a task of its own and answers at once whether anything was
 // chosen; a failure of that add can reach no caller, so it becomes a background failure.
-// Main actor only.
+// GUI thread only.
 class UploadPanels final : public UploadsChooser {
 public:
     // What the panels need of their owner; the hooks hold the owner weakly.

@@ -12,7 +12,7 @@
 namespace korvane {
 
 // The colours, fonts and status glyphs every view of the uploads screen shares, so that none has
-// literals of its own. Each colour has a light and a dark value. Main actor only.
+// literals of its own. Each colour has a light and a dark value. GUI thread only.
 struct UploadStyle {
     static const DynamicColor& accent();
     static const DynamicColor& accentText();

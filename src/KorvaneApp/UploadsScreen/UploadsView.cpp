@@ -1,7 +1,7 @@
 #include "KorvaneApp/UploadsScreen/UploadsView.h"
 
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/Runtime/Coalescer.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Uploads/UploadCommands.h"
@@ -54,7 +54,7 @@ UploadsView::UploadsView(std::shared_ptr<UploadsSource> source, UploadShell shel
     , thumbnails_(std::move(thumbnails))
     , clock_(clock)
     , coalescer_(std::make_unique<Coalescer>(std::chrono::milliseconds(100), clock)) {
-    MainActor::assertIsolated("UploadsView");
+    GuiThread::assertIsolated("UploadsView");
     setObjectName("UploadsView");
     titleRow_ = new UploadTitleRow(this);
     panel_ = new UploadStatusPanel(this);
@@ -413,7 +413,7 @@ bool UploadsView::validate(const Command& command) const {
 }
 
 void UploadsView::perform(const Command& command) {
-    MainActor::assertIsolated("UploadsView");
+    GuiThread::assertIsolated("UploadsView");
     coalescer_->runPending();
     const auto& name = command.name;
     if (name == "clearHistory:") {

@@ -34,7 +34,7 @@ class UploadsSource;
 // The uploads screen of the main window: it owns the page model, the commands and every view of
 // the page, lays them out in one centred column, follows the uploads through observation and
 // redraws the whole page in one pass, at most once per tenth of a second while uploads tick.
-// It answers the upload commands of the main menu. Main actor only.
+// It answers the upload commands of the main menu. GUI thread only.
 class UploadsView : public QWidget, public ScreenChrome, public CommandResponder {
 public:
     // `clock` times the coalescing, the notice and the minute refresh.

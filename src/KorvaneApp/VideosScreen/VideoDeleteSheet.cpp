@@ -1,7 +1,7 @@
 #include "KorvaneApp/VideosScreen/VideoDeleteSheet.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Widgets/Brand.h"
@@ -70,7 +70,7 @@ std::shared_ptr<VideoDeleteSheet> VideoDeleteSheet::make(const VideoSummary& vid
 
 VideoDeleteSheet::VideoDeleteSheet(const VideoSummary& video, Action action)
     : action_(std::move(action)) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     auto* dialog = new DeleteAlertDialog();
     dialog->setObjectName(QStringLiteral("KorvaneVideoDeleteSheet"));
     dialog->setWindowTitle(QString::fromUtf8(videoDeleteMessageText));
@@ -161,16 +161,16 @@ QLabel* VideoDeleteSheet::informativeLabel() const {
 }
 
 void VideoDeleteSheet::present(QWidget* window, std::function<void()> onEnd) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     window_ = window;
     cancelButton_->setFocus(Qt::OtherFocusReason);
     QPointer<QDialog> alert = alert_;
-    work_.spawn(MainActor::executor(),
+    work_.spawn(GuiThread::executor(),
                 [alert, window = QPointer<QWidget>(window), onEnd = std::move(onEnd)]() -> Async<void> {
                     if (alert) {
                         (void)co_await runSheet(alert, window);
                     }
-                    MainActor::assertIsolated();
+                    GuiThread::assertIsolated();
                     if (onEnd) {
                         onEnd();
                     }
@@ -181,7 +181,7 @@ void VideoDeleteSheet::present(QWidget* window, std::function<void()> onEnd) {
 }
 
 void VideoDeleteSheet::confirm() {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     if (*busy_ || !alert_) {
         return;
     }
@@ -189,7 +189,7 @@ void VideoDeleteSheet::confirm() {
     errorLabel_->setText({});
     errorLabel_->hide();
     resizeAccessory();
-    work_.spawn(MainActor::executor(), [self = shared_from_this()]() -> Async<void> {
+    work_.spawn(GuiThread::executor(), [self = shared_from_this()]() -> Async<void> {
         std::exception_ptr failure;
         try {
             co_await self->action_();

@@ -34,7 +34,7 @@ std::string videoDeleteInformativeText(const std::string& title);
 // Nothing is a default button, so Return chooses nothing; Escape cancels, except while the
 // deletion runs. The sheet knows nothing of the service: it runs the action it is given.
 // Made through `make`: its host keeps it until `onEnd` runs, and a running deletion keeps it too.
-// Main actor only.
+// GUI thread only.
 class VideoDeleteSheet : public std::enable_shared_from_this<VideoDeleteSheet> {
 public:
     using Action = std::function<Async<void>()>;

@@ -1,6 +1,6 @@
 #include "KorvaneApp/VideosScreen/VideoInspectorView.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneApp/LibraryScreen/InspectorBlocks.h"
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
 #include "KorvaneApp/Widgets/Brand.h"
@@ -78,7 +78,7 @@ VideoInspectorView::VideoInspectorView(Mode mode, QWidget* parent, RemoteImagePi
     , mode_(mode)
     , poster_(new RemoteImageView(nullptr, pipeline))
     , playButton_(new StageRoundButton("play.fill", "Play")) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     poster_->setCornerRadius(10);
     poster_->setEmptyColor(colorsFor(mode).card);
     poster_->setAccessibleName({});
@@ -95,7 +95,7 @@ VideoInspectorView::VideoInspectorView(Mode mode, QWidget* parent, RemoteImagePi
 VideoInspectorView::~VideoInspectorView() = default;
 
 void VideoInspectorView::show(std::optional<Content> content) {
-    MainActor::assertIsolated();
+    GuiThread::assertIsolated();
     present(std::move(content));
 }
 

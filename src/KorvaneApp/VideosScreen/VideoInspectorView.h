@@ -23,7 +23,7 @@ class StageRoundButton;
 // retry, and the actions. A passive view: the host hands it a content (or none for the empty
 // state) and hears the user through the closures, each ignored while unset. Showing a content
 // equal to the one shown costs nothing; any other rebuilds the column, keeping the scroll place
-// for the same video and going to the top for another. Main actor only.
+// for the same video and going to the top for another. GUI thread only.
 class VideoInspectorView : public InspectorColumn<VideoInspectorContent, VideoInspectorBlock> {
 public:
     using Content = VideoInspectorContent;

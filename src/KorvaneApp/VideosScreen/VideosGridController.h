@@ -35,7 +35,7 @@ struct UploadQueueState;
 // that counts the videos being uploaded. The grid's selection follows the model's selected id, so
 // a video whose record changed keeps it. Opening, asking the assistant and deleting are the
 // screen's, through the closures. Everything comes from the shared model; the grid fetches
-// nothing but what its buttons ask for. Main actor only.
+// nothing but what its buttons ask for. GUI thread only.
 class VideosGridController : public QWidget, private RecyclingGrid::DataSource {
 public:
     // The transfer model's queue state, read inside the chip's observation (none: no uploads).

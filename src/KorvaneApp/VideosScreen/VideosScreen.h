@@ -45,7 +45,7 @@ struct VideosScreenHooks {
 
 // The cloud videos: the grid beside a collapsible inspector, the full-window player laid over
 // both, the delete sheet, the hand-off to the assistant, Add Files and Add Folder, and video
-// routes from other screens. Its data is the videos model's; main actor only.
+// routes from other screens. Its data is the videos model's; GUI thread only.
 class VideosScreen : public MediaBrowserScreen {
 public:
     // The player's fade as it opens.

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Widgets/AddPanel.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Runtime/AppControlling.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
@@ -16,9 +16,9 @@ namespace {
 constexpr std::string_view folderFallback = "Couldn’t add this folder";
 constexpr std::string_view filesFallback = "Couldn’t add these files";
 
-Async<void> addOnMainActor(bool folder, std::shared_ptr<UploadsChooser> transfers,
+Async<void> addOnGuiThread(bool folder, std::shared_ptr<UploadsChooser> transfers,
                            std::weak_ptr<AppControlling> app, ErrorDescriber describe) {
-    MainActor::assertIsolated("runAddPanel");
+    GuiThread::assertIsolated("runAddPanel");
     bool chosen = false;
     std::exception_ptr failure;
     try {
@@ -56,10 +56,10 @@ Async<void> addOnMainActor(bool folder, std::shared_ptr<UploadsChooser> transfer
 
 Async<void> runAddPanel(bool folder, std::shared_ptr<UploadsChooser> transfers,
                         std::weak_ptr<AppControlling> app, ErrorDescriber describe) {
-    // The panel and the models behind it belong to the main actor, whoever started the action;
+    // The panel and the models behind it belong to the GUI thread, whoever started the action;
     // the caller gets its own executor back afterwards.
-    co_await onExecutor(MainActor::executor(), [&] {
-        return addOnMainActor(folder, std::move(transfers), std::move(app), std::move(describe));
+    co_await onExecutor(GuiThread::executor(), [&] {
+        return addOnGuiThread(folder, std::move(transfers), std::move(app), std::move(describe));
     });
 }
 

@@ -12,7 +12,7 @@ class AppControlling;
 class UploadsChooser;
 
 // The addFiles:/addFolder: actions of the screens that can add to the uploads. Runs the folder
-// chooser when `folder` is set, else the files chooser, on the main actor. A failure becomes a
+// chooser when `folder` is set, else the files chooser, on the GUI thread. A failure becomes a
 // notice in the uploads scope worded by `describe` (with a fallback for errors without words);
 // when something was added the main window switches to the Uploads screen. The controller is
 // held weakly while the panel is up: once it is gone, the outcome is dropped. Never throws, and

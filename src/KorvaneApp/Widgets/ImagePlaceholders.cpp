@@ -1,6 +1,6 @@
 #include "KorvaneApp/Widgets/ImagePlaceholders.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneClients/media/BlurHashDecoder.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ ImagePlaceholders::ImagePlaceholders(Decoder decoder)
     : decoder_(std::move(decoder)) {}
 
 std::shared_ptr<const Bitmap> ImagePlaceholders::blurredImage(const std::string& blurhash) {
-    MainActor::assertIsolated("ImagePlaceholders");
+    GuiThread::assertIsolated("ImagePlaceholders");
     if (auto found = blurred_.find(blurhash); found != blurred_.end()) {
         return found->second;
     }
@@ -42,7 +42,7 @@ std::shared_ptr<const Bitmap> ImagePlaceholders::blurredImage(const std::string&
 }
 
 std::optional<PlaceholderColor> ImagePlaceholders::averageColor(const std::string& blurhash) {
-    MainActor::assertIsolated("ImagePlaceholders");
+    GuiThread::assertIsolated("ImagePlaceholders");
     if (auto found = colors_.find(blurhash); found != colors_.end()) {
         return found->second;
     }

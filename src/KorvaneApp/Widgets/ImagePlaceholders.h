@@ -25,7 +25,7 @@ struct PlaceholderColor {
 // back again and again while the user scrolls: a 32 × 32 blurred bitmap, of which at most 500 are
 // kept (when full, the 100 inserted first go at once, whatever was read since), and the
 // average colour, kept for the life of the process, a text that does not decode included. Keys
-// are the texts exactly as given. Main actor only.
+// are the texts exactly as given. GUI thread only.
 class ImagePlaceholders {
 public:
     using Decoder =

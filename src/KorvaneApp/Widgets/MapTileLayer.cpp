@@ -1,7 +1,7 @@
 #include "KorvaneApp/Widgets/MapTileLayer.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/WorkerPool.h"
 #include "Imaging/ImageFile.h"
 #include "KorvaneApp/Widgets/BitmapImage.h"
@@ -52,7 +52,7 @@ MapTileLayer::MapTileLayer(TileURLTemplate source, std::filesystem::path cacheDi
     , images_(decodedTileBytes) {}
 
 void MapTileLayer::show(const std::vector<TileKey>& wanted) {
-    MainActor::assertIsolated("MapTileLayer");
+    GuiThread::assertIsolated("MapTileLayer");
     const std::set<TileKey> keep(wanted.begin(), wanted.end());
     // A tile that failed on the way is tried again once it has left the screen and come back.
     std::erase_if(unreachable_, [&](const TileKey& key) { return !keep.contains(key); });

@@ -19,14 +19,14 @@ class URLSession;
 
 // The tiles of one template for a map view: loads what the view shows, through a cached GET
 // session of its own (the downloaded tiles stay on disk, least recently used out), decodes them off
-// the main actor and keeps the decoded tiles in memory up to a number of bytes of their pixels.
+// the GUI thread and keeps the decoded tiles in memory up to a number of bytes of their pixels.
 // What the view no longer shows stops loading, its transfer aborted. A tile the server refused or
 // that did not decode (a picture far beyond a tile's size is not even decoded) is not asked for
 // again while the layer lives; one the server could not be reached for is asked for again only
-// after it left the screen and came back, so neither is fetched in a loop. Main actor only.
+// after it left the screen and came back, so neither is fetched in a loop. GUI thread only.
 class MapTileLayer {
 public:
-    // Called on the main actor whenever a tile arrived.
+    // Called on the GUI thread whenever a tile arrived.
     using Changed = std::function<void()>;
 
     // "Korvane/tiles" in $XDG_CACHE_HOME (an absolute path), else in ~/.cache.

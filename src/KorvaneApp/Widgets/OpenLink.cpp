@@ -1,7 +1,7 @@
 #include "KorvaneApp/Widgets/OpenLink.h"
 
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Lifetime.h"
-#include "Concurrency/MainActor.h"
 #include "Concurrency/Task.h"
 #include "Desktop/WebBrowser.h"
 #include "UI/Alerts.h"
@@ -41,7 +41,7 @@ void setLinkOpener(LinkOpener replacement) {
 }
 
 void openLink(const std::string& url, std::function<void(bool opened)> answer) {
-    MainActor::assertIsolated("openLink");
+    GuiThread::assertIsolated("openLink");
     if (opener()) {
         opener()(url, std::move(answer));
         return;

@@ -10,7 +10,7 @@ namespace korvane {
 // The one way the application shows a web page in the user's browser. Where no browser takes
 // the page (none installed, nothing that opens web pages), the window it was asked from says so
 // as a sheet, "Couldn’t open your browser", with the link to copy: otherwise only the terminal
-// would know. Main actor only.
+// would know. GUI thread only.
 void openLink(const std::string& url, QWidget* from);
 // The same for a caller that tells the user its own way (sign-in keeps the link in its screen):
 // `answer` says whether a browser took the page, on the main thread's event loop.

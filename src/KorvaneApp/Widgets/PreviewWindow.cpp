@@ -1,6 +1,6 @@
 #include "KorvaneApp/Widgets/PreviewWindow.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/WorkerPool.h"
 #include "Imaging/ImageFile.h"
 #include "KorvaneApp/Widgets/BitmapImage.h"
@@ -109,7 +109,7 @@ private:
 };
 
 PreviewWindow& PreviewWindow::shared() {
-    MainActor::assertIsolated("PreviewWindow.shared");
+    GuiThread::assertIsolated("PreviewWindow.shared");
     PreviewWindow*& window = sharedSlot();
     if (!window) {
         window = new PreviewWindow;
@@ -165,7 +165,7 @@ PictureLimits previewLimits(int shownSize) {
 } // namespace
 
 Async<bool> PreviewWindow::present(std::string path, std::string title) {
-    MainActor::assertIsolated("PreviewWindow.present");
+    GuiThread::assertIsolated("PreviewWindow.present");
     const auto hostWindow = [this]() -> QWidget* {
         QWidget* owner = host ? host() : nullptr;
         return owner && owner->window()->isVisible() ? owner->window() : nullptr;
@@ -246,7 +246,7 @@ Async<bool> PreviewWindow::present(std::string path, std::string title) {
 }
 
 void PreviewWindow::close() {
-    MainActor::assertIsolated("PreviewWindow.close");
+    GuiThread::assertIsolated("PreviewWindow.close");
     ++generation_;
     if (view_ && view_->isVisible()) {
         view_->hide();

@@ -25,7 +25,7 @@ public:
 // The application's one preview window, standing in for the desktop's quick preview: a frameless
 // tool window over the window it belongs to, showing one picture file and its title. It knows no
 // feature: its current user names the item it asked for, lends it the key handling, the picture's
-// frame on screen to open from, and a step run before each item shows. Main actor only.
+// frame on screen to open from, and a step run before each item shows. GUI thread only.
 class PreviewWindow {
 public:
     struct Item {

@@ -1,6 +1,6 @@
 #include "KorvaneApp/Widgets/RemoteImageLoading.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -62,7 +62,7 @@ bool RemoteImageLoading::setSource(std::optional<RemoteImageSource> source) {
 }
 
 void RemoteImageLoading::loadIfNeeded(const RemoteImageViewport& viewport) {
-    MainActor::assertIsolated("RemoteImageLoading");
+    GuiThread::assertIsolated("RemoteImageLoading");
     if (!source_ || !source_->url || !viewport.inWindow || !(viewport.width > 1) || !(viewport.height > 1)) {
         return;
     }

@@ -37,7 +37,7 @@ struct RemoteImageViewport {
 };
 
 // The loading rules of a remote image view, without the view: which bucket it needs, when it
-// asks the pipeline, and that a smaller need never replaces a larger picture. Main actor only.
+// asks the pipeline, and that a smaller need never replaces a larger picture. GUI thread only.
 class RemoteImageLoading {
 public:
     // A picture for the view: its bitmap, its bucket, and whether it arrived from a load (only

@@ -2,8 +2,8 @@
 
 #include "Concurrency/ByteBudget.h"
 #include "Concurrency/CancellationCallback.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Lifetime.h"
-#include "Concurrency/MainActor.h"
 #include "Concurrency/WorkerPool.h"
 #include "Defaults/FileReplacement.h"
 #include "Imaging/ImageFile.h"
@@ -149,7 +149,7 @@ struct RemoteImagePipeline::State : std::enable_shared_from_this<State> {
     Task<Image> startLoad(std::string url, int maxPixel, std::string key) {
         std::weak_ptr<State> weak = weak_from_this();
         running->fetch_add(1);
-        return spawn(MainActor::executor(),
+        return spawn(GuiThread::executor(),
                      [weak, session = session, bodies = bodies, url = std::move(url), maxPixel,
                       key = std::move(key), generation = generation, running = running]() -> Async<Image> {
                          struct Counted {
@@ -295,13 +295,13 @@ std::filesystem::path RemoteImagePipeline::ownerFile(const std::filesystem::path
 }
 
 RemoteImagePipeline::Image RemoteImagePipeline::cachedImage(const std::string& url, int maxPixel) {
-    MainActor::assertIsolated("RemoteImagePipeline");
+    GuiThread::assertIsolated("RemoteImagePipeline");
     const Image* found = state_->memory.find(key(url, maxPixel));
     return found ? *found : nullptr;
 }
 
 Async<RemoteImagePipeline::Image> RemoteImagePipeline::image(std::string url, int maxPixel) {
-    MainActor::assertIsolated("RemoteImagePipeline");
+    GuiThread::assertIsolated("RemoteImagePipeline");
     std::shared_ptr<State> state = state_;
     const std::string k = key(url, maxPixel);
     if (const Image* found = state->memory.find(k)) {
@@ -317,8 +317,8 @@ Async<RemoteImagePipeline::Image> RemoteImagePipeline::image(std::string url, in
 
     Image result;
     {
-        // Runs on whichever thread cancels; the bookkeeping waits for the main actor.
-        Executor* main = &MainActor::executor();
+        // Runs on whichever thread cancels; the bookkeeping waits for the GUI thread.
+        Executor* main = &GuiThread::executor();
         std::weak_ptr<State> weak = state;
         CancellationCallback onCancel(currentTask(), [main, weak, k, waiter] {
             main->post([weak, k, waiter] {
@@ -343,7 +343,7 @@ Async<RemoteImagePipeline::Image> RemoteImagePipeline::image(std::string url, in
 }
 
 void RemoteImagePipeline::followOwner(const Owner& owner) {
-    MainActor::assertIsolated("RemoteImagePipeline");
+    GuiThread::assertIsolated("RemoteImagePipeline");
     auto& state = *state_;
     const auto file = ownerFile(state.configuration.cacheDirectory);
     if (!state.ownerRead) {
@@ -360,7 +360,7 @@ void RemoteImagePipeline::followOwner(const Owner& owner) {
 }
 
 void RemoteImagePipeline::purge() {
-    MainActor::assertIsolated("RemoteImagePipeline");
+    GuiThread::assertIsolated("RemoteImagePipeline");
     state_->purge();
 }
 

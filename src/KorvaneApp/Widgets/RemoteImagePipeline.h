@@ -20,11 +20,11 @@ namespace korvane {
 class URLSession;
 
 // The one loader of the service's pictures: downloads an image once per URL and size bucket
-// however many callers wait, decodes it off the main actor into a bitmap no longer than the
+// however many callers wait, decodes it off the GUI thread into a bitmap no longer than the
 // bucket on its longest side, and keeps bitmaps in memory and the downloaded bytes in a URL cache
 // on disk. A download nobody waits for any more is cancelled. Only a picture that decoded is kept
 // on disk: one refused (beyond its place's limits) or that is no picture is fetched anew the next
-// time, and one the cache held from before is dropped from it. Main actor only.
+// time, and one the cache held from before is dropped from it. GUI thread only.
 //
 // The pictures are the signed-in account's own: when the account or the server environment
 // changes, everything cached and loading is dropped. The owner is recorded beside the disk cache,

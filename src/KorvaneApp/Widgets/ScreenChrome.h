@@ -32,7 +32,7 @@ private:
 };
 
 // What a screen offers the main window: its toolbar items after the fixed ones, and the window's
-// title and subtitle while it is shown. Screens are widgets that also implement this. Main actor
+// title and subtitle while it is shown. Screens are widgets that also implement this. GUI thread
 // only.
 class ScreenChrome {
 public:

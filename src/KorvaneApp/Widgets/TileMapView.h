@@ -49,7 +49,7 @@ public:
 
 // A slippy map of XYZ tiles in Web Mercator with annotation views, clustering and overlays. The
 // tiles come from the template given (KORVANE_TILE_URL at start, see configured()); without one
-// the map is a plain background with a graticule. Main actor only.
+// the map is a plain background with a graticule. GUI thread only.
 class TileMapView : public QWidget {
 public:
     struct Options {

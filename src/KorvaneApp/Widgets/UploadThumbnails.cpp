@@ -1,7 +1,7 @@
 #include "KorvaneApp/Widgets/UploadThumbnails.h"
 
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/WorkerPool.h"
 #include "Imaging/ImageFile.h"
 #include "Imaging/RawPreview.h"
@@ -62,13 +62,13 @@ std::shared_ptr<UploadThumbnails> UploadThumbnails::make(LocalPath localPath, Re
 }
 
 UploadThumbnails::Image UploadThumbnails::cachedImage(const std::string& itemID) {
-    MainActor::assertIsolated("UploadThumbnails");
+    GuiThread::assertIsolated("UploadThumbnails");
     const Image* found = cache_.find(itemID);
     return found ? *found : nullptr;
 }
 
 Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID, Wanted wanted) {
-    MainActor::assertIsolated("UploadThumbnails");
+    GuiThread::assertIsolated("UploadThumbnails");
     if (Image cached = cachedImage(itemID)) {
         co_return cached;
     }
@@ -80,7 +80,7 @@ Async<UploadThumbnails::Image> UploadThumbnails::thumbnail(std::string itemID, W
         std::weak_ptr<UploadThumbnails> weak = weak_from_this();
         // The clock outlives the cache (the process's own, or a test's).
         Clock* settleClock = wanted ? &clock_ : nullptr;
-        auto task = work_.spawn(MainActor::executor(), [weak, itemID, settleClock]() -> Async<Image> {
+        auto task = work_.spawn(GuiThread::executor(), [weak, itemID, settleClock]() -> Async<Image> {
             // Cut short by the take-down, the settle ends the request with nothing (below).
             if (settleClock) {
                 const SleepEnd settled = co_await settleClock->sleepReporting(settleTime);

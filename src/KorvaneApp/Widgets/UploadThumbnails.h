@@ -27,7 +27,7 @@ namespace korvane {
 // order, concurrent requests for one item joined into one render, and the 240 most recently used
 // kept. A row's request waits a short settle first, so that rows that only pass through the view
 // (a batch of fast uploads moves each row on within a fraction of a second) cost no decode. One
-// per run, in its component registry. Main actor only.
+// per run, in its component registry. GUI thread only.
 class UploadThumbnails : public std::enable_shared_from_this<UploadThumbnails> {
 public:
     using Image = std::shared_ptr<const Bitmap>;

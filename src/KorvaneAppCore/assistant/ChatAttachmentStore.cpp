@@ -2,7 +2,7 @@
 
 #include "Base/FindError.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/WorkerPool.h"
 #include "Crypto/Crypto.h"
 #include "Imaging/ImageFile.h"
@@ -137,7 +137,7 @@ void ChatAttachmentStore::startPipeline(const std::string& id, std::string data,
                                         std::optional<std::string> contentType, bool isImage) {
     const int previewSize = std::max(1, static_cast<int>(std::lround(thumbnailSize_)));
     auto task = spawn(
-        MainActor::executor(),
+        GuiThread::executor(),
         [weak = weak_from_this(), id, data = std::move(data), filename = std::move(filename),
          contentType = std::move(contentType), isImage, previewSize]() -> Async<void> {
             if (isImage) {
@@ -207,8 +207,8 @@ Async<void> ChatAttachmentStore::upload(std::string id, AssistantAttachmentFile 
     if (isCancelled() || isClosed()) {
         co_return;
     }
-    Executor& main = MainActor::executor();
-    // Reports come from any thread and may come late: each is carried to the main actor, where
+    Executor& main = GuiThread::executor();
+    // Reports come from any thread and may come late: each is carried to the GUI thread, where
     // one for an item that no longer uploads is dropped.
     auto progress = [weak = weak_from_this(), id, &main](double fraction) {
         main.post([weak, id, fraction] {
@@ -272,7 +272,7 @@ void ChatAttachmentStore::retry(const std::string& id) {
             co_await self->upload(id, prepared);
         }
     };
-    auto task = spawn(MainActor::executor(), std::move(again));
+    auto task = spawn(GuiThread::executor(), std::move(again));
     if (!task.isFinished()) {
         setTask(id, std::move(task));
     }

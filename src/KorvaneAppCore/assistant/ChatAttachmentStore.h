@@ -26,7 +26,7 @@ class AssistantTurnStreaming;
 // added; an accepted one gets a small upright preview (pictures), is prepared for upload and
 // uploaded in a task of its own, its entry showing progress and outcome. At most four files, no
 // empty one, and after preparation within the picture or PDF limit. One per chat session, made
-// shared (its pipelines hold it). Main actor only.
+// shared (its pipelines hold it). GUI thread only.
 class ChatAttachmentStore : public std::enable_shared_from_this<ChatAttachmentStore> {
 public:
     // Turns the added bytes, name and content type into the file to upload; may throw

@@ -12,7 +12,7 @@ namespace korvane {
 
 // The library items attached to the next message of a chat, as the composer shows them: at most
 // six, never one item twice (references are matched by key, whatever their labels), and whether
-// the last add was refused because the message was full. One per chat session. Main actor only.
+// the last add was refused because the message was full. One per chat session. GUI thread only.
 class ChatContextStore {
 public:
     enum class Rejection { full };

@@ -19,7 +19,7 @@ class ChatDataSource;
 // are appended, and a chat is taken out of the list at once when it is deleted and put back when
 // the deletion fails. Only the newest first-page load applies its answer; a next page started
 // before it is dropped. Holds no task of its own: whoever calls the operations owns them. Made
-// shared (the operations keep it alive while they wait). Main actor only.
+// shared (the operations keep it alive while they wait). GUI thread only.
 class ChatHistoryModel : public std::enable_shared_from_this<ChatHistoryModel> {
 public:
     enum class State { idle, loading, loaded, empty, failed };

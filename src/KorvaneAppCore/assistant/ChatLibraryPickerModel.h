@@ -38,7 +38,7 @@ std::optional<std::string> searchTerm(ChatLibraryKind kind, std::string_view typ
 // lives) and the references picked, at most six. Loads go through the network service handed in
 // with each call, always to the service, 48 items a page; a failed load shows as the current
 // pager's `error`. Starts no task, holds no timer: the screen debounces and asks. Made shared (a
-// load keeps it alive while it waits). Main actor only.
+// load keeps it alive while it waits). GUI thread only.
 class ChatLibraryPickerModel : public std::enable_shared_from_this<ChatLibraryPickerModel> {
 public:
     using PhotoPage = KorvaneAPI::ImagesQuery::Data::Images;

@@ -1,7 +1,7 @@
 #include "KorvaneAppCore/assistant/ChatLocationSharing.h"
 
 #include "Concurrency/CancellationCallback.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Race.h"
 #include "Concurrency/WorkerPool.h"
 #include "Defaults/UserDefaults.h"
@@ -10,7 +10,7 @@
 
 namespace korvane {
 
-ChatLocationSharing::Locate ChatLocationSharing::offMainActor(BlockingLocate locate) {
+ChatLocationSharing::Locate ChatLocationSharing::offGuiThread(BlockingLocate locate) {
     return [locate = std::move(locate)]() -> Async<LocateResult> {
         auto cancelled = std::make_shared<std::atomic<bool>>(false);
         CancellationCallback onCancel(currentTask(), [cancelled] { cancelled->store(true); });
@@ -79,7 +79,7 @@ void ChatLocationSharing::refresh() {
         status_.set(Status::locating);
     }
     fetching_ = true;
-    refreshTask_ = spawn(MainActor::executor(), [weak = weak_from_this()]() -> Async<void> {
+    refreshTask_ = spawn(GuiThread::executor(), [weak = weak_from_this()]() -> Async<void> {
         Locate locate;
         if (auto self = weak.lock()) {
             locate = self->locate_;

@@ -20,7 +20,7 @@ class UserDefaults;
 // switch is stored under "assistantLocationSharing" (missing reads off). While it is on, a fix
 // 300 s old or older is fetched anew when a turn asks; a turn waits at most 3 s for a fetch, which
 // goes on afterwards and serves later turns. One per chat session, made shared (its fetch holds it
-// weakly). Main actor only.
+// weakly). GUI thread only.
 class ChatLocationSharing : public std::enable_shared_from_this<ChatLocationSharing> {
 public:
     using Date = std::chrono::system_clock::time_point;
@@ -44,7 +44,7 @@ public:
         static LocateResult unavailable() { return {Case::unavailable, 0, 0, std::nullopt, {}}; }
     };
 
-    // Obtains one location on the main actor; a failure counts as `unavailable`.
+    // Obtains one location on the GUI thread; a failure counts as `unavailable`.
     using Locate = std::function<Async<LocateResult>()>;
     using Now = std::function<Date()>;
 
@@ -54,7 +54,7 @@ public:
         std::function<LocateResult(std::chrono::milliseconds limit, const std::function<bool()>& cancelled)>;
     // `locate` on a worker thread with the system's 12-second limit, told when the fetch is
     // cancelled; how the desktop's location service is reached.
-    static Locate offMainActor(BlockingLocate locate);
+    static Locate offGuiThread(BlockingLocate locate);
 
     static constexpr std::string_view defaultsKey = "assistantLocationSharing";
     static constexpr std::chrono::seconds systemTimeLimit{12};

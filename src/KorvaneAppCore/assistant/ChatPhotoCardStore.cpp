@@ -1,7 +1,7 @@
 #include "KorvaneAppCore/assistant/ChatPhotoCardStore.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneClients/assistant/ChatDataSource.h"
 
 namespace korvane {
@@ -115,7 +115,7 @@ void ChatPhotoCardStore::startLoad(std::int64_t id, const std::shared_ptr<ChatDa
                                    bool keepsHeldCard) {
     std::weak_ptr<ChatPhotoCardStore> weakStore = weak_from_this();
     std::weak_ptr<ChatDataSource> weakSource = source;
-    auto load = spawn(MainActor::executor(),
+    auto load = spawn(GuiThread::executor(),
                       [weakStore, weakSource, id, generation = generation_, keepsHeldCard]() -> Async<void> {
                           Outcome outcome;
                           if (auto source = weakSource.lock()) {

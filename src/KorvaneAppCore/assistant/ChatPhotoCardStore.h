@@ -20,7 +20,7 @@ class ChatDataSource;
 // the chat data source handed with each request. At most one load per photo runs at a time; a
 // held card is never asked for again until it is marked stale, and stays visible while it is
 // reloaded; answers from before a reset change nothing. Ids below 1 are ignored. One per chat
-// session, made shared (loads hold it weakly). Main actor only.
+// session, made shared (loads hold it weakly). GUI thread only.
 class ChatPhotoCardStore : public std::enable_shared_from_this<ChatPhotoCardStore> {
 public:
     struct State {

@@ -3,7 +3,7 @@
 // questions, choices and plans.
 #include "Base/FindError.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TaskGroup.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
@@ -263,7 +263,7 @@ void ChatSessionModel::didBecomeActive() {
     if (!chatId() || phase() != Phase::idle) {
         return;
     }
-    loadTask_ = spawn(MainActor::executor(), [weak = weak_from_this(), id = *chatId()]() -> Async<void> {
+    loadTask_ = spawn(GuiThread::executor(), [weak = weak_from_this(), id = *chatId()]() -> Async<void> {
         if (auto self = weak.lock()) {
             co_await self->openChat(id);
         }

@@ -1,7 +1,7 @@
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneAppCore/assistant/ChatSkillQuery.h"
 #include "KorvaneClients/assistant/AIPreferences.h"

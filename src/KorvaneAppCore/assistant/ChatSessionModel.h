@@ -53,7 +53,7 @@ struct ChatBackgroundActivityID {
 // the chosen model, effort, picture model and mode, the credits last reported and what the session
 // is doing. It sends turns and streams their replies, opens, renames and deletes stored chats and
 // refreshes the catalogs. Made shared (its tasks hold it weakly); the owner calls `shutdown` before
-// letting it go. Main actor only; every observed field tells only of real changes unless it says
+// letting it go. GUI thread only; every observed field tells only of real changes unless it says
 // otherwise.
 class ChatSessionModel : public std::enable_shared_from_this<ChatSessionModel> {
 public:

@@ -2,7 +2,7 @@
 // and the request, the reply streams into the live message, and every way a turn ends leaves the
 // session idle.
 #include "Base/FindError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Crypto/Crypto.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneClients/assistant/AssistantTurnStreaming.h"
@@ -114,7 +114,7 @@ void ChatSessionModel::startTurn(AssistantTurnRequest request, std::optional<Com
     phase_.set(Phase::submitted);
     const int token = ++turnToken_;
     beginBackgroundActivity();
-    turnTask_ = spawn(MainActor::executor(),
+    turnTask_ = spawn(GuiThread::executor(),
                       [weak = weak_from_this(), request = std::move(request), token,
                        snapshot = std::move(snapshot)]() -> Async<void> {
                           co_await runTurn(weak, request, token, snapshot);
@@ -361,7 +361,7 @@ void ChatSessionModel::finishTurn(bool refreshCreditsAfter) {
     endBackgroundActivity();
     bumpHistoryRevision();
     if (refreshCreditsAfter) {
-        followUpTask_ = spawn(MainActor::executor(), [weak = weak_from_this()]() -> Async<void> {
+        followUpTask_ = spawn(GuiThread::executor(), [weak = weak_from_this()]() -> Async<void> {
             co_await refreshCreditsOf(weak);
         });
     }

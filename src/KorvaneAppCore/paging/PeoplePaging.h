@@ -22,7 +22,7 @@ std::string pageErrorText(const std::exception_ptr& error);
 // always starts and wins over every load started before it (a generation counter); a next page is
 // refused while a load runs or when no further page exists. A failure leaves the pages as they are
 // and shows as `error`; after a failed refresh, the next next-page request refreshes again. The
-// pager must outlive its loads. Main actor only.
+// pager must outlive its loads. GUI thread only.
 template <class Page> class PeoplePaging {
 public:
     using Fetch = std::function<Async<Page>(std::int32_t page)>;

@@ -3,7 +3,7 @@
 #include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneGraphQL/operations/mutations/UpdatePreferencesMutation.h"
 #include "KorvaneGraphQL/operations/queries/PreferencesQuery.h"
@@ -46,7 +46,7 @@ AIPreferences& AIPreferences::shared() {
 }
 
 Async<void> AIPreferences::load(AIPreferenceClient& client) {
-    MainActor::assertIsolated("AIPreferences::load");
+    GuiThread::assertIsolated("AIPreferences::load");
     if (isSaving()) {
         co_return;
     }
@@ -76,7 +76,7 @@ Async<void> AIPreferences::load(AIPreferenceClient& client) {
 
 Async<void> AIPreferences::save(bool enabled, AIPreferenceClient& client,
                                 std::optional<std::string> consentProvider) {
-    MainActor::assertIsolated("AIPreferences::save");
+    GuiThread::assertIsolated("AIPreferences::save");
     if (isSaving() || !isLoaded()) {
         co_return;
     }

@@ -39,7 +39,7 @@ private:
 
 // The account's AI-features switch as the interface shows it: loaded, saved with its consent,
 // put back with a message when a save fails. A generation counter drops answers that a newer save
-// or a reset overtook. Main actor only; every field tells its observers only of real changes.
+// or a reset overtook. GUI thread only; every field tells its observers only of real changes.
 class AIPreferences {
 public:
     static constexpr std::string_view saveFailureMessage =

@@ -1,6 +1,6 @@
 #include "KorvaneClients/assistant/NetworkServiceChatDataSource.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneClients/service/NetworkError.h"
 #include "KorvaneClients/service/NetworkService.h"
@@ -34,7 +34,7 @@ template <class Query> Async<typename Query::Data> ask(NetworkService& service, 
 } // namespace
 
 Async<ChatDataSource::StoredChat> NetworkServiceChatDataSource::chat(std::string id) {
-    return onExecutor(MainActor::executor(), [this, id = std::move(id)]() -> Async<StoredChat> {
+    return onExecutor(GuiThread::executor(), [this, id = std::move(id)]() -> Async<StoredChat> {
         auto data = co_await ask(*service_, API::AssistantChatQuery(id));
         StoredChat out;
         if (auto chat = data.me().assistantChat()) {
@@ -48,7 +48,7 @@ Async<ChatDataSource::StoredChat> NetworkServiceChatDataSource::chat(std::string
 
 Async<ChatDataSource::ChatPage> NetworkServiceChatDataSource::chats(std::int32_t page,
                                                                     std::int32_t pageSize) {
-    return onExecutor(MainActor::executor(), [this, page, pageSize]() -> Async<ChatPage> {
+    return onExecutor(GuiThread::executor(), [this, page, pageSize]() -> Async<ChatPage> {
         auto data = co_await ask(
             *service_, API::AssistantChatListQuery(API::InputPagination{.page = page, .pageSize = pageSize}));
         auto list = data.me().assistantChats();
@@ -62,7 +62,7 @@ Async<ChatDataSource::ChatPage> NetworkServiceChatDataSource::chats(std::int32_t
 }
 
 Async<void> NetworkServiceChatDataSource::deleteChat(std::string id) {
-    return onExecutor(MainActor::executor(), [this, id = std::move(id)]() -> Async<void> {
+    return onExecutor(GuiThread::executor(), [this, id = std::move(id)]() -> Async<void> {
         auto data = co_await service_->perform(API::DeleteAssistantChatMutation(id));
         if (!data.deleteAssistantChat()) {
             throw NetworkError::noData();
@@ -71,7 +71,7 @@ Async<void> NetworkServiceChatDataSource::deleteChat(std::string id) {
 }
 
 Async<AssistantChatSummary> NetworkServiceChatDataSource::renameChat(std::string id, std::string title) {
-    return onExecutor(MainActor::executor(),
+    return onExecutor(GuiThread::executor(),
                       [this, id = std::move(id), title = std::move(title)]() -> Async<AssistantChatSummary> {
                           auto data = co_await service_->perform(API::RenameAssistantChatMutation(id, title));
                           auto chat = data.renameAssistantChat();
@@ -80,7 +80,7 @@ Async<AssistantChatSummary> NetworkServiceChatDataSource::renameChat(std::string
 }
 
 Async<std::vector<AssistantModelOption>> NetworkServiceChatDataSource::models() {
-    return onExecutor(MainActor::executor(), [this]() -> Async<std::vector<AssistantModelOption>> {
+    return onExecutor(GuiThread::executor(), [this]() -> Async<std::vector<AssistantModelOption>> {
         auto data = co_await ask(*service_, API::AssistantModelsQuery());
         std::vector<AssistantModelOption> out;
         for (const auto& model : data.assistantModels()) {
@@ -98,7 +98,7 @@ Async<std::vector<AssistantModelOption>> NetworkServiceChatDataSource::models() 
 }
 
 Async<std::vector<AssistantSkillOption>> NetworkServiceChatDataSource::skills() {
-    return onExecutor(MainActor::executor(), [this]() -> Async<std::vector<AssistantSkillOption>> {
+    return onExecutor(GuiThread::executor(), [this]() -> Async<std::vector<AssistantSkillOption>> {
         auto data = co_await ask(*service_, API::AssistantAiSkillsQuery());
         auto entries = data.myAiSkills();
         std::erase_if(entries, [](const auto& entry) { return !entry.enabled(); });
@@ -114,14 +114,14 @@ Async<std::vector<AssistantSkillOption>> NetworkServiceChatDataSource::skills() 
 }
 
 Async<std::int64_t> NetworkServiceChatDataSource::credits() {
-    return onExecutor(MainActor::executor(), [this]() -> Async<std::int64_t> {
+    return onExecutor(GuiThread::executor(), [this]() -> Async<std::int64_t> {
         auto data = co_await ask(*service_, API::AssistantCreditsQuery());
         co_return data.me().creditBalance();
     });
 }
 
 Async<std::vector<AssistantImageModelOption>> NetworkServiceChatDataSource::imageModels() {
-    return onExecutor(MainActor::executor(), [this]() -> Async<std::vector<AssistantImageModelOption>> {
+    return onExecutor(GuiThread::executor(), [this]() -> Async<std::vector<AssistantImageModelOption>> {
         auto data = co_await ask(*service_, API::AssistantImageModelsQuery());
         std::vector<AssistantImageModelOption> out;
         for (const auto& model : data.assistantImageModels()) {
@@ -132,7 +132,7 @@ Async<std::vector<AssistantImageModelOption>> NetworkServiceChatDataSource::imag
 }
 
 Async<std::optional<PhotoCardDetails>> NetworkServiceChatDataSource::photoCard(std::int64_t id) {
-    return onExecutor(MainActor::executor(), [this, id]() -> Async<std::optional<PhotoCardDetails>> {
+    return onExecutor(GuiThread::executor(), [this, id]() -> Async<std::optional<PhotoCardDetails>> {
         // The service's argument is a 32-bit integer: no photo has an id beyond it.
         if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max()) {
             co_return std::nullopt;

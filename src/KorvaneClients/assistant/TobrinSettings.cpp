@@ -2,7 +2,7 @@
 
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneClients/service/NetworkService.h"
 #include "KorvaneGraphQL/operations/mutations/UpdateMemoryPreferencesMutation.h"
 #include "KorvaneGraphQL/operations/mutations/UpdatePreferencesMutation.h"
@@ -45,7 +45,7 @@ void TobrinSettings::Values::set(Switch which, bool on) {
 }
 
 void TobrinSettings::reset() {
-    MainActor::assertIsolated("TobrinSettings::reset");
+    GuiThread::assertIsolated("TobrinSettings::reset");
     ++generation_;
     values_.set(std::nullopt);
     loadFailed_.set(false);
@@ -54,7 +54,7 @@ void TobrinSettings::reset() {
 }
 
 Async<void> TobrinSettings::load(Client& client) {
-    MainActor::assertIsolated("TobrinSettings::load");
+    GuiThread::assertIsolated("TobrinSettings::load");
     const int token = ++generation_;
     try {
         Values fetched = co_await client.fetchValues();
@@ -75,7 +75,7 @@ Async<void> TobrinSettings::load(Client& client) {
 }
 
 Async<void> TobrinSettings::set(Switch which, bool on, Client& client) {
-    MainActor::assertIsolated("TobrinSettings::set");
+    GuiThread::assertIsolated("TobrinSettings::set");
     if (!values() || saving().contains(which)) {
         co_return;
     }

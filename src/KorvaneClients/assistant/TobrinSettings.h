@@ -15,7 +15,7 @@ class NetworkService;
 // The assistant's privacy switches held by the account's preferences on the service, and the
 // account's custom AI provider. Loads are guarded by a generation (only the newest answer counts,
 // a reset drops everything in flight); each switch saves on its own and is put back alone when
-// its save fails. Main actor only.
+// its save fails. GUI thread only.
 class TobrinSettings {
 public:
     enum class Switch { starRatings, comments, memory, learnFromChats };

@@ -3,7 +3,7 @@
 #include "Base/FindError.h"
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "KorvaneClients/auth/AuthError.h"
 #include "KorvaneCore/client/KorvaneClient.h"
@@ -44,9 +44,9 @@ Async<void> AuthInterceptor::endSession() {
     KorvaneClientConfiguration configuration = configuration_();
     co_await configuration.recovery->ended();
     if (AuthCallbackHolder::Callback callback = callbackHolder_->onUnauthorized()) {
-        // The application's reaction touches main-actor state; wait until it has run, then go
+        // The application's reaction touches GUI-thread state; wait until it has run, then go
         // on where this request was.
-        Task<void> onMain = spawn(MainActor::executor(), [callback]() -> Async<void> {
+        Task<void> onMain = spawn(GuiThread::executor(), [callback]() -> Async<void> {
             callback();
             co_return;
         });

@@ -86,7 +86,7 @@ public:
     const std::shared_ptr<AuthCallbackHolder>& callbackHolder() const noexcept { return callbackHolder_; }
     const std::shared_ptr<GraphQLCacheGate>& cacheGate() const noexcept { return cacheGate_; }
 
-    // Runs on the main actor when a request finds the session lost for good.
+    // Runs on the GUI thread when a request finds the session lost for good.
     AuthCallbackHolder::Callback onUnauthorized() const { return callbackHolder_->onUnauthorized(); }
     void setOnUnauthorized(AuthCallbackHolder::Callback callback) {
         callbackHolder_->setOnUnauthorized(std::move(callback));

@@ -1,6 +1,6 @@
 #include "KorvaneCore/client/AccountGates.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneCore/client/NotificationCenter.h"
 
 namespace korvane {
@@ -9,9 +9,9 @@ namespace {
 
 void postOnMain(Notification notification) {
     auto deliver = [n = std::move(notification)] { NotificationCenter::defaultCenter().post(n); };
-    // Without a main actor (a tool or a test without one) there is no thread to prefer.
-    if (MainActor::isInstalled()) {
-        MainActor::executor().post(std::move(deliver));
+    // Without a GUI thread (a tool or a test without one) there is no thread to prefer.
+    if (GuiThread::isInstalled()) {
+        GuiThread::executor().post(std::move(deliver));
     } else {
         deliver();
     }

@@ -13,7 +13,7 @@ struct AccountSuspensionGate {
     static constexpr std::string_view messageKey = "message";
 
     static bool matches(const std::optional<std::string>& reason);
-    // Posts on the main actor without waiting; the notice carries the service's message.
+    // Posts on the GUI thread without waiting; the notice carries the service's message.
     static void post(std::string message);
 };
 

@@ -1,6 +1,6 @@
 #include "KorvaneTransfer/status/UploadSummary.h"
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "KorvaneTransfer/status/UploadStatePredicates.h"
 
 #include <optional>
@@ -9,7 +9,7 @@ namespace korvane {
 
 namespace {
 
-// The tally last made on the main actor, of the list it was made of: the window asks for the
+// The tally last made on the GUI thread, of the list it was made of: the window asks for the
 // tally of one state from the page, its header, the menu, the status panel and the notch, each a
 // walk over every item of a batch of thousands, several times a second while it runs. Held here,
 // the list is shared, so that no one changes it in place any more: a change takes a list of its
@@ -30,7 +30,7 @@ thread_local std::optional<LastTally> lastTally;
 UploadSummary::UploadSummary(const UploadQueueState& state) {
     const bool completed = state.phase == UploadPhase::completed;
     const bool onHold = sendingOnHold(state);
-    if (!MainActor::isCurrent()) {
+    if (!GuiThread::isCurrent()) {
         tally(state, completed, onHold);
         return;
     }

@@ -3,7 +3,7 @@
 // The built `korvane` against the local stand-in of the service, under a virtual display of its
 // own, driven only as a user drives it and judged from the service's journal, the shared files in
 // `~/.korvane` and pictures of the screen.
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneCore/json/JSONValue.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Event.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/App/RuntimeTransfers.h"
@@ -136,7 +136,7 @@ inline std::string firstRun(int id, int photos, bool unconfirmed = false) {
 }
 
 // A temporary home and data folders, the loopback server as the API host, a test loop as the
-// main actor and a manual clock. The server knows which access token belongs to which user and
+// GUI thread and a manual clock. The server knows which access token belongs to which user and
 // how many photos each account has.
 struct RuntimeFixture : ::testing::Test {
     // What the server answers from comes first, so that it goes last: a request of a run still

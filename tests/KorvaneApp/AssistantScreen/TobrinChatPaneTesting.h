@@ -3,7 +3,7 @@
 // The assistant's store of one signed-in account against the local service in this process: its
 // conversation streams the service's scripted replies, and the service's journal tells what was
 // sent. The pane and the screen are tested over it.
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"

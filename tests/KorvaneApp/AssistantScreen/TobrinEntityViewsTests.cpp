@@ -1,4 +1,4 @@
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/AssistantScreen/TobrinCardsTesting.h"
 #include "KorvaneApp/AssistantScreen/TobrinEntityViews.h"

@@ -1,6 +1,6 @@
 // The assistant's home, plan card and notices over a real store whose session talks to the local
 // service's scripted assistant; the service's journal tells what each turn sent.
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "Defaults/UserDefaults.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"

@@ -1,5 +1,5 @@
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Lifetime.h"
-#include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/AssistantScreen/TobrinHostTesting.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
@@ -26,7 +26,7 @@ using namespace korvane::testing;
 
 namespace {
 
-// The kit's views on a main actor of the test's own (the chip's picture loads on it).
+// The kit's views on a GUI thread of the test's own (the chip's picture loads on it).
 struct TobrinKit : KitFixture {
     TestLoop loop;
     ScopedMainExecutor main{loop};

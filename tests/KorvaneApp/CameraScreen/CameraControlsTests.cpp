@@ -1,5 +1,5 @@
 #include "KorvaneApp/CameraScreen/CameraControls.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/SwitchButton.h"
 #include "UI/Label.h"
@@ -14,7 +14,7 @@ using namespace korvane;
 
 namespace {
 
-using CameraControlsTest = MainActorFixture;
+using CameraControlsTest = GuiThreadFixture;
 
 // What happens to a hold button, from the user's hand or the desktop.
 enum class Step {

@@ -1,6 +1,6 @@
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/CameraScreen/CameraDirectoryChooser.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/FileChooserDriving.h"
 #include "UI/Appearance.h"
 #include "testing/TemporaryDirectory.h"
@@ -21,7 +21,7 @@ namespace fixtures = korvane::testing;
 
 namespace {
 
-struct CameraDirectoryChooserTest : MainActorFixture {
+struct CameraDirectoryChooserTest : GuiThreadFixture {
     // The question as the user sees it, in both appearances, for looking at.
     static void takePictures(QWidget* chooser) {
         QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
@@ -39,7 +39,7 @@ struct CameraDirectoryChooserTest : MainActorFixture {
 };
 
 // Asked from the session's side (a pool thread here, the service's strand in the application), the
-// chooser comes up on the main actor: on the active window, else on the main window while it is on
+// chooser comes up on the GUI thread: on the active window, else on the main window while it is on
 // screen, else on its own; Cancel gives nothing and Choose the folder shown.
 TEST_F(CameraDirectoryChooserTest, TheFolderChosenOnTheActiveOrMainWindowOrOnItsOwnIsTheAnswer) {
     fixtures::TemporaryDirectory folder;

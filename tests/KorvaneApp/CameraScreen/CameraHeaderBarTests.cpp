@@ -1,7 +1,7 @@
 #include "CameraPageSupport.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraHeaderBar.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/SegmentedPicker.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
@@ -18,7 +18,7 @@
 namespace korvane {
 namespace {
 
-class CameraHeaderBarTest : public MainActorFixture {
+class CameraHeaderBarTest : public GuiThreadFixture {
 protected:
     void SetUp() override {
         bar = new CameraHeaderBar();

@@ -1,7 +1,7 @@
 #include "CameraScreenTesting.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Continuation.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Camera/CameraModel.h"

@@ -1,5 +1,5 @@
 #include "CameraScreenTesting.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Camera/CCAPICameraClient.h"

@@ -3,7 +3,7 @@
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
 #include "KorvaneApp/CameraScreen/CameraTextRows.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "UI/Label.h"
 
@@ -15,7 +15,7 @@ using korvane::testing::saveCameraPicture;
 
 namespace {
 
-using CameraKitPicturesTest = MainActorFixture;
+using CameraKitPicturesTest = GuiThreadFixture;
 
 // A sample page of the kit and a state view, light and dark, for looking at.
 TEST_F(CameraKitPicturesTest, TheKitInBothAppearances) {

@@ -1,5 +1,5 @@
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/SettingsSeparator.h"
 #include "UI/Label.h"
 #include "testing/qt/WidgetsOfType.h"
@@ -13,7 +13,7 @@ using namespace korvane;
 
 namespace {
 
-using CameraLayoutTest = MainActorFixture;
+using CameraLayoutTest = GuiThreadFixture;
 
 QWidget* block(int width, int height) {
     auto* view = new QWidget();

@@ -1,5 +1,5 @@
 #include "KorvaneApp/CameraScreen/CameraLiveParts.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "UI/Label.h"
 
 #include <QAction>
@@ -12,7 +12,7 @@
 namespace korvane {
 namespace {
 
-using CameraLivePartsTest = MainActorFixture;
+using CameraLivePartsTest = GuiThreadFixture;
 
 CameraSettingSnapshot texts(std::string value, std::vector<std::string> ability) {
     return CameraSettingSnapshot::stringSetting(std::move(value), std::move(ability));

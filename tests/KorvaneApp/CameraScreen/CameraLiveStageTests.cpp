@@ -1,5 +1,5 @@
 #include "KorvaneApp/CameraScreen/CameraLiveViewStage.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "UI/Label.h"
 
 #include <QTest>
@@ -8,7 +8,7 @@
 namespace korvane {
 namespace {
 
-using CameraLiveStageTest = MainActorFixture;
+using CameraLiveStageTest = GuiThreadFixture;
 
 // A frame of width × height whose picture was decoded at a quarter of its size, as a small stage
 // shows it: clicks and the overlay still count in the frame's own pixels.

@@ -2,7 +2,7 @@
 
 #include "CameraScreenTesting.h"
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/WorkerPool.h"
@@ -39,7 +39,7 @@
 namespace korvane::testing {
 
 // A camera page's world: a real camera model whose session talks to the camera emulator on
-// loopback, on a test loop that is the main actor, with a manual clock and the real error centre.
+// loopback, on a test loop that is the GUI thread, with a manual clock and the real error centre.
 class CameraPageTest : public ::testing::Test {
 protected:
     CameraPageTest() = default;

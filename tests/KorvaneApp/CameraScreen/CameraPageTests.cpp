@@ -1,6 +1,6 @@
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraPage.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/PageScrollView.h"
 #include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Accessibility.h"
@@ -16,7 +16,7 @@ using namespace korvane;
 
 namespace {
 
-struct CameraPageTest : MainActorFixture {
+struct CameraPageTest : GuiThreadFixture {
     static void settle(QWidget* page) {
         for (int i = 0; i < 4; ++i) {
             QCoreApplication::sendPostedEvents();

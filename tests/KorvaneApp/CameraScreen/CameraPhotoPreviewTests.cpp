@@ -3,7 +3,7 @@
 #include "KorvaneApp/Camera/CameraPreviewFiles.h"
 #include "KorvaneApp/CameraScreen/CameraHUDBadge.h"
 #include "KorvaneApp/CameraScreen/CameraPreview.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/PrivatePreviewFolder.h"
 #include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Accessibility.h"
@@ -124,7 +124,7 @@ TEST(CameraPreviewFiles, AFileThatCannotBeWrittenIsReportedAsThePreviewsFailure)
     }
 }
 
-struct CameraLargePictureTest : MainActorFixture {
+struct CameraLargePictureTest : GuiThreadFixture {
     fixtures::TemporaryDirectory folder;
     CameraLargePictureView view;
     int opened = 0;

@@ -4,7 +4,7 @@
 #include "KorvaneApp/CameraScreen/CameraHeaderBar.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraRootView.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
 #include "UI/Animation.h"
 #include "UI/Appearance.h"
@@ -49,7 +49,7 @@ public:
     std::string what;
 };
 
-struct CameraRootTest : MainActorFixture {
+struct CameraRootTest : GuiThreadFixture {
     fixtures::CameraEmulator emulator{{.authentication = false}};
     std::shared_ptr<ManualClock> sessionClock = std::make_shared<ManualClock>(loop.settler());
     fixtures::TemporaryDirectory home;

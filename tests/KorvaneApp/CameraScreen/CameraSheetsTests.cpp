@@ -6,7 +6,7 @@
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraSheets.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/SpinnerView.h"
 #include "UI/Label.h"
 
@@ -21,7 +21,7 @@ using namespace korvane;
 namespace {
 
 // A window to put sheets on, and a camera command that ends when the test says.
-class CameraSheetsTest : public MainActorFixture {
+class CameraSheetsTest : public GuiThreadFixture {
 protected:
     void SetUp() override {
         window.resize(600, 400);

@@ -1,7 +1,7 @@
 #include "Concurrency/Lifetime.h"
 #include "KorvaneApp/CameraScreen/CameraControls.h"
 #include "KorvaneApp/CameraScreen/CameraTextRows.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "Text/Text.h"
 #include "UI/Label.h"
 
@@ -12,7 +12,7 @@ using namespace korvane;
 
 namespace {
 
-using CameraTextRowsTest = MainActorFixture;
+using CameraTextRowsTest = GuiThreadFixture;
 
 std::optional<std::string> shortText(const std::string& text) {
     if (text.size() > 4) {

@@ -59,7 +59,7 @@ std::vector<std::string> identitiesAsked(const RecordedRequest& request) {
     return keys;
 }
 
-// The service over a real catalog file in a temporary folder, on the test's main actor and
+// The service over a real catalog file in a temporary folder, on the test's GUI thread and
 // manual clock, with the loopback API server of the fixture behind its duplicate check.
 struct LocalCatalogServiceTest : fixtures::SignedInServiceTest {
     ManualClock clock{loop.settler()};

@@ -3,7 +3,7 @@
 #include "KorvaneApp/Entry/KorvaneApplication.h"
 #include "KorvaneApp/Entry/OpenedItems.h"
 #include "KorvaneApp/Entry/QuitRequests.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 
 #include <memory>
 #include <optional>
@@ -161,7 +161,7 @@ TEST_F(OpenedItemsTest, AfterLaunchFilesThenTheLastLinkAndWebURLsIgnored) {
     EXPECT_EQ(actions, std::vector<std::string>{"uploads"}) << "one action, for the last link";
 }
 
-struct QuitRequestsTest : MainActorFixture {
+struct QuitRequestsTest : GuiThreadFixture {
     std::optional<UploadPresenter::QuitPrompt> prompt;
     int asked = 0;
     std::optional<Continuation<int>> pendingAnswer;

@@ -1,7 +1,7 @@
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/SettingsHostOverApp.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Settings/TobrinSettingsPane.h"
 #include "KorvaneApp/Widgets/ApplicationPalette.h"
 #include "KorvaneClients/assistant/AIPreferences.h"
@@ -77,7 +77,7 @@ struct FakeSettingsClient final : TobrinSettings::Client {
     }
 };
 
-struct TobrinModelsTest : MainActorFixture {
+struct TobrinModelsTest : GuiThreadFixture {
     FakeAIClient ai{clock};
     FakeSettingsClient client{clock};
 };

@@ -155,7 +155,7 @@ TEST_F(AddMediaTest, VideosFailingAfterPhotosWereAddedKeepThePhotosAdded) {
 
 TEST_F(AddMediaTest, PressingAddTwiceSendsOneAdd) {
     select({1}, {});
-    auto first = spawn(MainActor::executor(), [this] { return sheet->add(); });
+    auto first = spawn(GuiThread::executor(), [this] { return sheet->add(); });
     ASSERT_TRUE(loop.runUntil([&] { return sheet->isAdding(); }));
     EXPECT_FALSE(sheet->canAdd());
     EXPECT_TRUE(run(sheet->add()));

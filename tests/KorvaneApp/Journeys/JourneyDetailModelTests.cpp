@@ -335,7 +335,7 @@ TEST_F(JourneyDetailTest, AFurtherPageThatFailsOrArrivesAfterAReloadIsNotMerged)
         held.gate = "page 2";
         return held;
     });
-    auto more = spawn(MainActor::executor(), [this] { return model->loadMore(); });
+    auto more = spawn(GuiThread::executor(), [this] { return model->loadMore(); });
     // Waits for the request itself: the flag is up before the request is on its way.
     const auto pageTwoAsked = [&] {
         std::size_t n = 0;
@@ -424,7 +424,7 @@ TEST_F(JourneyDetailTest, OneRequestAFilmAndACoverAtATime) {
     held.gate = "add";
     script("AddVideosToJourney", [held](const RecordedRequest&) { return held; });
     const JourneyVideoItem film{3, "Film", std::nullopt, std::nullopt, 30.0, 1920, 1080, std::nullopt};
-    auto first = spawn(MainActor::executor(), [this, film] { return model->addVideo(film); });
+    auto first = spawn(GuiThread::executor(), [this, film] { return model->addVideo(film); });
     ASSERT_TRUE(loop.runUntil([&] { return model->addingVideoIds().contains(3); }));
     EXPECT_EQ(run(model->addVideo(film)), JourneyChangeOutcome::done());
     server.openGate("add");
@@ -440,7 +440,7 @@ TEST_F(JourneyDetailTest, OneRequestAFilmAndACoverAtATime) {
     heldCover.gate = "cover";
     script("UpdateJourney", [heldCover](const RecordedRequest&) { return heldCover; });
     const JourneyGeneratedPicture picture{8, "https://x/p", {}, {}, {}};
-    auto cover = spawn(MainActor::executor(), [this, picture] { return model->setCover(picture); });
+    auto cover = spawn(GuiThread::executor(), [this, picture] { return model->setCover(picture); });
     ASSERT_TRUE(loop.runUntil([&] { return model->coverPictureInFlight() == 8; }));
     run(model->setCover({9, "https://x/q", {}, {}, {}})); // ignored
     server.openGate("cover");
@@ -467,7 +467,7 @@ TEST_F(JourneyDetailTest, ARemovedVideoLeavesTheGridBeforeTheReload) {
     heldDetail.gate = "reload";
     script("JourneyDetailQuery", [heldDetail](const RecordedRequest&) { return heldDetail; });
     answer("JourneyMedia", mediaAnswer({"p1", "p2"}, 1, false, 2, 0));
-    auto removal = spawn(MainActor::executor(), [this] { return model->removeVideo(7); });
+    auto removal = spawn(GuiThread::executor(), [this] { return model->removeVideo(7); });
     ASSERT_TRUE(loop.runUntil([&] { return count("JourneyDetailQuery") == 2; }));
     loop.runUntilIdle();
     EXPECT_EQ(mediaIds(), (std::vector<std::string>{"photo-1", "photo-2"}));
@@ -482,7 +482,7 @@ TEST_F(JourneyDetailTest, ADeletedJourneyStoresNoLateLoad) {
     auto held = ScriptedResponse::json(200, detailAnswer({}));
     held.gate = "detail";
     script("JourneyDetailQuery", [held](const RecordedRequest&) { return held; });
-    auto loading = spawn(MainActor::executor(), [this] { return model->load(true); });
+    auto loading = spawn(GuiThread::executor(), [this] { return model->load(true); });
     ASSERT_TRUE(loop.runUntil([&] { return count("JourneyDetailQuery") == 1; }));
     model->markDeleted();
     server.openGate("detail");

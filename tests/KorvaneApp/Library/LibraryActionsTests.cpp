@@ -1,4 +1,4 @@
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Library/LibraryActions.h"
 #include "testing/HTTPTestServer.h"
@@ -120,7 +120,7 @@ TEST_F(DownloadTest, ACancelledRunStopsBeforeTheNextItem) {
     silent.behaviour = ScriptedResponse::Behaviour::neverAnswer;
     server.route("/slow", silent);
     server.route("/next", ScriptedResponse::text(200, "never asked"));
-    auto run = spawn(MainActor::executor(), [this] {
+    auto run = spawn(GuiThread::executor(), [this] {
         return downloadOriginals({{"a.jpg", server.url("/slow")}, {"b.jpg", server.url("/next")}},
                                  folder.string());
     });

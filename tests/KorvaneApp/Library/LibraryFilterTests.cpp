@@ -219,7 +219,7 @@ TEST_F(FilterOptionsLoadTest, CancellingTheLoadCancelsBothRequests) {
     silent.behaviour = ScriptedResponse::Behaviour::neverAnswer;
     server.route(graphQLPath, silent);
     Task<LibraryFilterOptions> load =
-        spawn(MainActor::executor(), [network = network] { return loadFilterOptions(*network); });
+        spawn(GuiThread::executor(), [network = network] { return loadFilterOptions(*network); });
     ASSERT_TRUE(loop.runUntil([&] { return server.requestCount() == 2; }));
     load.cancel();
     const auto requests = server.requests();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Catalog/LocalCatalogService.h"
@@ -23,7 +23,7 @@
 namespace korvane::testing {
 
 // A real catalog file over a folder of JPEGs made for the test, with the real metadata reader and
-// preview renderer, on the test's main actor and manual clock. The service's duplicate check
+// preview renderer, on the test's GUI thread and manual clock. The service's duplicate check
 // answers from `inService` (client keys are not needed: the photos named there by file name are
 // reported as stored), and queued paths are recorded.
 struct LocalCatalogFixture : ::testing::Test {

@@ -1,5 +1,5 @@
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Lifetime.h"
-#include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridView.h"
 #include "KorvaneApp/Widgets/Brand.h"

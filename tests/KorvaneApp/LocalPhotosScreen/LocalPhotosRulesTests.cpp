@@ -1,7 +1,7 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Continuation.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Lifetime.h"
-#include "Concurrency/MainActor.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Catalog/LocalCatalogRecords.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotoGridRules.h"

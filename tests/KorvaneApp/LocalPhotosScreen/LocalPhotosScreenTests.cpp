@@ -1,4 +1,4 @@
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TestLoop.h"
@@ -66,7 +66,7 @@ public:
 };
 
 // The screen over a real catalog file, real JPEGs and their rendered previews, on the test's
-// main actor and manual clock; the queue's add and the service's answer are recorded stand-ins.
+// GUI thread and manual clock; the queue's add and the service's answer are recorded stand-ins.
 struct LocalPhotosScreenTest : ::testing::Test {
     static inline std::string busFailure;
     static inline korvane::testing::SessionBus* bus = nullptr;
@@ -155,7 +155,7 @@ struct LocalPhotosScreenTest : ::testing::Test {
         images.load = [weak, loading = loading](const LocalImageSummary& image,
                                                 std::function<void(QImage)> done) {
             ++*loading;
-            spawn(MainActor::executor(), [weak, loading, image, done = std::move(done)]() -> Async<void> {
+            spawn(GuiThread::executor(), [weak, loading, image, done = std::move(done)]() -> Async<void> {
                 QImage picture;
                 try {
                     if (auto catalog = weak.lock()) {

@@ -1,4 +1,4 @@
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViews.h"
 #include "KorvaneApp/LocalPhotosScreen/LocalPhotosViewsRules.h"

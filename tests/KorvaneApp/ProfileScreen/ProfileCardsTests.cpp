@@ -3,7 +3,7 @@
 #include "KorvaneApp/ProfileScreen/ProfileCardRules.h"
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
 #include "KorvaneApp/ProfileScreen/ProfileScreenTesting.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/KitTesting.h"
 #include "KorvaneApp/Widgets/RemoteImageView.h"

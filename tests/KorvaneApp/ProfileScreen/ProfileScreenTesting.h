@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
@@ -44,7 +44,7 @@ inline PhotoSummary libraryPhoto(std::int64_t id) {
     return photo;
 }
 
-// The main actor on a test loop, a manual clock, and a profile service of the signed-in user
+// The GUI thread on a test loop, a manual clock, and a profile service of the signed-in user
 // "7" whose server answers are the test's: library pages, photo bytes and uploads.
 struct ProfileScreenTest : ::testing::Test {
     TestLoop loop;

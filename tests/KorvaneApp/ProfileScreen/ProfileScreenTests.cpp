@@ -4,7 +4,7 @@
 #include "KorvaneApp/ProfileScreen/ProfileCards.h"
 #include "KorvaneApp/ProfileScreen/ProfileScreenTesting.h"
 #include "KorvaneApp/ProfileScreen/ProfileView.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/ApplicationPalette.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/KitTesting.h"
@@ -27,7 +27,7 @@ namespace {
 using namespace korvane;
 using namespace korvane::testing;
 
-struct ProfileScreen : MainActorFixture {
+struct ProfileScreen : GuiThreadFixture {
     Observable<std::optional<SignedInUser>> user{profileUser()};
     bool fail = false;
     int loads = 0;

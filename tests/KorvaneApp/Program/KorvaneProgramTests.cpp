@@ -1,5 +1,5 @@
 // The built program, driven as a user would, with its service on the loopback test server.
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneHome/credentials/CredentialsStore.h"
 #include "testing/ChildProcess.h"

@@ -1,5 +1,5 @@
 #include "KorvaneApp/Runtime/Coalescer.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 
 #include <string>
 #include <vector>
@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct CoalescerTest : MainActorFixture {
+struct CoalescerTest : GuiThreadFixture {
     std::vector<std::pair<std::string, Clock::Duration>> runs;
     std::function<void()> action(std::string name) {
         return [this, name] { runs.emplace_back(name, elapsed()); };

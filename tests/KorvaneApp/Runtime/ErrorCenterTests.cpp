@@ -1,7 +1,7 @@
 #include "Concurrency/CancellationError.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneClients/auth/AuthError.h"
 #include "KorvaneClients/rest/AuthenticatedRESTError.h"
 #include "Networking/URLError.h"
@@ -38,7 +38,7 @@ std::string accented(std::size_t count) {
     return text;
 }
 
-struct ErrorCenterTest : MainActorFixture {
+struct ErrorCenterTest : GuiThreadFixture {
     ErrorCenter center;
 
     std::vector<std::string> messages() const {

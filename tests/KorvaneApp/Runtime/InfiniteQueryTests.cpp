@@ -1,5 +1,5 @@
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Runtime/InfiniteQuery.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneClients/auth/AuthError.h"
 
@@ -22,7 +22,7 @@ struct Call {
 
 // A paged list on a pretend service: pages of two items up to `lastPage`, each answered after its
 // scripted time; a page in `failOnce` fails the next time it is asked for.
-struct InfiniteQueryTest : MainActorFixture {
+struct InfiniteQueryTest : GuiThreadFixture {
     std::int64_t lastPage = 4;
     std::set<std::int64_t> failOnce;
     std::map<std::int64_t, Clock::Duration> takes;

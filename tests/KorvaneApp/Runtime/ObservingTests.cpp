@@ -1,4 +1,4 @@
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Runtime/MenuAction.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "Observation/Observable.h"
@@ -15,7 +15,7 @@ struct Model {
     Observable<int> unrelated{0};
 };
 
-struct ObservingTest : MainActorFixture {
+struct ObservingTest : GuiThreadFixture {
     Model model;
     std::vector<int> areas;
     Observing bind() {

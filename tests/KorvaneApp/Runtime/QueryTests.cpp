@@ -1,5 +1,5 @@
 #include "Concurrency/Continuation.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/SingleQuery.h"
 
@@ -30,7 +30,7 @@ TEST(QueryRetryDelayTest, DoublesFromTheFirstDelayAndIsCappedAtThirtySeconds) {
     }
 }
 
-struct QueryTest : MainActorFixture {
+struct QueryTest : GuiThreadFixture {
     // Each call sleeps for its scripted duration and then answers or fails.
     struct Step {
         Clock::Duration takes;

@@ -1,4 +1,4 @@
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Runtime/RuntimeHooks.h"
 #include "KorvaneHome/logging/KorvaneLogger.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
@@ -16,7 +16,7 @@ struct TestUser {
 };
 using Hooks = BasicRuntimeHooks<TestUser>;
 
-struct RuntimeHooksTest : MainActorFixture {
+struct RuntimeHooksTest : GuiThreadFixture {
     int slowReports = 0;
     std::shared_ptr<Hooks> hooks = Hooks::make([this] { ++slowReports; }, clock);
     std::vector<std::string> log;

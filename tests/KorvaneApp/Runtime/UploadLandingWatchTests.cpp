@@ -1,4 +1,4 @@
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Runtime/UploadLandingWatch.h"
 #include "Observation/Observable.h"
 
@@ -18,7 +18,7 @@ struct Revisions final : UploadRevisions {
     std::uint64_t batchRevision() const override { return batches.get(); }
 };
 
-struct UploadLandingWatchTest : MainActorFixture {
+struct UploadLandingWatchTest : GuiThreadFixture {
     std::shared_ptr<Revisions> transfers = std::make_shared<Revisions>();
     int photoRuns = 0;
     int videoRuns = 0;
@@ -49,7 +49,7 @@ TEST_F(UploadLandingWatchTest, EachRevisionChangeRunsItsActionOnce) {
     EXPECT_EQ(photoRuns, 1);
     EXPECT_EQ(videoRuns, 1);
 
-    // Several changes before the main actor runs again are one change.
+    // Several changes before the GUI thread runs again are one change.
     transfers->photos.set(6);
     transfers->photos.set(7);
     loop.runUntilIdle();

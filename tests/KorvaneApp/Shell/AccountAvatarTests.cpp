@@ -1,6 +1,6 @@
 // The account's round picture in the sidebar's row and the account menu's header: the initial
 // beneath, the account's avatar over it once it has one, and a changed avatar shown in its place.
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Shell/AccountViews.h"
 #include "KorvaneApp/Widgets/RemoteImageView.h"

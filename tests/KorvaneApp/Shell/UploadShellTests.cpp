@@ -1,4 +1,4 @@
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Shell/UploadShellFactory.h"
 #include "KorvaneApp/Uploads/UploadShell.h"
 
@@ -8,7 +8,7 @@
 using namespace korvane;
 
 namespace {
-using UploadShellTest = MainActorFixture;
+using UploadShellTest = GuiThreadFixture;
 } // namespace
 
 TEST_F(UploadShellTest, WithTheControllerAndRuntimeGoneEveryClosureAnswersItsDefault) {

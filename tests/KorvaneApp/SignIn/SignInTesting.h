@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneCore/json/JSONValue.h"
@@ -101,7 +101,7 @@ struct SharedHome {
     }
 };
 
-// A test's main actor with a manual clock.
+// A test's GUI thread with a manual clock.
 struct MainLoop {
     TestLoop loop;
     ScopedMainExecutor main{loop};

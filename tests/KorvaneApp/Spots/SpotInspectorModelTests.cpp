@@ -1,5 +1,5 @@
 #include "KorvaneApp/Runtime/DescribeError.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Spots/SpotInspectorModel.h"
 #include "Text/Locale.h"
 
@@ -16,7 +16,7 @@ SpotPin spot(std::string id, std::int64_t photos, GeoPoint at = {38.72, -9.14}) 
                    photos,       std::nullopt};
 }
 
-struct SpotInspectorModelTest : MainActorFixture {
+struct SpotInspectorModelTest : GuiThreadFixture {
     int spotCalls = 0;
     int zoneCalls = 0;
     bool failDetail = false;

@@ -1,5 +1,5 @@
 #include "KorvaneApp/Runtime/DescribeError.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Spots/SpotsMapModel.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ SpotPin cell(std::string key, std::int64_t photos) {
                    "Photos here", std::nullopt,        photos,   std::nullopt};
 }
 
-struct SpotsMapModelTest : MainActorFixture {
+struct SpotsMapModelTest : GuiThreadFixture {
     struct Call {
         GeoBounds bounds;
         int zoom;

@@ -2,7 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Spots/SpotInspectorModel.h"
 #include "KorvaneApp/Spots/SpotsMapModel.h"
 
@@ -21,7 +21,7 @@ inline SpotPin spotPin(std::string id, GeoPoint at, std::string title = "Spot", 
 
 // The spots models over stand-in loaders that answer at once from fields the test sets; every
 // load ends inside the test's own loop.
-struct SpotsModelsFixture : MainActorFixture {
+struct SpotsModelsFixture : GuiThreadFixture {
     std::vector<SpotPin> answer;
     // What the service answers at its deepest zoom, when it differs.
     std::optional<std::vector<SpotPin>> deepestAnswer;

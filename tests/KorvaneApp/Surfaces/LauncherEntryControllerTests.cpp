@@ -1,4 +1,4 @@
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Surfaces/LauncherEntryController.h"
 #include "KorvaneApp/Surfaces/ObservedUploadsSource.h"
 #include "Observation/Observable.h"
@@ -76,7 +76,7 @@ std::vector<Update> parse(const std::string& text) {
     return updates;
 }
 
-struct LauncherEntryControllerTest : MainActorFixture {
+struct LauncherEntryControllerTest : GuiThreadFixture {
     // The process's bus: Qt's session connection is made once, on first use.
     static inline korvane::testing::SessionBus* bus = nullptr;
     static inline std::string busFailure;

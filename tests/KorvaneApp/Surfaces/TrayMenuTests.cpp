@@ -1,4 +1,4 @@
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Surfaces/ObservedUploadsSource.h"
 #include "KorvaneApp/Surfaces/TrayIconController.h"
 #include "KorvaneApp/Surfaces/TrayMenu.h"
@@ -31,7 +31,7 @@ UploadQueueState uploading(int percent) {
     return twoPhotosUploading(percent);
 }
 
-struct TrayMenuTest : MainActorFixture {
+struct TrayMenuTest : GuiThreadFixture {
     ObservedUploadsSource source;
     bool ready = true;
     std::vector<std::string> hooks;

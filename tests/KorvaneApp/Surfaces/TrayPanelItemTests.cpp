@@ -2,7 +2,7 @@
 // beside the icon, the tooltip, the paused look and the menu, read over the bus as the panel reads
 // them, and the panel's clicks coming back as the menu's commands.
 #include "Desktop/StatusNotifierPanel.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Surfaces/ObservedUploadsSource.h"
 #include "KorvaneApp/Surfaces/TrayIconController.h"
 #include "KorvaneApp/Uploads/LauncherProgress.h"
@@ -24,7 +24,7 @@ using korvane::testing::PanelWatcher;
 
 namespace {
 
-struct TrayPanelItemTest : MainActorFixture {
+struct TrayPanelItemTest : GuiThreadFixture {
     korvane::testing::SessionBus* bus = nullptr;
     ObservedUploadsSource source;
     std::vector<std::string> hooks;

@@ -1,4 +1,4 @@
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Surfaces/ObservedUploadsSource.h"
 #include "KorvaneApp/Surfaces/UploadIslandController.h"
 #include "KorvaneApp/Surfaces/UploadIslandPanel.h"
@@ -38,7 +38,7 @@ UploadIslandGeometry::Screen display(double x, double width, double strip = 0) {
     return s;
 }
 
-struct UploadIslandControllerTest : MainActorFixture {
+struct UploadIslandControllerTest : GuiThreadFixture {
     ObservedUploadsSource source;
     Observable<bool> ready{true};
     std::vector<UploadIslandGeometry::Screen> screens{display(0, 1440)};
@@ -342,7 +342,7 @@ TEST_F(UploadIslandControllerTest, TheCompletedBatchHidesAfterFiveSeconds) {
 
 // The island's tile and the uploads list's row show the same file from one render, whichever asks
 // first and whether or not the other's render is still under way.
-TEST_F(MainActorFixture, TheIslandAndTheRowShareOneRenderOfAFile) {
+TEST_F(GuiThreadFixture, TheIslandAndTheRowShareOneRenderOfAFile) {
     std::map<std::string, int> renders;
     auto thumbnails = UploadThumbnails::make(
         [](std::string id) -> Async<std::optional<std::string>> { co_return "/files/" + id; },

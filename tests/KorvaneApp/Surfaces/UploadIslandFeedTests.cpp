@@ -1,4 +1,4 @@
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Surfaces/UploadIslandFeed.h"
 #include "KorvaneUploadText/UploadText.h"
 #include "testing/transfer/TransferStates.h"
@@ -44,7 +44,7 @@ std::ostream& operator<<(std::ostream& out, const Event& e) {
                << "ms";
 }
 
-struct UploadIslandFeedTest : MainActorFixture {
+struct UploadIslandFeedTest : GuiThreadFixture {
     std::shared_ptr<UploadIslandFeed> feed = UploadIslandFeed::make(5s, 100ms, 100ms, clock);
     std::vector<Event> events;
     std::vector<UploadIslandModel::Summary> presented;

@@ -1,5 +1,5 @@
 #include "Concurrency/TurnSignal.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Surfaces/UploadIslandBarView.h"
 #include "KorvaneApp/Surfaces/UploadIslandPalette.h"
 #include "KorvaneApp/Surfaces/UploadIslandTesting.h"
@@ -101,7 +101,7 @@ TEST(UploadIslandLayout, RowsAndDetailsOfThePill) {
     }
 }
 
-struct UploadIslandTest : MainActorFixture {
+struct UploadIslandTest : GuiThreadFixture {
     std::vector<std::string> actions;
     std::unique_ptr<UploadIslandView> view;
     UploadIslandModel::Summary shown = summary(Phase::running);
@@ -466,7 +466,7 @@ TEST(UploadIslandTiles, StatValuesAreGroupedAndOnlyAHighlightedOneHasTheDot) {
 
 namespace {
 
-struct UploadIslandThumbnailTest : MainActorFixture {
+struct UploadIslandThumbnailTest : GuiThreadFixture {
     std::shared_ptr<TurnSignal> gate = std::make_shared<TurnSignal>();
     std::optional<Image> answer;
     // Whether each tile still wanted its thumbnail when the answer came, by item.

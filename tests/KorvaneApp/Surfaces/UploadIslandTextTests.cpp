@@ -1,7 +1,7 @@
 // Every text the island shows, in every state it shows, drawn whole: never cut to an ellipsis,
 // never clipped at a frame's edge, at the desktop's resting text size and at 125 % (this suite
 // runs twice, the second time with the fonts at 120 dpi and nothing else scaled).
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Surfaces/UploadIslandTesting.h"
 #include "KorvaneApp/Surfaces/UploadIslandTiles.h"
 #include "KorvaneApp/Surfaces/UploadIslandView.h"
@@ -115,7 +115,7 @@ UploadIslandModel::Summary islandSummary(const IslandState& state) {
     return s;
 }
 
-struct UploadIslandText : MainActorFixture {
+struct UploadIslandText : GuiThreadFixture {
     std::unique_ptr<UploadIslandView> view;
     UploadIslandModel::Summary shown;
     UploadIslandGeometry geometry = pill();

@@ -1,5 +1,5 @@
 #include "Concurrency/WorkerPool.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Uploads/ImageIOIdentityExtractor.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
@@ -56,7 +56,7 @@ std::vector<UploadIdentityInput> inputs(int count) {
     return out;
 }
 
-struct ImageIOIdentityExtractorTest : MainActorFixture {};
+struct ImageIOIdentityExtractorTest : GuiThreadFixture {};
 
 } // namespace
 

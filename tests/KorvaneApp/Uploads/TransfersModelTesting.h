@@ -2,7 +2,7 @@
 
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/SignIn/SignedInUser.h"
 #include "KorvaneApp/Uploads/FailureRelay.h"
 #include "KorvaneApp/Uploads/IncomingFiles.h"
@@ -29,9 +29,9 @@ namespace fixtures = korvane::testing;
 using fixtures::halfState;
 using fixtures::hubItem;
 
-// The real hub over the two scripted halves, on the test's main actor and manual clock, with
+// The real hub over the two scripted halves, on the test's GUI thread and manual clock, with
 // real label and unconfirmed-photo stores on their files, and the model over all of it.
-struct TransfersModelTest : MainActorFixture {
+struct TransfersModelTest : GuiThreadFixture {
     fixtures::TemporaryDirectory folder;
     std::shared_ptr<fixtures::FakePhotoHalf> photos = std::make_shared<fixtures::FakePhotoHalf>();
     std::shared_ptr<fixtures::FakeVideoHalf> videos = std::make_shared<fixtures::FakeVideoHalf>();

@@ -1,7 +1,7 @@
 #include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/DescribeError.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/SignIn/SignedInUser.h"
 #include "KorvaneApp/Uploads/FailureRelay.h"
 #include "KorvaneApp/Uploads/IncomingFiles.h"

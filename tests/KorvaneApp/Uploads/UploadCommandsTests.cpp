@@ -1,5 +1,5 @@
 #include "Concurrency/CancellationError.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneApp/Uploads/ScriptedUploadsSource.h"
 #include "KorvaneApp/Uploads/UploadCommands.h"
@@ -13,7 +13,7 @@ using UploadPresenter::Commands::RowCommand;
 
 namespace {
 
-struct UploadCommandsTest : MainActorFixture {
+struct UploadCommandsTest : GuiThreadFixture {
     std::shared_ptr<ScriptedUploadsSource> source = std::make_shared<ScriptedUploadsSource>();
     std::vector<std::pair<std::string, std::string>> reports; // error text ("" without one), title
     std::vector<std::string> opened;

@@ -1,4 +1,4 @@
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Uploads/ScriptedUploadsSource.h"
 #include "KorvaneApp/Uploads/UploadCommands.h"
 #include "KorvaneApp/Uploads/UploadPage.h"
@@ -10,7 +10,7 @@ using korvane::testing::hubItem;
 
 namespace {
 
-struct UploadPageTest : MainActorFixture {
+struct UploadPageTest : GuiThreadFixture {
     std::shared_ptr<ScriptedUploadsSource> source = std::make_shared<ScriptedUploadsSource>();
     std::shared_ptr<UploadCommands> commands = std::make_shared<UploadCommands>(
         source, UploadShell{}, [](UploadCommands::Prompt) -> Async<bool> { co_return true; });

@@ -93,7 +93,7 @@ TEST_F(TransfersModelChooserTest, AChosenFileReachesTheHubAndCancelChoosesNothin
     pick(chooser, {pictures + "/Trip B", pictures + "/IMG_0001.JPG", pictures + "/Trip A"});
     press(chooser, QDialogButtonBox::Open);
     EXPECT_TRUE(loop.run(task));
-    // The hub walks the two (empty) folders off the main actor before its photo half sees the file.
+    // The hub walks the two (empty) folders off the GUI thread before its photo half sees the file.
     ASSERT_TRUE(loop.runUntil([&] { return photos->callsOf("prepare") == 1; }));
     const auto calls = photos->calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "prepare " + pictures + "/IMG_0001.JPG"), calls.end());

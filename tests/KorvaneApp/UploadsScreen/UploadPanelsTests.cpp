@@ -1,5 +1,5 @@
 #include "Defaults/UserDefaults.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneApp/UploadsScreen/UploadPanels.h"
 #include "KorvaneApp/Widgets/FileChooserDriving.h"
@@ -36,7 +36,7 @@ std::string mountLine(int id, const std::string& point) {
            " rw shared:1 - vfat /dev/sdb1 rw\n";
 }
 
-struct UploadPanelsTest : MainActorFixture {
+struct UploadPanelsTest : GuiThreadFixture {
     fixtures::TemporaryDirectory folder;
     fixtures::EnvironmentVariables environment{{"HOME", folder / "home"}};
     std::vector<std::vector<std::string>> added;

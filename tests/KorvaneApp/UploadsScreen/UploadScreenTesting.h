@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Concurrency/Continuation.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Uploads/FailureRelay.h"
 #include "KorvaneApp/Uploads/TransfersModel.h"
 #include "KorvaneApp/UploadsScreen/UploadsView.h"
@@ -40,8 +40,8 @@ struct RefusingPreferences final : korvane::UploadPreferencesSource {
 };
 
 // The uploads screen over the real transfer model and hub, the two scripted halves, the test's
-// main actor and manual clock. Prompts are answered by the test; reports are kept.
-struct UploadScreenFixture : MainActorFixture {
+// GUI thread and manual clock. Prompts are answered by the test; reports are kept.
+struct UploadScreenFixture : GuiThreadFixture {
     korvane::testing::TemporaryDirectory folder;
     std::shared_ptr<korvane::testing::FakePhotoHalf> photos =
         std::make_shared<korvane::testing::FakePhotoHalf>();

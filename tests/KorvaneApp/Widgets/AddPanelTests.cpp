@@ -3,7 +3,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/Runtime/AppControlling.h"
 #include "KorvaneApp/Runtime/ErrorReporter.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Runtime/UploadsChooser.h"
 #include "KorvaneApp/Widgets/AddPanel.h"
 
@@ -19,14 +19,14 @@ namespace {
 struct PanelChooser : UploadsChooser {
     std::vector<std::string> opened;
     std::optional<Continuation<bool>> panel;
-    bool openedOnMainActor = false;
+    bool openedOnGuiThread = false;
 
     Async<bool> chooseFiles() override { return open("files"); }
     Async<bool> chooseFolders() override { return open("folders"); }
 
     Async<bool> open(std::string which) {
         opened.push_back(std::move(which));
-        openedOnMainActor = MainActor::isCurrent();
+        openedOnGuiThread = GuiThread::isCurrent();
         return withContinuation<bool>([this](Continuation<bool> c) { panel = c; });
     }
 };
@@ -75,12 +75,12 @@ std::string wordsOrFallback(const std::exception_ptr& error, std::string_view fa
     return std::string(fallback);
 }
 
-struct AddPanelTest : MainActorFixture {
+struct AddPanelTest : GuiThreadFixture {
     std::vector<Notice> notices;
     std::shared_ptr<PanelChooser> chooser = std::make_shared<PanelChooser>();
     std::shared_ptr<FakeApp> app = std::make_shared<FakeApp>(notices, SidebarItem::library);
 
-    // Runs the routine on the main actor up to the point where its panel is showing.
+    // Runs the routine on the GUI thread up to the point where its panel is showing.
     Task<void> start(bool folder, Executor& on) {
         auto task = spawn(
             on, [=, this]() -> Async<void> { co_await runAddPanel(folder, chooser, app, wordsOrFallback); });
@@ -178,9 +178,9 @@ TEST_F(AddPanelTest, ACancellationIsNeverReported) {
     EXPECT_EQ(app->current, SidebarItem::library);
 }
 
-TEST_F(AddPanelTest, StartedOffTheMainActorThePanelStillOpensOnIt) {
+TEST_F(AddPanelTest, StartedOffTheGuiThreadThePanelStillOpensOnIt) {
     auto task = start(false, ThreadPool::shared());
-    EXPECT_TRUE(chooser->openedOnMainActor);
+    EXPECT_TRUE(chooser->openedOnGuiThread);
     chooser->panel->resume(true);
     loop.run(task);
     EXPECT_EQ(app->current, SidebarItem::upload);

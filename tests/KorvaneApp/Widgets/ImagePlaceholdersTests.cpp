@@ -1,4 +1,4 @@
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/ImagePlaceholders.h"
 #include "KorvaneClients/media/BlurHashEncoder.h"
 
@@ -26,7 +26,7 @@ struct CountingDecoder {
     }
 };
 
-struct ImagePlaceholdersTest : MainActorFixture {
+struct ImagePlaceholdersTest : GuiThreadFixture {
     CountingDecoder counting;
     ImagePlaceholders placeholders{counting.decoder()};
 };

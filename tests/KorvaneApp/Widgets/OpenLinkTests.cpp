@@ -1,4 +1,4 @@
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "KorvaneApp/Widgets/ApplicationPalette.h"
 #include "KorvaneApp/Widgets/KitTesting.h"

@@ -1,5 +1,5 @@
 #include "Concurrency/ByteBudget.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TestLoop.h"
 #include "Imaging/PictureLimits.h"

@@ -1,6 +1,6 @@
 #include "Imaging/PictureLimits.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/RemoteImageOwnership.h"
 #include "KorvaneApp/Widgets/RemoteImagePipeline.h"
 #include "Networking/URLCache.h"
@@ -36,7 +36,7 @@ const std::string& smallJPEG() {
     return bytes;
 }
 
-struct RemoteImagePipelineTest : MainActorFixture {
+struct RemoteImagePipelineTest : GuiThreadFixture {
     HTTPTestServer server;
     TemporaryDirectory home;
     std::filesystem::path folder = std::filesystem::path(home.path()) / "Korvane" / "RemoteImages";

@@ -1,5 +1,5 @@
 #include "Imaging/ImageFile.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/RemoteImageView.h"
 #include "KorvaneClients/media/BlurHashEncoder.h"
 #include "UI/Animation.h"
@@ -42,7 +42,7 @@ std::string solidHash(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return BlurHashEncoder::encode(solid, std::nullopt, std::nullopt, 4, 3).value();
 }
 
-struct RemoteImageViewTest : MainActorFixture {
+struct RemoteImageViewTest : GuiThreadFixture {
     HTTPTestServer server;
     TemporaryDirectory home;
     std::unique_ptr<RemoteImagePipeline> pipeline;

@@ -1,6 +1,6 @@
 #include "Concurrency/WorkerPool.h"
 #include "Imaging/ImageSource.h"
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/KitTesting.h"
 #include "KorvaneApp/Widgets/MapClustering.h"
@@ -462,7 +462,7 @@ struct Recorder : TileMapViewClient {
     }
 };
 
-struct TileMapViewTest : MainActorFixture {
+struct TileMapViewTest : GuiThreadFixture {
     HTTPTestServer server;
     TemporaryDirectory cache;
     Recorder recorder;

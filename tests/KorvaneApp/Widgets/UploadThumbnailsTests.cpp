@@ -1,4 +1,4 @@
-#include "KorvaneApp/Runtime/MainActorFixture.h"
+#include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/Widgets/UploadThumbnails.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
@@ -57,7 +57,7 @@ struct ControlledRenders {
     }
 };
 
-struct UploadThumbnailsTest : MainActorFixture {
+struct UploadThumbnailsTest : GuiThreadFixture {
     ControlledRenders renders;
     std::shared_ptr<UploadThumbnails> thumbnails =
         UploadThumbnails::make(renders.localPath(), renders.render(), clock);

@@ -8,7 +8,7 @@
 // ("status twoFactor") as it changes and exits 0 once signed in.
 
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "ConcurrencyQt/QtMainExecutor.h"
 #include "KorvaneApp/Runtime/Observing.h"
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     SignInView* screen = nullptr;
-    spawn(MainActor::executor(), [&]() -> Async<void> {
+    spawn(GuiThread::executor(), [&]() -> Async<void> {
         co_await auth->validateStoredCredentials(session->current(), false);
         screen = new SignInView(auth, argv[2], ContinuousClock::shared(),
                                 [] { return std::chrono::system_clock::now(); });

@@ -5,7 +5,7 @@
 // exit 1 at the first step that fails, with the reason on standard error.
 
 #include "Concurrency/ContinuousClock.h"
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "ConcurrencyQt/QtMainExecutor.h"
 #include "KorvaneApp/Surfaces/ObservedUploadsSource.h"
@@ -151,6 +151,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QtMainExecutor executor;
     ScopedMainExecutor main(executor);
-    Task<void> task = spawn(MainActor::executor(), [&app]() -> Async<void> { co_await script(app); });
+    Task<void> task = spawn(GuiThread::executor(), [&app]() -> Async<void> { co_await script(app); });
     return app.exec();
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 
 #include <gtest/gtest.h>
 
-// A test's main actor: a TestLoop installed as the main executor, with a ManualClock that lets
+// A test's GUI thread: a TestLoop installed as the main executor, with a ManualClock that lets
 // every woken sleeper run before the next deadline.
-struct MainActorFixture : ::testing::Test {
+struct GuiThreadFixture : ::testing::Test {
     korvane::TestLoop loop;
     korvane::ScopedMainExecutor main{loop};
     korvane::ManualClock clock{loop.settler()};

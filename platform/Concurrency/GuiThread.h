@@ -4,15 +4,15 @@
 
 namespace korvane {
 
-// The main actor: where models, view models and views live. In the application it is the Qt GUI
+// The GUI thread: where models, view models and views live. In the application it is the Qt GUI
 // thread (QtMainExecutor); in tests a TestLoop installed with ScopedMainExecutor.
-class MainActor {
+class GuiThread {
 public:
     // The installed main executor; aborts when none is installed.
     static Executor& executor();
     static bool isInstalled() noexcept;
     static bool isCurrent() noexcept;
-    // Stops the program when called off the main actor: main-actor state touched from another
+    // Stops the program when called off the GUI thread: GUI-thread state touched from another
     // thread is a bug that must not go on silently.
     static void assertIsolated(const char* what = "main-actor code");
     static void install(Executor* executor) noexcept;

@@ -1,4 +1,4 @@
-#include "Concurrency/MainActor.h"
+#include "Concurrency/GuiThread.h"
 
 #include <atomic>
 #include <cstdio>
@@ -10,7 +10,7 @@ namespace {
 std::atomic<Executor*> mainExecutor{nullptr};
 }
 
-Executor& MainActor::executor() {
+Executor& GuiThread::executor() {
     Executor* e = mainExecutor.load(std::memory_order_acquire);
     if (!e) {
         std::fputs("korvane: no main executor installed\n", stderr);
@@ -19,23 +19,23 @@ Executor& MainActor::executor() {
     return *e;
 }
 
-bool MainActor::isInstalled() noexcept {
+bool GuiThread::isInstalled() noexcept {
     return mainExecutor.load(std::memory_order_acquire) != nullptr;
 }
 
-bool MainActor::isCurrent() noexcept {
+bool GuiThread::isCurrent() noexcept {
     Executor* e = mainExecutor.load(std::memory_order_acquire);
     return e && e->isCurrent();
 }
 
-void MainActor::assertIsolated(const char* what) {
+void GuiThread::assertIsolated(const char* what) {
     if (!isCurrent()) {
         std::fprintf(stderr, "korvane: %s ran off the main actor\n", what);
         std::abort();
     }
 }
 
-void MainActor::install(Executor* executor) noexcept {
+void GuiThread::install(Executor* executor) noexcept {
     mainExecutor.store(executor, std::memory_order_release);
 }
 
