@@ -16,7 +16,7 @@
 #include "Concurrency/GuiThread.h"
 #include "Concurrency/Task.h"
 #include "ConcurrencyQt/QtMainExecutor.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinChatView.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     configuration.endpoints = KorvaneEndpoints(service.apiURL(), service.webURL());
     configuration.session = SharedCredentialsSession::make(CredentialsStore(credentials, "default"));
     KorvaneClient::configure(configuration);
-    UserDefaults defaults("stored-chat-bench", folder.path());
+    PreferenceStore defaults("stored-chat-bench", folder.path());
     auto network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
     auto store = TobrinStore::make({
         .network = network,

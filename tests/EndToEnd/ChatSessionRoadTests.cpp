@@ -1,7 +1,7 @@
 // One assistant conversation as the screens drive it, against the local service: the chat session
 // over the application's own turn service and the network service's chat queries, the account's AI
 // switch read and saved through the service, the stored chats read back a page at a time.
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "EndToEndTesting.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneClients/assistant/AIPreferences.h"
@@ -22,7 +22,7 @@ struct ChatSessionRoadTest : RunFixture {
     std::shared_ptr<AssistantAPIService> assistant;
     std::shared_ptr<NetworkServiceChatDataSource> chats;
     std::unique_ptr<NetworkServiceAIPreferenceClient> switchClient;
-    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<PreferenceStore> defaults;
     AIPreferences preferences;
     std::shared_ptr<ChatSessionModel> session;
     // The live message's texts (empty while it has none), one per GUI-thread turn in which it
@@ -42,7 +42,7 @@ struct ChatSessionRoadTest : RunFixture {
         assistant = AssistantAPIService::make({.base = &loop});
         chats = std::make_shared<NetworkServiceChatDataSource>(runtime->network());
         switchClient = std::make_unique<NetworkServiceAIPreferenceClient>(runtime->network());
-        defaults = std::make_unique<UserDefaults>("road", folder.path() + "/defaults");
+        defaults = std::make_unique<PreferenceStore>("road", folder.path() + "/defaults");
         ChatSessionModel::Dependencies d;
         d.service = assistant;
         d.aiPreferences = &preferences;

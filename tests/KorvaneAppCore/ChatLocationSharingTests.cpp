@@ -2,7 +2,7 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneAppCore/assistant/ChatLocationSharing.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -23,7 +23,7 @@ struct ChatLocationSharingTest : ::testing::Test {
     ScopedMainExecutor main{loop};
     ManualClock clock{loop.settler()};
     korvane::testing::TemporaryDirectory folder;
-    UserDefaults defaults{"standard", folder.path()};
+    PreferenceStore defaults{"standard", folder.path()};
 
     // Each fetch waits until the test answers it.
     struct Fetch {

@@ -8,7 +8,7 @@
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneClients/assistant/AIPreferences.h"
 #include "KorvaneClients/assistant/AssistantTurnStreaming.h"
@@ -174,7 +174,7 @@ inline AssistantContextRefData photoRef(std::int64_t id) {
 
 struct ChatSessionTest : ::testing::Test {
     korvane::testing::TemporaryDirectory folder;
-    UserDefaults defaults{"session", folder.path()};
+    PreferenceStore defaults{"session", folder.path()};
     TestLoop loop;
     ScopedMainExecutor main{loop};
     ManualClock clock{loop.settler()};

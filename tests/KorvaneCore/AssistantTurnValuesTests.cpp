@@ -1,4 +1,4 @@
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneCore/assistant/AssistantMode.h"
 #include "KorvaneCore/assistant/AssistantTurnLocation.h"
 #include "testing/TemporaryDirectory.h"
@@ -11,7 +11,7 @@ using namespace korvane;
 
 TEST(AssistantTurnMode, TheStoredModeIsPlanOnlyForExactlyPlan) {
     korvane::testing::TemporaryDirectory folder;
-    UserDefaults defaults("standard", folder.path());
+    PreferenceStore defaults("standard", folder.path());
     EXPECT_EQ(AssistantMode::stored(defaults), AssistantMode::Case::edit) << "nothing stored";
     struct Case {
         const char* stored;
@@ -30,7 +30,7 @@ TEST(AssistantTurnMode, TheStoredModeIsPlanOnlyForExactlyPlan) {
     EXPECT_EQ(AssistantMode::stored(defaults), AssistantMode::Case::edit) << "a Boolean is no mode";
     // Another suite is another store.
     defaults.setString(AssistantMode::defaultsKey, "plan");
-    EXPECT_EQ(AssistantMode::stored(UserDefaults("other", folder.path())), AssistantMode::Case::edit);
+    EXPECT_EQ(AssistantMode::stored(PreferenceStore("other", folder.path())), AssistantMode::Case::edit);
 
     EXPECT_EQ(JSONValue("plan").decode<AssistantMode>(), AssistantMode::Case::plan);
     EXPECT_THROW(JSONValue("sketch").decode<AssistantMode>(), JSONValue::DecodingError);

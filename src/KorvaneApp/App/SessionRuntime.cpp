@@ -4,7 +4,7 @@
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/GuiThread.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/App/AssistantLocation.h"
 #include "KorvaneApp/App/TransfersAssembly.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
@@ -405,7 +405,7 @@ SessionRuntime::tobrinStore(std::function<std::optional<TobrinHandoff>()> handof
             .clearHandoff = std::move(clearHandoff),
             .makeConversation =
                 [](const std::shared_ptr<NetworkService>& network) {
-                    return TobrinConversation::make(network, &UserDefaults::standard(),
+                    return TobrinConversation::make(network, &PreferenceStore::standard(),
                                                     desktopAssistantLocate());
                 },
         });
@@ -438,7 +438,7 @@ SessionRuntime::cameraModel(std::function<Async<std::optional<std::string>>()> c
 
 std::shared_ptr<LibraryModel> SessionRuntime::library() {
     return component<LibraryModel>([](SessionRuntime& runtime) {
-        auto model = LibraryModel::make(runtime.network(), &UserDefaults::standard(), *runtime.clock_);
+        auto model = LibraryModel::make(runtime.network(), &PreferenceStore::standard(), *runtime.clock_);
         model->watchLandings(runtime.transfers()->revisions());
         runtime.resetOnAccountChange(model);
         runtime.stopLoadingAtTakeDown(model);
@@ -448,7 +448,7 @@ std::shared_ptr<LibraryModel> SessionRuntime::library() {
 
 std::shared_ptr<VideosModel> SessionRuntime::videosModel() {
     return component<VideosModel>([](SessionRuntime& runtime) {
-        auto model = VideosModel::make(runtime.network(), &UserDefaults::standard(), *runtime.clock_);
+        auto model = VideosModel::make(runtime.network(), &PreferenceStore::standard(), *runtime.clock_);
         model->watchLandings(runtime.transfers()->revisions());
         runtime.resetOnAccountChange(model);
         runtime.stopLoadingAtTakeDown(model);

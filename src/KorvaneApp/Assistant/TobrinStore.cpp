@@ -3,7 +3,7 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/GuiThread.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Assistant/TobrinChatDataSource.h"
 #include "KorvaneApp/Assistant/TobrinEntityTexts.h"
 #include "KorvaneApp/Assistant/TobrinHandoffTray.h"
@@ -28,14 +28,14 @@
 namespace korvane {
 
 TobrinConversation TobrinConversation::make(const std::shared_ptr<NetworkService>& network,
-                                            UserDefaults* defaults, ChatLocationSharing::Locate locate,
+                                            PreferenceStore* defaults, ChatLocationSharing::Locate locate,
                                             Clock* turnClock) {
     struct Parts {
         std::shared_ptr<AssistantAPIService> service;
     };
     auto parts = std::make_shared<Parts>();
     parts->service = AssistantAPIService::make({.clock = turnClock});
-    UserDefaults& suite = defaults ? *defaults : UserDefaults::standard();
+    PreferenceStore& suite = defaults ? *defaults : PreferenceStore::standard();
 
     ChatSessionModel::Dependencies dependencies;
     dependencies.service = parts->service;

@@ -21,7 +21,7 @@
 namespace korvane {
 
 class ChatDataSource;
-class UserDefaults;
+class PreferenceStore;
 class ChatHistoryModel;
 class ChatSessionModel;
 class NetworkService;
@@ -42,7 +42,7 @@ struct TobrinConversation {
     // token, refresh and REST client), its own AI switch, the position found by `locate` and the
     // mode kept in `defaults` (the standard suite when null). The turns' pacing and limits count on
     // `turnClock`, the continuous clock when null.
-    static TobrinConversation make(const std::shared_ptr<NetworkService>& network, UserDefaults* defaults,
+    static TobrinConversation make(const std::shared_ptr<NetworkService>& network, PreferenceStore* defaults,
                                    ChatLocationSharing::Locate locate, Clock* turnClock = nullptr);
 };
 

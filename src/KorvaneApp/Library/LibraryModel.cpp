@@ -1,6 +1,6 @@
 #include "KorvaneApp/Library/LibraryModel.h"
 
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Library/ConnectionPage.h"
 #include "KorvaneApp/Library/PhotoIdIndex.h"
 #include "KorvaneApp/Runtime/UploadLandingWatch.h"
@@ -73,7 +73,7 @@ Async<PageResult<SharedPhoto>> loadLibraryPage(std::shared_ptr<NetworkService> n
 }
 
 std::shared_ptr<LibraryModel> LibraryModel::make(std::shared_ptr<NetworkService> network,
-                                                 UserDefaults* defaults, Clock& clock) {
+                                                 PreferenceStore* defaults, Clock& clock) {
     std::shared_ptr<LibraryModel> model(new LibraryModel());
     model->defaults_ = defaults;
     model->query_ = InfiniteQuery<SharedPhoto>::make(

@@ -26,7 +26,7 @@ class UploadLandingWatch;
 class UploadRevisions;
 
 class NetworkService;
-class UserDefaults;
+class PreferenceStore;
 
 // Selected photo ids in selection order, without repeats.
 struct LibrarySelection {
@@ -75,7 +75,8 @@ public:
     using ChangeImages = std::function<Async<void>(std::vector<std::int64_t> ids)>;
 
     // `defaults` may be null (nothing is persisted); it must outlive the model.
-    static std::shared_ptr<LibraryModel> make(std::shared_ptr<NetworkService> network, UserDefaults* defaults,
+    static std::shared_ptr<LibraryModel> make(std::shared_ptr<NetworkService> network,
+                                              PreferenceStore* defaults,
                                               Clock& clock = ContinuousClock::shared());
 
     // Its pages hold the photos shared with every screen state made of them.
@@ -130,7 +131,7 @@ private:
     Observable<bool> inspectorShown_{true};
     std::shared_ptr<SingleQuery<LibraryFilterOptions>> options_;
     std::shared_ptr<DetailStore<PhotoDetail>> details_;
-    UserDefaults* defaults_ = nullptr;
+    PreferenceStore* defaults_ = nullptr;
     std::shared_ptr<UploadLandingWatch> landing_;
 };
 

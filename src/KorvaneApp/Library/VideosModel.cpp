@@ -1,6 +1,6 @@
 #include "KorvaneApp/Library/VideosModel.h"
 
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Library/ConnectionPage.h"
 #include "KorvaneApp/Runtime/UploadLandingWatch.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
@@ -270,7 +270,7 @@ Async<VideoDetail> loadVideoDetail(std::shared_ptr<NetworkService> network, std:
 }
 
 std::shared_ptr<VideosModel> VideosModel::make(std::shared_ptr<NetworkService> network,
-                                               UserDefaults* defaults, Clock& clock) {
+                                               PreferenceStore* defaults, Clock& clock) {
     std::shared_ptr<VideosModel> model(new VideosModel());
     QueryPolicy policy;
     policy.staleAfter = std::chrono::seconds(30);

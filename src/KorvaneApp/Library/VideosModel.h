@@ -21,7 +21,7 @@ namespace korvane {
 class NetworkService;
 class UploadLandingWatch;
 class UploadRevisions;
-class UserDefaults;
+class PreferenceStore;
 namespace Text {
 class Locale;
 }
@@ -128,7 +128,8 @@ public:
     using Remove = std::function<Async<void>(std::int64_t id)>;
 
     // `defaults` may be null (nothing is persisted); it must outlive the model.
-    static std::shared_ptr<VideosModel> make(std::shared_ptr<NetworkService> network, UserDefaults* defaults,
+    static std::shared_ptr<VideosModel> make(std::shared_ptr<NetworkService> network,
+                                             PreferenceStore* defaults,
                                              Clock& clock = ContinuousClock::shared());
 
     const std::shared_ptr<InfiniteQuery<VideoSummary>>& query() const { return query_; }
@@ -160,7 +161,7 @@ private:
     Observable<std::optional<std::int64_t>> selectedID_;
     Observable<bool> inspectorShown_{true};
     std::shared_ptr<DetailStore<VideoDetail>> details_;
-    UserDefaults* defaults_ = nullptr;
+    PreferenceStore* defaults_ = nullptr;
     std::shared_ptr<UploadLandingWatch> landing_;
 };
 

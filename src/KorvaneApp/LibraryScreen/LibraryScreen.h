@@ -28,7 +28,7 @@ class LibraryGridController;
 class PhotoInspectorView;
 class RemoteImagePipeline;
 class SegmentedPicker;
-class UserDefaults;
+class PreferenceStore;
 
 // What the library screen reaches outside itself. The actions on the selected photos (the
 // selection bar's buttons, the grid's menu, Add Files) are set here by their owner; a missing
@@ -48,7 +48,7 @@ struct LibraryScreenHooks {
     std::function<void()> addFiles;
     PhotoViewerHooks viewer;
     // Keeps the divider; the standard defaults when null.
-    UserDefaults* defaults = nullptr;
+    PreferenceStore* defaults = nullptr;
     RemoteImagePipeline* pipeline = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #include "KorvaneApp/LibraryScreen/MediaBrowserScreen.h"
 
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/Widgets/ToolbarSymbolButton.h"
 #include "UI/WidgetFade.h"
@@ -17,9 +17,9 @@ namespace korvane {
 
 // ---- Split ----
 
-LibrarySplitController::LibrarySplitController(UserDefaults* defaults, QWidget* parent)
+LibrarySplitController::LibrarySplitController(PreferenceStore* defaults, QWidget* parent)
     : QWidget(parent)
-    , defaults_(defaults ? *defaults : UserDefaults::standard())
+    , defaults_(defaults ? *defaults : PreferenceStore::standard())
     , split_(new QSplitter(Qt::Horizontal, this))
     , fold_(this) {
     split_->setObjectName(autosaveName);
@@ -156,7 +156,7 @@ void LibraryRootView::focusInEvent(QFocusEvent* event) {
 
 // ---- Browser ----
 
-MediaBrowserScreen::MediaBrowserScreen(const QString& name, const QString& idName, UserDefaults* defaults,
+MediaBrowserScreen::MediaBrowserScreen(const QString& name, const QString& idName, PreferenceStore* defaults,
                                        QWidget* parent)
     : QWidget(parent)
     , idName_(idName)

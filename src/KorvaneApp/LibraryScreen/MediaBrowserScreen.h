@@ -22,7 +22,7 @@ class QSplitter;
 namespace korvane {
 
 class LibraryCollectionView;
-class UserDefaults;
+class PreferenceStore;
 
 // The grid beside a collapsible inspector, the divider's place and the inspector's folding kept
 // under one name that every screen using it shares. The inspector toggle is the owner's:
@@ -35,7 +35,7 @@ public:
     static constexpr int inspectorMaximumWidth = 380;
 
     // `defaults` keeps the divider; the standard defaults when null.
-    explicit LibrarySplitController(UserDefaults* defaults = nullptr, QWidget* parent = nullptr);
+    explicit LibrarySplitController(PreferenceStore* defaults = nullptr, QWidget* parent = nullptr);
 
     Event<> onToggleInspector;
 
@@ -66,7 +66,7 @@ private:
     void foldFrame();
     void endFold();
 
-    UserDefaults& defaults_;
+    PreferenceStore& defaults_;
     QSplitter* split_;
     QWidget* inspector_ = nullptr;
     int inspectorWidth_ = 300;
@@ -117,7 +117,8 @@ protected:
 
     // `name` names the screen's widget and the toolbar's identifiers ("korvane.<idName>.…");
     // `defaults` keeps the divider, the standard defaults when null.
-    MediaBrowserScreen(const QString& name, const QString& idName, UserDefaults* defaults, QWidget* parent);
+    MediaBrowserScreen(const QString& name, const QString& idName, PreferenceStore* defaults,
+                       QWidget* parent);
 
     // Lays the grid beside the inspector, folded unless the model shows it; `keys` (the grid's
     // collection view) takes the keyboard while no stage is open.

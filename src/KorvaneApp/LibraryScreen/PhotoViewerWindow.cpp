@@ -1,6 +1,6 @@
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
 
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripRules.h"
 #include "KorvaneApp/LibraryScreen/PhotoFilmstripView.h"
 #include "KorvaneApp/LibraryScreen/PhotoInspectorView.h"
@@ -93,7 +93,7 @@ PhotoViewerController::PhotoViewerController(std::shared_ptr<PhotoViewerModel> v
     , viewer_(std::move(viewer))
     , details_(std::move(details))
     , hooks_(std::move(hooks))
-    , defaults_(hooks_.defaults ? *hooks_.defaults : UserDefaults::standard())
+    , defaults_(hooks_.defaults ? *hooks_.defaults : PreferenceStore::standard())
     , root_(new ViewerRootView(this))
     , stageArea_(new QWidget(root_))
     , stage_(

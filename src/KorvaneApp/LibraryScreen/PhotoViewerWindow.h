@@ -31,7 +31,7 @@ namespace korvane {
 class PhotoFilmstripView;
 class PhotoInspectorView;
 class PhotoStageView;
-class UserDefaults;
+class PreferenceStore;
 
 // The root of a full-window stage: dark, takes the keyboard, and hands keys to its owner; Esc
 // goes to `onCancel`.
@@ -70,7 +70,7 @@ struct PhotoViewerHooks {
     // Spoken to assistive technology; the platform's announcement when absent.
     std::function<void(const std::string&)> announce;
     // Where the inspector switch is kept; the standard defaults when none.
-    UserDefaults* defaults = nullptr;
+    PreferenceStore* defaults = nullptr;
     TileMapView::Options map = TileMapView::configured();
     RemoteImagePipeline* pipeline = nullptr;
 };
@@ -143,7 +143,7 @@ private:
     std::shared_ptr<PhotoViewerModel> viewer_;
     std::shared_ptr<DetailStore<PhotoDetail>> details_;
     PhotoViewerHooks hooks_;
-    UserDefaults& defaults_;
+    PreferenceStore& defaults_;
     ViewerRootView* root_;
     QWidget* stageArea_;
     PhotoStageView* stage_;

@@ -1,14 +1,15 @@
 #include "KorvaneApp/Runtime/ThisComputerPreferences.h"
 
 #include "Defaults/FileReplacement.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "Desktop/SystemLoginItem.h"
 
 #include <exception>
 
 namespace korvane {
 
-ThisComputerPreferences::ThisComputerPreferences(UserDefaults& defaults, std::shared_ptr<LoginItem> loginItem)
+ThisComputerPreferences::ThisComputerPreferences(PreferenceStore& defaults,
+                                                 std::shared_ptr<LoginItem> loginItem)
     : defaults_(defaults)
     , loginItem_(std::move(loginItem))
     , showsTrayIcon_(defaults_.boolValue(showsTrayIconKey).value_or(true))
@@ -18,7 +19,7 @@ ThisComputerPreferences::ThisComputerPreferences(UserDefaults& defaults, std::sh
 
 ThisComputerPreferences& ThisComputerPreferences::shared() {
     static ThisComputerPreferences preferences(
-        UserDefaults::standard(), std::make_shared<SystemLoginItem>(SystemLoginItem::thisProgram()));
+        PreferenceStore::standard(), std::make_shared<SystemLoginItem>(SystemLoginItem::thisProgram()));
     return preferences;
 }
 

@@ -8,10 +8,10 @@
 namespace korvane {
 
 class LoginItem;
-class UserDefaults;
+class PreferenceStore;
 
 // The switches that concern only this computer and its desktop surfaces: the tray item, the
-// upload island, launcher progress (kept in the user-defaults store), and opening at login, which
+// upload island, launcher progress (kept in the preference store), and opening at login, which
 // the application never stores but reads from the login item every time. Observable; the
 // settings and the surfaces use it on the main thread.
 class ThisComputerPreferences {
@@ -22,7 +22,7 @@ public:
 
     // Reads the three switches (a missing key, or a value that is no Boolean, gives the default)
     // and asks the login item; writes nothing.
-    ThisComputerPreferences(UserDefaults& defaults, std::shared_ptr<LoginItem> loginItem);
+    ThisComputerPreferences(PreferenceStore& defaults, std::shared_ptr<LoginItem> loginItem);
     ThisComputerPreferences(const ThisComputerPreferences&) = delete;
     ThisComputerPreferences& operator=(const ThisComputerPreferences&) = delete;
 
@@ -49,7 +49,7 @@ public:
 private:
     void store(Observable<bool>& field, std::string_view key, bool value);
 
-    UserDefaults& defaults_;
+    PreferenceStore& defaults_;
     std::shared_ptr<LoginItem> loginItem_;
     Observable<bool> showsTrayIcon_;
     Observable<bool> showsUploadIsland_;

@@ -1,7 +1,7 @@
 #include "KorvaneApp/Shell/MainSplitter.h"
 
 #include "Concurrency/GuiThread.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/Shell/ContentView.h"
@@ -126,7 +126,7 @@ void MainSplitter::saveDivider() {
         lastOpenWidth_ = width;
     }
     try {
-        UserDefaults(UserDefaults::standardSuite).setString(autosaveName, std::to_string(width));
+        PreferenceStore(PreferenceStore::standardSuite).setString(autosaveName, std::to_string(width));
     } catch (const std::exception&) {
         // The divider's place is a convenience: an unwritable defaults folder keeps today's.
     }
@@ -135,7 +135,7 @@ void MainSplitter::saveDivider() {
 void MainSplitter::restoreDivider() {
     int wanted = 260;
     try {
-        if (auto saved = UserDefaults(UserDefaults::standardSuite).stringValue(autosaveName)) {
+        if (auto saved = PreferenceStore(PreferenceStore::standardSuite).stringValue(autosaveName)) {
             const int value = std::stoi(*saved);
             wanted = value == 0 ? 0 : std::clamp(value, sidebarMinimum, sidebarMaximum);
         }

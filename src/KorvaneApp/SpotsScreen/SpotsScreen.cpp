@@ -1,6 +1,6 @@
 #include "KorvaneApp/SpotsScreen/SpotsScreen.h"
 
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Spots/SpotInspectorModel.h"
 #include "KorvaneApp/Spots/SpotsMapModel.h"
@@ -296,12 +296,12 @@ void SpotsScreen::saveSplit() {
     const QList<int> sizes = split_->sizes();
     const bool collapsed = inspectorView_->isHidden() || (sizes.size() > 1 && sizes[1] == 0);
     const int width = sizes.size() > 1 ? sizes[1] : 0;
-    UserDefaults(UserDefaults::standardSuite)
+    PreferenceStore(PreferenceStore::standardSuite)
         .setString(splitAutosaveName, collapsed ? std::string("collapsed") : std::to_string(width));
 }
 
 void SpotsScreen::restoreSplit() {
-    const auto saved = UserDefaults(UserDefaults::standardSuite).stringValue(splitAutosaveName);
+    const auto saved = PreferenceStore(PreferenceStore::standardSuite).stringValue(splitAutosaveName);
     if (!saved) {
         return;
     }

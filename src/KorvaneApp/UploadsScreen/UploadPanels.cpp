@@ -3,7 +3,7 @@
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/GuiThread.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "Desktop/FileChooserPortal.h"
 #include "KorvaneTransfer/inputs/UploadExtensions.h"
 #include "UI/RunFileChooser.h"
@@ -36,7 +36,7 @@ std::shared_ptr<UploadPanels> UploadPanels::make(TransfersModel::PanelHooks mode
     hooks.add = std::move(model.add);
     hooks.reportBackgroundFailure = std::move(model.reportBackgroundFailure);
     hooks.currentCard = std::move(model.currentCard);
-    hooks.defaults = &UserDefaults::standard();
+    hooks.defaults = &PreferenceStore::standard();
     return std::make_shared<UploadPanels>(std::move(hooks));
 }
 

@@ -17,7 +17,7 @@
 class QWidget;
 
 namespace korvane {
-class UserDefaults;
+class PreferenceStore;
 }
 
 namespace korvane {
@@ -40,7 +40,7 @@ public:
         // The main window, or none while there is none at all.
         std::function<QWidget*()> mainWindow;
         // Where the last folder chosen is kept across runs; none: nothing is remembered.
-        UserDefaults* defaults = nullptr;
+        PreferenceStore* defaults = nullptr;
         // Whether the desktop offers its own chooser; by default, whether the portal answers.
         std::function<bool()> desktopChooser;
     };

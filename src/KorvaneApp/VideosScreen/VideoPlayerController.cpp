@@ -1,6 +1,6 @@
 #include "KorvaneApp/VideosScreen/VideoPlayerController.h"
 
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorView.h"
 #include "KorvaneApp/VideosScreen/VideoPlaybackView.h"
@@ -148,8 +148,9 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
     if (!probe) {
         probe = [](std::string url) { return PlayableProbe::playable(std::move(url)); };
     }
-    model_ = VideoPlayerModel::make(videoID, std::move(videos), std::move(probe),
-                                    hooks_.defaults ? hooks_.defaults : &UserDefaults::standard(), surface);
+    model_ =
+        VideoPlayerModel::make(videoID, std::move(videos), std::move(probe),
+                               hooks_.defaults ? hooks_.defaults : &PreferenceStore::standard(), surface);
     model_->onClose.subscribe(lifetime_, [this] { onClose(); });
     model_->onChromeChange.subscribe(lifetime_, [this] { onChromeChange(); });
     model_->askTobrinHook = [weak](TobrinHandoff handoff) {

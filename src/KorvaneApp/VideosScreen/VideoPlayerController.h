@@ -26,7 +26,7 @@ class Label;
 class RemoteImageView;
 class SpinnerView;
 class StageRoundButton;
-class UserDefaults;
+class PreferenceStore;
 class VideoInspectorView;
 class VideoPlaybackView;
 class VideoSoundOutput;
@@ -42,7 +42,7 @@ struct VideoPlayerHooks {
     // Whether a file can play here; the media probe on the worker pool when absent.
     VideoPlayerModel::Probe probe;
     // Where the inspector switch is kept; the standard defaults when none.
-    UserDefaults* defaults = nullptr;
+    PreferenceStore* defaults = nullptr;
     RemoteImagePipeline* pipeline = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #include "KorvaneApp/VideosScreen/VideoPlayerModel.h"
 
 #include "Concurrency/CancellationError.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Widgets/RemoteImageLoading.h"
 #include "Text/Locale.h"
 #include "Text/TimeZone.h"
@@ -12,7 +12,7 @@ namespace korvane {
 
 std::shared_ptr<VideoPlayerModel> VideoPlayerModel::make(std::int64_t videoID,
                                                          std::shared_ptr<VideosModel> videos, Probe probe,
-                                                         UserDefaults* defaults, Surface surface) {
+                                                         PreferenceStore* defaults, Surface surface) {
     return std::shared_ptr<VideoPlayerModel>(
         new VideoPlayerModel(videoID, std::move(videos), std::move(probe), defaults, std::move(surface)));
 }
@@ -26,7 +26,7 @@ void VideoPlayerModel::start() {
 }
 
 VideoPlayerModel::VideoPlayerModel(std::int64_t videoID, std::shared_ptr<VideosModel> videos, Probe probe,
-                                   UserDefaults* defaults, Surface surface)
+                                   PreferenceStore* defaults, Surface surface)
     : videoID_(videoID)
     , videos_(std::move(videos))
     , probe_(std::move(probe))

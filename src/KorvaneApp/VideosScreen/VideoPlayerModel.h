@@ -19,7 +19,7 @@
 
 namespace korvane {
 
-class UserDefaults;
+class PreferenceStore;
 
 // The player's rules over the videos model, without widgets: which video is shown, what the
 // stage shows for it (poster, spinner, message, the playing file), the file being prepared and
@@ -51,7 +51,8 @@ public:
 
     // `defaults` keeps the inspector switch; null keeps nothing. Nothing runs before `start`.
     static std::shared_ptr<VideoPlayerModel> make(std::int64_t videoID, std::shared_ptr<VideosModel> videos,
-                                                  Probe probe, UserDefaults* defaults, Surface surface = {});
+                                                  Probe probe, PreferenceStore* defaults,
+                                                  Surface surface = {});
     ~VideoPlayerModel();
 
     void setSurface(Surface surface) { surface_ = std::move(surface); }
@@ -107,7 +108,7 @@ public:
 
 private:
     VideoPlayerModel(std::int64_t videoID, std::shared_ptr<VideosModel> videos, Probe probe,
-                     UserDefaults* defaults, Surface surface);
+                     PreferenceStore* defaults, Surface surface);
 
     void play(const std::string& url);
     void showMessage(const std::optional<std::string>& text, bool retry);
@@ -116,7 +117,7 @@ private:
     std::int64_t videoID_;
     std::shared_ptr<VideosModel> videos_;
     Probe probe_;
-    UserDefaults* defaults_;
+    PreferenceStore* defaults_;
     Surface surface_;
     bool started_ = false;
 

@@ -18,7 +18,7 @@
 namespace korvane {
 
 class AppControlling;
-class UserDefaults;
+class PreferenceStore;
 class VideoDeleteSheet;
 class VideosGridController;
 class VideosInspectorController;
@@ -39,7 +39,7 @@ struct VideosScreenHooks {
     std::function<const UploadQueueState*()> uploads;
     VideoPlayerHooks player;
     // Keeps the divider and the inspector switch's neighbours; the standard defaults when null.
-    UserDefaults* defaults = nullptr;
+    PreferenceStore* defaults = nullptr;
     RemoteImagePipeline* pipeline = nullptr;
 };
 

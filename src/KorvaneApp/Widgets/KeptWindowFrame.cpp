@@ -1,6 +1,6 @@
 #include "KorvaneApp/Widgets/KeptWindowFrame.h"
 
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -22,7 +22,7 @@ KeptWindowFrame::KeptWindowFrame(QWidget* window, std::string name)
 std::optional<QRect> KeptWindowFrame::saved() const {
     std::optional<std::string> text;
     try {
-        text = UserDefaults(UserDefaults::standardSuite).stringValue(name_);
+        text = PreferenceStore(PreferenceStore::standardSuite).stringValue(name_);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -46,7 +46,7 @@ void KeptWindowFrame::save() const {
     std::ostringstream text;
     text << frame.x() << ' ' << frame.y() << ' ' << frame.width() << ' ' << frame.height();
     try {
-        UserDefaults(UserDefaults::standardSuite).setString(name_, text.str());
+        PreferenceStore(PreferenceStore::standardSuite).setString(name_, text.str());
     } catch (const std::exception&) {
         // An unwritable defaults folder opens the window where it first opens next time.
     }

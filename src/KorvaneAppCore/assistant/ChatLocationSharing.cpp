@@ -4,7 +4,7 @@
 #include "Concurrency/GuiThread.h"
 #include "Concurrency/Race.h"
 #include "Concurrency/WorkerPool.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 
 #include <atomic>
 
@@ -21,7 +21,7 @@ ChatLocationSharing::Locate ChatLocationSharing::offGuiThread(BlockingLocate loc
     };
 }
 
-ChatLocationSharing::ChatLocationSharing(UserDefaults& defaults, Locate locate, Now now, Clock& clock)
+ChatLocationSharing::ChatLocationSharing(PreferenceStore& defaults, Locate locate, Now now, Clock& clock)
     : status_(defaults.boolValue(defaultsKey).value_or(false) ? Status::locating : Status::off)
     , defaults_(defaults)
     , locate_(std::move(locate))

@@ -14,7 +14,7 @@
 
 namespace korvane {
 
-class UserDefaults;
+class PreferenceStore;
 
 // Whether the assistant's turns carry the user's location, and the latest fix to send. The
 // switch is stored under "assistantLocationSharing" (missing reads off). While it is on, a fix
@@ -62,7 +62,7 @@ public:
     static constexpr std::chrono::seconds turnWait{3};
 
     // `clock` times the turn's wait; `now` dates the fixes.
-    ChatLocationSharing(UserDefaults& defaults, Locate locate, Now now, Clock& clock);
+    ChatLocationSharing(PreferenceStore& defaults, Locate locate, Now now, Clock& clock);
     ChatLocationSharing(const ChatLocationSharing&) = delete;
     ChatLocationSharing& operator=(const ChatLocationSharing&) = delete;
     ~ChatLocationSharing();
@@ -102,7 +102,7 @@ private:
     std::optional<Date> fixDate_;
     Task<void> refreshTask_;
     bool fetching_ = false;
-    UserDefaults& defaults_;
+    PreferenceStore& defaults_;
     Locate locate_;
     Now now_;
     Clock& clock_;

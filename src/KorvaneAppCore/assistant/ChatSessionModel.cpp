@@ -2,7 +2,7 @@
 
 #include "Concurrency/ContinuousClock.h"
 #include "Concurrency/GuiThread.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneAppCore/assistant/ChatSkillQuery.h"
 #include "KorvaneClients/assistant/AIPreferences.h"
 #include "KorvaneClients/assistant/AssistantTurnStreaming.h"
@@ -78,7 +78,7 @@ ChatSessionModel::ChatSessionModel(Dependencies d, Private)
     , lifecycle_(std::move(d.lifecycle))
     , sleep_(std::move(d.sleep))
     , now_(std::move(d.now))
-    , defaults_(d.defaults ? *d.defaults : UserDefaults::standard()) {
+    , defaults_(d.defaults ? *d.defaults : PreferenceStore::standard()) {
     if (!sleep_) {
         sleep_ = [](Clock::Duration duration) { return ContinuousClock::shared().sleep(duration); };
     }

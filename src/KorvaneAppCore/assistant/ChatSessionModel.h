@@ -40,7 +40,7 @@ namespace korvane {
 class AIPreferences;
 class AssistantTurnStreaming;
 class ChatDataSource;
-class UserDefaults;
+class PreferenceStore;
 
 // The activity held while a reply runs; 0 stands for none.
 struct ChatBackgroundActivityID {
@@ -112,7 +112,7 @@ public:
         // How the attachment store reads a chosen file; the standard preparer when absent.
         ChatAttachmentStore::Prepare prepare{};
         // Where the mode is kept; the standard suite when null.
-        UserDefaults* defaults = nullptr;
+        PreferenceStore* defaults = nullptr;
         // A sharing over `defaults` whose look-ups answer unavailable when null.
         std::shared_ptr<ChatLocationSharing> location{};
         std::vector<AssistantContextRefData> startingRefs{};
@@ -348,7 +348,7 @@ private:
     Lifecycle lifecycle_;
     Sleep sleep_;
     Now now_;
-    UserDefaults& defaults_;
+    PreferenceStore& defaults_;
     int turnToken_ = 0;
     int loadToken_ = 0;
     std::optional<Task<void>> turnTask_;

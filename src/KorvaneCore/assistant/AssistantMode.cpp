@@ -1,6 +1,6 @@
 #include "KorvaneCore/assistant/AssistantMode.h"
 
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 
 #include <string>
 
@@ -19,7 +19,7 @@ std::optional<AssistantMode> AssistantMode::fromRawValue(std::string_view rawVal
     return std::nullopt;
 }
 
-AssistantMode AssistantMode::stored(const UserDefaults& defaults) {
+AssistantMode AssistantMode::stored(const PreferenceStore& defaults) {
     const auto value = defaults.stringValue(defaultsKey);
     return value && *value == "plan" ? Case::plan : Case::edit;
 }

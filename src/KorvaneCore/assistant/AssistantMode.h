@@ -8,7 +8,7 @@
 
 namespace korvane {
 
-class UserDefaults;
+class PreferenceStore;
 
 // The composer's choice for a turn: `plan` looks things up and proposes without changing
 // anything; `edit` may change the user's photos, drafts and journeys when asked. Remembered on
@@ -28,7 +28,7 @@ public:
     static std::optional<AssistantMode> fromRawValue(std::string_view rawValue) noexcept;
     // The mode remembered in the store: `plan` only for exactly "plan", `edit` for anything else,
     // nothing stored included.
-    static AssistantMode stored(const UserDefaults& defaults);
+    static AssistantMode stored(const PreferenceStore& defaults);
 
     Case kind() const noexcept { return case_; }
     std::string_view rawValue() const noexcept;

@@ -4,7 +4,7 @@
 #include "Concurrency/Attempt.h"
 #include "Concurrency/CancellationError.h"
 #include "Crypto/Crypto.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneDesktop/DesktopJSONFile.h"
 #include "KorvaneDesktop/DesktopLogLevel.h"
 #include "KorvaneHome/cameras/CameraConnectionsStore.h"
@@ -222,7 +222,7 @@ std::function<std::map<std::string, std::string>()> DesktopMigration::Inputs::de
     return [] {
         std::map<std::string, std::string> preferences;
         try {
-            const UserDefaults suite("app.korvane.mac");
+            const PreferenceStore suite("app.korvane.mac");
             for (const char* key : {"appearance", "logLevel"}) {
                 if (auto text = suite.stringValue(key)) {
                     preferences.emplace(key, std::move(*text));

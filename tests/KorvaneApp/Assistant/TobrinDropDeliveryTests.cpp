@@ -1,4 +1,4 @@
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Assistant/TobrinDropDelivery.h"
 #include "KorvaneAppCore/assistant/ChatSessionModel.h"
 #include "KorvaneClients/assistant/AssistantAPIService.h"
@@ -36,7 +36,7 @@ std::vector<std::string> filenames(const ChatAttachmentStore& store) {
 // A real chat session whose attachments upload to a loopback server.
 struct TobrinDropDeliveryTest : fixtures::SignedInServiceTest {
     fixtures::TemporaryDirectory folder;
-    UserDefaults defaults{"drop", folder.path()};
+    PreferenceStore defaults{"drop", folder.path()};
     std::shared_ptr<AssistantAPIService> service;
     std::shared_ptr<ChatSessionModel> session;
 

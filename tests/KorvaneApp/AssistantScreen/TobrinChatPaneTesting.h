@@ -5,7 +5,7 @@
 // sent. The pane and the screen are tested over it.
 #include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinChatView.h"
 #include "KorvaneApp/AssistantScreen/TobrinComposerView.h"
@@ -31,7 +31,7 @@ struct TobrinStoreFixture : KitFixture {
     TestLoop loop;
     ScopedMainExecutor main{loop};
     TemporaryDirectory folder;
-    UserDefaults defaults{"chat-pane", folder.path()};
+    PreferenceStore defaults{"chat-pane", folder.path()};
     std::unique_ptr<LocalService> service;
     std::shared_ptr<NetworkService> network;
     std::shared_ptr<SidebarChatsModel> chats = std::make_shared<SidebarChatsModel>();

@@ -1,4 +1,4 @@
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinCardsTesting.h"
 #include "KorvaneApp/AssistantScreen/TobrinComposerRules.h"
 #include "KorvaneApp/AssistantScreen/TobrinComposerView.h"
@@ -724,7 +724,7 @@ struct TobrinComposerServiceTest : korvane::testing::KitFixture {
     TestLoop loop;
     ScopedMainExecutor main{loop};
     korvane::testing::TemporaryDirectory folder;
-    UserDefaults defaults{"composer", folder.path()};
+    PreferenceStore defaults{"composer", folder.path()};
     std::unique_ptr<korvane::testing::LocalService> service;
     std::shared_ptr<AssistantAPIService> assistant;
     std::shared_ptr<ChatSessionModel> session;

@@ -2,7 +2,7 @@
 // service's scripted assistant; the service's journal tells what each turn sent.
 #include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Assistant/TobrinStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinFooterViews.h"
 #include "KorvaneApp/AssistantScreen/TobrinHomeRules.h"
@@ -143,7 +143,7 @@ struct TobrinHomeTest : KitFixture {
     TestLoop loop;
     ScopedMainExecutor main{loop};
     korvane::testing::TemporaryDirectory folder;
-    UserDefaults defaults{"tobrin-home", folder.path()};
+    PreferenceStore defaults{"tobrin-home", folder.path()};
     std::unique_ptr<LocalService> service;
     std::shared_ptr<NetworkService> network;
     std::shared_ptr<TobrinStore> store;

@@ -1,7 +1,7 @@
 #include "Concurrency/GuiThread.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/AssistantScreen/TobrinDrag.h"
 #include "KorvaneApp/AssistantScreen/TobrinHost.h"
 #include "KorvaneApp/AssistantScreen/TobrinKit.h"
@@ -111,7 +111,7 @@ struct LibraryPaneTest : KitFixture {
     ScopedMainExecutor main{loop};
     ManualClock clock{loop.settler()};
     korvane::testing::TemporaryDirectory folder;
-    UserDefaults defaults{"library-pane", folder.path()};
+    PreferenceStore defaults{"library-pane", folder.path()};
     std::unique_ptr<LocalService> service;
     std::shared_ptr<NetworkService> network;
     FakeHost host;

@@ -393,7 +393,7 @@ struct LocalServiceRowsTest : ::testing::Test {
     TestLoop loop;
     ScopedMainExecutor main{loop};
     korvane::testing::TemporaryDirectory folder;
-    UserDefaults defaults{"rows", folder.path()};
+    PreferenceStore defaults{"rows", folder.path()};
     std::unique_ptr<LocalService> service;
     std::shared_ptr<NetworkService> network;
     std::shared_ptr<AssistantAPIService> assistant;

@@ -1,4 +1,4 @@
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/SettingsHostOverApp.h"
@@ -147,11 +147,11 @@ TEST_F(SettingsWindowTest, ThePlaceIsKeptForTheNextWindowUnderItsOwnName) {
         EXPECT_FALSE(settings.window()->isVisible());
     }
     const std::optional<std::string> kept =
-        UserDefaults(UserDefaults::standardSuite).stringValue(SettingsWindowController::autosaveName);
+        PreferenceStore(PreferenceStore::standardSuite).stringValue(SettingsWindowController::autosaveName);
     ASSERT_TRUE(kept);
     EXPECT_EQ(*kept, std::to_string(place.x()) + " " + std::to_string(place.y()) + " " +
                          std::to_string(size.width()) + " " + std::to_string(size.height()));
-    EXPECT_FALSE(UserDefaults(UserDefaults::standardSuite).stringValue("KorvaneMainWindow"))
+    EXPECT_FALSE(PreferenceStore(PreferenceStore::standardSuite).stringValue("KorvaneMainWindow"))
         << "the main window's frame is its own";
 
     SettingsWindowController again(makeSettingsHost(app), UpdateController::make({.clock = &clock}));

@@ -1,4 +1,4 @@
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/App/AccountActions.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
@@ -1017,12 +1017,12 @@ TEST_F(ShellTest, TheSidebarKeepsItsWidthsAndItsDivider) {
     const int open = split()->sizes()[0];
     window->chrome().sidebarToggleItem()->trigger();
     EXPECT_TRUE(split()->sidebarCollapsed());
-    EXPECT_EQ(UserDefaults(UserDefaults::standardSuite).stringValue("KorvaneSidebar"), "0");
+    EXPECT_EQ(PreferenceStore(PreferenceStore::standardSuite).stringValue("KorvaneSidebar"), "0");
     window->chrome().sidebarToggleItem()->trigger();
     settle();
     EXPECT_FALSE(split()->sidebarCollapsed());
     EXPECT_EQ(split()->sizes()[0], open);
-    EXPECT_TRUE(UserDefaults(UserDefaults::standardSuite).stringValue("KorvaneSidebar"));
+    EXPECT_TRUE(PreferenceStore(PreferenceStore::standardSuite).stringValue("KorvaneSidebar"));
 }
 
 TEST_F(ShellTest, AStageOnAScreenFoldsTheSidebarAndPutsBackWhatItFound) {

@@ -1,4 +1,4 @@
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "Desktop/SystemLoginItem.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
@@ -36,7 +36,7 @@ struct ThisComputerSurfacesTest : RuntimeFixture {
     static inline korvane::testing::SessionBus* bus = nullptr;
     static void SetUpTestSuite() { bus = korvane::testing::SessionBus::forProcess(busFailure); }
 
-    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<PreferenceStore> defaults;
     std::unique_ptr<ThisComputerPreferences> preferences;
     std::shared_ptr<ObservedUploadsSource> uploads = std::make_shared<ObservedUploadsSource>();
     std::shared_ptr<AppController> controller;
@@ -48,7 +48,7 @@ struct ThisComputerSurfacesTest : RuntimeFixture {
             GTEST_SKIP() << busFailure;
         }
         RuntimeFixture::SetUp();
-        defaults = std::make_unique<UserDefaults>(UserDefaults::standardSuite);
+        defaults = std::make_unique<PreferenceStore>(PreferenceStore::standardSuite);
         preferences = std::make_unique<ThisComputerPreferences>(*defaults, std::make_shared<NoLoginItem>());
         prepare = [this](FakeTransfers& transfers, const SessionRuntime::TransfersInputs&) {
             transfers.source = uploads;

@@ -1,6 +1,6 @@
 #include "Base/Error.h"
 #include "Crypto/Crypto.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "Desktop/LoginItem.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
@@ -212,7 +212,7 @@ TEST_F(UpdateControllerTest, PlaceholderOrBlankKeysDisableUpdatesAndTheButton) {
     EXPECT_FALSE(UpdateController::publicSigningKey(bundleInformation()));
 
     auto app = AppController::make({.runtime = dependencies()});
-    UserDefaults defaults("settings-test", fs::path(folder.path()) / "defaults");
+    PreferenceStore defaults("settings-test", fs::path(folder.path()) / "defaults");
     ThisComputerPreferences thisComputer(defaults, std::make_shared<StaticLoginItem>());
     GeneralSettingsPane pane(makeSettingsHost(app), missing, thisComputer);
     pane.ensureBuilt();
@@ -285,7 +285,7 @@ struct ScriptedLoginItem final : LoginItem {
 
 TEST_F(UpdateControllerTest, GeneralPaneWritesTheSwitchesAndTheAppearance) {
     auto app = AppController::make({.runtime = dependencies()});
-    UserDefaults defaults("settings-general", fs::path(folder.path()) / "defaults");
+    PreferenceStore defaults("settings-general", fs::path(folder.path()) / "defaults");
     auto login = std::make_shared<ScriptedLoginItem>();
     ThisComputerPreferences thisComputer(defaults, login);
     GeneralSettingsPane pane(makeSettingsHost(app), controller, thisComputer);

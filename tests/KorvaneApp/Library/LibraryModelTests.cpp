@@ -1,5 +1,5 @@
 #include "Concurrency/ManualClock.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Library/LibraryModel.h"
 #include "KorvaneClients/service/NetworkService.h"
 #include "Text/Locale.h"
@@ -166,10 +166,10 @@ TEST_F(LibraryModelTest, SelectionKeepsItsOrderAndArchivedPhotosLeaveIt) {
     EXPECT_EQ(library->options()->data(), std::nullopt);
 }
 
-TEST_F(LibraryModelTest, TileSizeAndInspectorAreKeptInTheUserDefaults) {
+TEST_F(LibraryModelTest, TileSizeAndInspectorAreKeptInThePreferenceStore) {
     const korvane::testing::TemporaryDirectory folder;
     {
-        UserDefaults defaults("standard", folder.path());
+        PreferenceStore defaults("standard", folder.path());
         defaults.setString("KorvaneLibraryTileSize", "huge");
         const auto model = LibraryModel::make(network, &defaults, clock);
         EXPECT_EQ(model->tileSize(), LibraryTileSize::medium);
@@ -177,7 +177,7 @@ TEST_F(LibraryModelTest, TileSizeAndInspectorAreKeptInTheUserDefaults) {
         model->setTileSize(LibraryTileSize::large);
         model->setInspectorShown(false);
     }
-    UserDefaults reopened("standard", folder.path());
+    PreferenceStore reopened("standard", folder.path());
     EXPECT_EQ(reopened.stringValue("KorvaneLibraryTileSize"), "large");
     const auto model = LibraryModel::make(network, &reopened, clock);
     EXPECT_EQ(model->tileSize(), LibraryTileSize::large);

@@ -1,5 +1,5 @@
 #include "Concurrency/ManualClock.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/LibraryScreen/LibraryBarButton.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/LibraryScreen/LibraryGridController.h"
@@ -110,7 +110,7 @@ std::string jpeg(int seed) {
 struct LibraryScreenTest : SignedInServiceTest {
     ManualClock clock{loop.settler()};
     TemporaryDirectory home;
-    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<PreferenceStore> defaults;
     std::shared_ptr<NetworkService> network;
     std::shared_ptr<LibraryModel> model;
     std::unique_ptr<RemoteImagePipeline> pipeline;
@@ -129,7 +129,7 @@ struct LibraryScreenTest : SignedInServiceTest {
         Appearance::setSystem(AppearanceName::aqua);
         Appearance::setApplication(std::nullopt);
         AccessibilitySettings::setReduceMotion(true);
-        defaults = std::make_unique<UserDefaults>("library-screen", home.path());
+        defaults = std::make_unique<PreferenceStore>("library-screen", home.path());
         RemoteImagePipeline::Configuration configuration;
         configuration.cacheDirectory = std::filesystem::path(home.path()) / "RemoteImages";
         pipeline = std::make_unique<RemoteImagePipeline>(configuration);

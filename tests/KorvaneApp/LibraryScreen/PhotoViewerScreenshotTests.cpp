@@ -1,4 +1,4 @@
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Library/PhotoDetail.h"
 #include "KorvaneApp/Library/PhotoViewerModel.h"
 #include "KorvaneApp/LibraryScreen/PhotoHistogramView.h"
@@ -63,7 +63,7 @@ struct ViewerScreenshotTest : korvane::testing::SignedInServiceTest {
     TemporaryDirectory home;
     TemporaryDirectory media;
     std::unique_ptr<RemoteImagePipeline> pipeline;
-    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<PreferenceStore> defaults;
     std::shared_ptr<NetworkService> network;
 
     void SetUp() override {
@@ -74,7 +74,7 @@ struct ViewerScreenshotTest : korvane::testing::SignedInServiceTest {
         RemoteImagePipeline::Configuration configuration;
         configuration.cacheDirectory = std::filesystem::path(home.path()) / "RemoteImages";
         pipeline = std::make_unique<RemoteImagePipeline>(configuration);
-        defaults = std::make_unique<UserDefaults>("viewer-shots", home.path());
+        defaults = std::make_unique<PreferenceStore>("viewer-shots", home.path());
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
         const std::string full = korvane::testing::readText(
             korvane::testing::makeEncodedPhoto(media.path(), "full.jpg", 2400, 1600));

@@ -1,5 +1,5 @@
 #include "Concurrency/Lifetime.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Library/PhotoDetail.h"
 #include "KorvaneApp/Library/PhotoViewerModel.h"
 #include "KorvaneApp/LibraryScreen/InspectorBlocks.h"
@@ -541,7 +541,7 @@ TEST_F(ViewerViewTest, TheInspectorsMapAsksTheLoopbackTileServerForTheFourKilome
 
 struct ViewerWindowTest : ViewerViewTest {
     TemporaryDirectory defaultsFolder;
-    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<PreferenceStore> defaults;
     std::shared_ptr<NetworkService> network;
     std::shared_ptr<DetailStore<PhotoDetail>> details;
     std::vector<PhotoSummary> photos{summary(1), summary(2), summary(3)};
@@ -554,7 +554,7 @@ struct ViewerWindowTest : ViewerViewTest {
 
     void SetUp() override {
         ViewerViewTest::SetUp();
-        defaults = std::make_unique<UserDefaults>("viewer", defaultsFolder.path());
+        defaults = std::make_unique<PreferenceStore>("viewer", defaultsFolder.path());
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
         server.route(graphQLPath, [base = server.baseURL()](const RecordedRequest& request) {
             const long long id = askedID(request);

@@ -1,5 +1,5 @@
 #include "Defaults/FileReplacement.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "Desktop/SystemLoginItem.h"
 #include "KorvaneApp/Runtime/ThisComputerPreferences.h"
 #include "Observation/ObservationTracking.h"
@@ -85,7 +85,7 @@ struct ThisComputerPreferencesTest : ::testing::Test {
     fs::path configuration = fs::path(folder.path()) / "config";
     korvane::testing::EnvironmentVariables environment{{"XDG_CONFIG_HOME", configuration.string()}};
     // The standard suite, where the application keeps the switches.
-    UserDefaults defaults{UserDefaults::standardSuite};
+    PreferenceStore defaults{PreferenceStore::standardSuite};
     std::shared_ptr<ScriptedLoginItem> loginItem = std::make_shared<ScriptedLoginItem>();
 
     std::string stored() const { return korvane::testing::readText(defaults.file().string()); }

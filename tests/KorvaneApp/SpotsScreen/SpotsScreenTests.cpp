@@ -1,4 +1,4 @@
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/SpotsScreen/SpotInspectorView.h"
 #include "KorvaneApp/SpotsScreen/SpotsMapView.h"
@@ -268,7 +268,8 @@ TEST_F(SpotsScreenTest, InspectorPicksASpotAndExpandsOnANewSelection) {
     model->filter.set(""); // a re-run for the same pin leaves it collapsed
     settle();
     EXPECT_TRUE(view.isHidden());
-    const auto saved = UserDefaults(UserDefaults::standardSuite).stringValue(SpotsScreen::splitAutosaveName);
+    const auto saved =
+        PreferenceStore(PreferenceStore::standardSuite).stringValue(SpotsScreen::splitAutosaveName);
     EXPECT_TRUE(saved);
 }
 

@@ -1,4 +1,4 @@
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/Runtime/GuiThreadFixture.h"
 #include "KorvaneApp/SignIn/UploadErrorText.h"
 #include "KorvaneApp/UploadsScreen/UploadPanels.h"
@@ -45,7 +45,7 @@ struct UploadPanelsTest : GuiThreadFixture {
     bool cardKnown = false;
     VolumeTable volumes{folder / "mountinfo", {folder / "media/ana"}};
     QWidget* window = nullptr;
-    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<PreferenceStore> defaults;
     // Unset: the panels ask the session bus.
     std::optional<bool> desktopChooser = false;
 
@@ -300,7 +300,7 @@ TEST_F(UploadPanelsTest, AFolderEnteredAndChosenIsWhereTheChooserOpensAfterARest
     fs::create_directories(pictures + "/Trip B");
     fs::create_directories(home + "/Documents");
     const std::string preferences = folder / "config";
-    defaults = std::make_unique<UserDefaults>(UserDefaults::standardSuite, preferences);
+    defaults = std::make_unique<PreferenceStore>(PreferenceStore::standardSuite, preferences);
 
     auto folders = panels();
     auto task = spawn(loop, [&]() -> Async<bool> { co_return co_await folders.chooseFolders(); });
@@ -321,7 +321,7 @@ TEST_F(UploadPanelsTest, AFolderEnteredAndChosenIsWhereTheChooserOpensAfterARest
     EXPECT_EQ(added, (std::vector<std::vector<std::string>>{{trip}}));
 
     // A new run reads the same preferences afresh; both panels open where the last choice was.
-    defaults = std::make_unique<UserDefaults>(UserDefaults::standardSuite, preferences);
+    defaults = std::make_unique<PreferenceStore>(PreferenceStore::standardSuite, preferences);
     auto again = panels();
     for (bool folderPanel : {false, true}) {
         auto next = spawn(loop, [&]() -> Async<bool> {
@@ -354,7 +354,7 @@ TEST_F(UploadPanelsTest, ATypedPathIsTakenAndThePlacesStartWithHome) {
     const std::string pictures = home + "/Pictures";
     fs::create_directories(pictures + "/Trip A");
     fixtures::writeText(pictures + "/IMG_0001.JPG", "");
-    defaults = std::make_unique<UserDefaults>(UserDefaults::standardSuite, folder / "config");
+    defaults = std::make_unique<PreferenceStore>(PreferenceStore::standardSuite, folder / "config");
 
     auto files = panels();
     auto task = spawn(loop, [&]() -> Async<bool> { co_return co_await files.chooseFiles(); });

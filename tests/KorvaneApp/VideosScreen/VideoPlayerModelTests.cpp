@@ -1,6 +1,6 @@
 #include "Concurrency/Lifetime.h"
 #include "Concurrency/ManualClock.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerModel.h"
 #include "KorvaneApp/VideosScreen/VideoPlayerTesting.h"
 #include "testing/TemporaryDirectory.h"
@@ -25,7 +25,7 @@ struct VideoPlayerModelTest : korvane::testing::VideoPlayerServiceTest {
     int closed = 0;
     Lifetime lifetime;
 
-    std::shared_ptr<VideoPlayerModel> make(std::int64_t id, UserDefaults* defaults = nullptr) {
+    std::shared_ptr<VideoPlayerModel> make(std::int64_t id, PreferenceStore* defaults = nullptr) {
         auto model = VideoPlayerModel::make(
             id, videos,
             [this](std::string url) -> Async<bool> {
@@ -312,7 +312,7 @@ TEST_F(VideoPlayerModelTest, KeysToggleOrCloseAndModifiedKeysAreNotTheirs) {
 // The panel's switch: open without a stored value or with one of another type, kept on toggling.
 TEST_F(VideoPlayerModelTest, TheInspectorSwitchIsKeptAndStartsOpen) {
     korvane::testing::TemporaryDirectory folder;
-    UserDefaults defaults("player", folder.path());
+    PreferenceStore defaults("player", folder.path());
     list({});
     EXPECT_TRUE(make(1, &defaults)->inspectorShown());
     defaults.setString(VideoPlayerModel::inspectorShownKey, "no");

@@ -1,4 +1,4 @@
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/LibraryScreen/PhotoViewerWindow.h"
 #include "KorvaneApp/VideosScreen/VideoInspectorView.h"
 #include "KorvaneApp/VideosScreen/VideoPictureInPictureWindow.h"
@@ -62,7 +62,7 @@ namespace {
 struct VideoPlayerViewTest : korvane::testing::VideoPlayerServiceTest {
     korvane::testing::TemporaryDirectory media;
     korvane::testing::TemporaryDirectory home;
-    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<PreferenceStore> defaults;
     std::vector<std::string> announced;
     // Whether the first player finds the sound server; Qt Multimedia looks for it once.
     bool withSound = true;
@@ -73,7 +73,7 @@ struct VideoPlayerViewTest : korvane::testing::VideoPlayerServiceTest {
         }
         VideoPlayerServiceTest::SetUp();
         AccessibilitySettings::setReduceMotion(true);
-        defaults = std::make_unique<UserDefaults>("player-view", home.path());
+        defaults = std::make_unique<PreferenceStore>("player-view", home.path());
         serve("/clip.mp4", clip("clip.mp4", 2));
         serve("/long.mp4", clip("long.mp4", 30));
         serve("/junk.mp4", std::string(64 * 1024, '\x5a'));

@@ -1,7 +1,7 @@
 // The videos screen over a real videos model fed by a loopback service: the window's title and
 // subtitle, the inspector's switch and its detail loads, video routes, the hand-off to the
 // assistant, the player laid over the grid and the one delete sheet at a time.
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "KorvaneApp/LibraryScreen/LibraryCollectionView.h"
 #include "KorvaneApp/LibraryScreen/LibraryScreen.h"
 #include "KorvaneApp/VideosScreen/VideoDeleteSheet.h"
@@ -37,7 +37,7 @@ namespace {
 
 struct VideosScreenTest : korvane::testing::VideoPlayerServiceTest {
     korvane::testing::TemporaryDirectory folder;
-    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<PreferenceStore> defaults;
     std::unique_ptr<RemoteImagePipeline> pipeline;
     korvane::testing::FakeApp app;
     Observable<UploadQueueState> uploads;
@@ -55,7 +55,7 @@ struct VideosScreenTest : korvane::testing::VideoPlayerServiceTest {
         Appearance::setSystem(AppearanceName::aqua);
         Appearance::setApplication(std::nullopt);
         AccessibilitySettings::setReduceMotion(true);
-        defaults = std::make_unique<UserDefaults>(UserDefaults::standardSuite, folder / "config");
+        defaults = std::make_unique<PreferenceStore>(PreferenceStore::standardSuite, folder / "config");
         videos = VideosModel::make(network, defaults.get());
         RemoteImagePipeline::Configuration configuration;
         configuration.cacheDirectory = std::filesystem::path(folder.path()) / "RemoteImages";

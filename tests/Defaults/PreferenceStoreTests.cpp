@@ -1,6 +1,6 @@
 #include "Defaults/ConfigurationFolder.h"
 #include "Defaults/FileReplacement.h"
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 #include "testing/EnvironmentVariables.h"
 #include "testing/FileContents.h"
 #include "testing/HostileFiles.h"
@@ -23,10 +23,10 @@ mode_t modeOf(const fs::path& path) {
     return status.st_mode & 07777;
 }
 
-struct UserDefaultsTest : ::testing::Test {
+struct PreferenceStoreTest : ::testing::Test {
     korvane::testing::TemporaryDirectory folder;
     fs::path suiteFolder = fs::path(folder.path()) / "config" / "Korvane";
-    UserDefaults defaults{"standard", suiteFolder};
+    PreferenceStore defaults{"standard", suiteFolder};
 
     void write(const std::string& text) {
         fs::create_directories(suiteFolder);
@@ -35,13 +35,13 @@ struct UserDefaultsTest : ::testing::Test {
     std::string read() const { return korvane::testing::readText(defaults.file().string()); }
 };
 
-TEST_F(UserDefaultsTest, LookingUpWritesNothingAndAMissingFileHoldsNothing) {
+TEST_F(PreferenceStoreTest, LookingUpWritesNothingAndAMissingFileHoldsNothing) {
     EXPECT_EQ(defaults.boolValue("thisMac.showsNotch"), std::nullopt);
     EXPECT_FALSE(fs::exists(suiteFolder));
     EXPECT_EQ(defaults.file(), suiteFolder / "standard.json");
 }
 
-TEST_F(UserDefaultsTest, OnlyABooleanReadsAsABoolean) {
+TEST_F(PreferenceStoreTest, OnlyABooleanReadsAsABoolean) {
     write(R"({"yes":"yes","one":1,"nothing":null,"list":[true],"on":true,"off":false})");
     EXPECT_EQ(defaults.boolValue("yes"), std::nullopt);
     EXPECT_EQ(defaults.boolValue("one"), std::nullopt);
@@ -56,7 +56,7 @@ TEST_F(UserDefaultsTest, OnlyABooleanReadsAsABoolean) {
     }
 }
 
-TEST_F(UserDefaultsTest, OnlyATextReadsAsAText) {
+TEST_F(PreferenceStoreTest, OnlyATextReadsAsAText) {
     write(R"({"appearance":"dark","empty":"","on":true,"one":1,"list":["dark"],"nothing":null})");
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"appearance", "dark"},    {"empty", ""},          {"on", std::nullopt},
@@ -70,7 +70,7 @@ TEST_F(UserDefaultsTest, OnlyATextReadsAsAText) {
     EXPECT_EQ(defaults.stringValue("appearance"), std::nullopt);
 }
 
-TEST_F(UserDefaultsTest, AWriteKeepsEveryOtherKeyAndReplacesTheFileWhole) {
+TEST_F(PreferenceStoreTest, AWriteKeepsEveryOtherKeyAndReplacesTheFileWhole) {
     write(R"({"view.sort":"date","view.zoom":{"level":3},"flag":false})");
     defaults.set("flag", true);
     defaults.set("thisMac.showsNotch", false);
@@ -94,18 +94,18 @@ TEST_F(UserDefaultsTest, AWriteKeepsEveryOtherKeyAndReplacesTheFileWhole) {
     EXPECT_EQ(defaults.boolValue("flag"), std::nullopt);
 }
 
-TEST_F(UserDefaultsTest, AFirstWriteMakesItsFoldersPrivate) {
+TEST_F(PreferenceStoreTest, AFirstWriteMakesItsFoldersPrivate) {
     defaults.set("on", true);
     EXPECT_EQ(modeOf(suiteFolder), 0700u);
     EXPECT_EQ(modeOf(suiteFolder.parent_path()), 0700u);
     // Another handle on the same suite, like another process, reads it at once.
-    UserDefaults other("standard", suiteFolder);
+    PreferenceStore other("standard", suiteFolder);
     EXPECT_EQ(other.boolValue("on"), true);
     other.set("on", false);
     EXPECT_EQ(defaults.boolValue("on"), false);
 }
 
-TEST_F(UserDefaultsTest, AFileThatCannotBeReadOrAFolderThatCannotBeMadeFailsTheWrite) {
+TEST_F(PreferenceStoreTest, AFileThatCannotBeReadOrAFolderThatCannotBeMadeFailsTheWrite) {
     // A folder where the suite's file should be is never read.
     fs::create_directories(defaults.file());
     EXPECT_EQ(defaults.boolValue("on"), std::nullopt);
@@ -121,7 +121,7 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadOrAFolderThatCannotBeMadeFailsTheW
     // A file where the folder should be.
     const fs::path blocked = fs::path(folder.path()) / "blocked";
     korvane::testing::writeText(blocked.string(), "a file");
-    UserDefaults nowhere("standard", blocked / "Korvane");
+    PreferenceStore nowhere("standard", blocked / "Korvane");
     try {
         nowhere.set("on", true);
         ADD_FAILURE() << "no folder, no write";
@@ -132,7 +132,7 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadOrAFolderThatCannotBeMadeFailsTheW
 
 // Read at start-up on the main thread: a FIFO there kept the program waiting for ever (deaf to
 // SIGTERM), a link to /dev/zero was read until the kernel ended the program.
-TEST_F(UserDefaultsTest, WhatIsNotASmallRegularFileHoldsNothingAndIsNeverReplaced) {
+TEST_F(PreferenceStoreTest, WhatIsNotASmallRegularFileHoldsNothingAndIsNeverReplaced) {
     for (korvane::testing::HostileFile kind : korvane::testing::everyHostileFile) {
         fs::remove_all(suiteFolder);
         fs::create_directories(suiteFolder);
@@ -149,11 +149,11 @@ TEST_F(UserDefaultsTest, WhatIsNotASmallRegularFileHoldsNothingAndIsNeverReplace
     }
 }
 
-TEST(UserDefaults, ASuiteIsAPlainFileName) {
+TEST(PreferenceStore, ASuiteIsAPlainFileName) {
     for (const char* bad : {"", ".", "..", "a/b", "../escape"}) {
-        EXPECT_THROW(UserDefaults(bad, "/tmp"), Error) << bad;
+        EXPECT_THROW(PreferenceStore(bad, "/tmp"), Error) << bad;
     }
-    EXPECT_EQ(UserDefaults("com.korvane.viewer", "/tmp/x").file(),
+    EXPECT_EQ(PreferenceStore("com.korvane.viewer", "/tmp/x").file(),
               fs::path("/tmp/x/com.korvane.viewer.json"));
 }
 
@@ -161,7 +161,7 @@ TEST(ConfigurationFolder, FollowsTheBaseDirectoryRules) {
     korvane::testing::EnvironmentVariables environment{{"XDG_CONFIG_HOME", "/srv/config"},
                                                        {"HOME", "/home/ana"}};
     EXPECT_EQ(configurationFolder(), fs::path("/srv/config"));
-    EXPECT_EQ(UserDefaults::defaultFolder(), fs::path("/srv/config/Korvane"));
+    EXPECT_EQ(PreferenceStore::defaultFolder(), fs::path("/srv/config/Korvane"));
     environment.set("XDG_CONFIG_HOME", "relative/config");
     EXPECT_EQ(configurationFolder(), fs::path("/home/ana/.config"));
     environment.set("XDG_CONFIG_HOME", "");

@@ -1,4 +1,4 @@
-#include "Defaults/UserDefaults.h"
+#include "Defaults/PreferenceStore.h"
 
 #include "Base/Error.h"
 #include "Defaults/ConfigurationFolder.h"
@@ -45,7 +45,7 @@ boost::json::object objectIn(const std::optional<std::string>& contents) {
 
 } // namespace
 
-UserDefaults::UserDefaults(std::string_view suite, std::filesystem::path folder) {
+PreferenceStore::PreferenceStore(std::string_view suite, std::filesystem::path folder) {
     if (suite.empty() || suite == "." || suite == ".." || suite.find('/') != std::string_view::npos ||
         suite.find('\0') != std::string_view::npos) {
         throw Error("A defaults suite is named by a plain file name, not \"" + std::string(suite) + "\".");
@@ -53,16 +53,16 @@ UserDefaults::UserDefaults(std::string_view suite, std::filesystem::path folder)
     file_ = std::move(folder) / (std::string(suite) + ".json");
 }
 
-UserDefaults& UserDefaults::standard() {
-    static UserDefaults defaults(standardSuite);
+PreferenceStore& PreferenceStore::standard() {
+    static PreferenceStore defaults(standardSuite);
     return defaults;
 }
 
-std::filesystem::path UserDefaults::defaultFolder() {
+std::filesystem::path PreferenceStore::defaultFolder() {
     return configurationFolder() / "Korvane";
 }
 
-std::optional<std::string> UserDefaults::contentsForLookUp() const {
+std::optional<std::string> PreferenceStore::contentsForLookUp() const {
     std::lock_guard lock(mutex_);
     try {
         return contentsOf(file_);
@@ -71,7 +71,7 @@ std::optional<std::string> UserDefaults::contentsForLookUp() const {
     }
 }
 
-std::optional<bool> UserDefaults::boolValue(std::string_view key) const {
+std::optional<bool> PreferenceStore::boolValue(std::string_view key) const {
     const boost::json::object suite = objectIn(contentsForLookUp());
     const boost::json::value* value = suite.if_contains(boost::json::string_view(key.data(), key.size()));
     if (!value || !value->is_bool()) {
@@ -80,7 +80,7 @@ std::optional<bool> UserDefaults::boolValue(std::string_view key) const {
     return value->as_bool();
 }
 
-std::optional<std::string> UserDefaults::stringValue(std::string_view key) const {
+std::optional<std::string> PreferenceStore::stringValue(std::string_view key) const {
     const boost::json::object suite = objectIn(contentsForLookUp());
     const boost::json::value* value = suite.if_contains(boost::json::string_view(key.data(), key.size()));
     if (!value || !value->is_string()) {
@@ -89,14 +89,14 @@ std::optional<std::string> UserDefaults::stringValue(std::string_view key) const
     return std::string(value->as_string());
 }
 
-void UserDefaults::set(std::string_view key, bool value) {
+void PreferenceStore::set(std::string_view key, bool value) {
     std::lock_guard lock(mutex_);
     boost::json::object suite = objectIn(contentsOf(file_));
     suite[boost::json::string_view(key.data(), key.size())] = value;
     replaceFile(file_, boost::json::serialize(suite) + "\n", 0600);
 }
 
-void UserDefaults::setString(std::string_view key, std::string_view value) {
+void PreferenceStore::setString(std::string_view key, std::string_view value) {
     std::lock_guard lock(mutex_);
     boost::json::object suite = objectIn(contentsOf(file_));
     suite[boost::json::string_view(key.data(), key.size())] =

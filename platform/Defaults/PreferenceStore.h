@@ -8,21 +8,21 @@
 
 namespace korvane {
 
-// One suite of the user-defaults store: a JSON object in "<suite>.json" in the defaults folder.
+// One suite of the preference store: a JSON object in "<suite>.json" in the defaults folder.
 // Every look-up reads the file, so a value another process wrote is seen at once; every write
 // replaces the file atomically and keeps the other keys as they were. A missing, unreadable or
 // unparsable file holds nothing. Safe to use from several threads.
-class UserDefaults {
+class PreferenceStore {
 public:
     static constexpr std::string_view standardSuite = "standard";
 
     // `suite` names the file; a name that is empty, ".", ".." or holds "/" is refused (Error).
-    explicit UserDefaults(std::string_view suite, std::filesystem::path folder = defaultFolder());
-    UserDefaults(const UserDefaults&) = delete;
-    UserDefaults& operator=(const UserDefaults&) = delete;
+    explicit PreferenceStore(std::string_view suite, std::filesystem::path folder = defaultFolder());
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
 
     // The application's own suite in the default folder, made on first use.
-    static UserDefaults& standard();
+    static PreferenceStore& standard();
     // "Korvane" in the user's configuration folder.
     static std::filesystem::path defaultFolder();
 
