@@ -2,24 +2,25 @@
 
 #include "Defaults/FileReplacement.h"
 #include "Defaults/PreferenceStore.h"
-#include "Desktop/SystemLoginItem.h"
+#include "Desktop/SystemAutostartEntry.h"
 
 #include <exception>
 
 namespace korvane {
 
 ThisComputerPreferences::ThisComputerPreferences(PreferenceStore& defaults,
-                                                 std::shared_ptr<LoginItem> loginItem)
+                                                 std::shared_ptr<AutostartEntry> autostartEntry)
     : defaults_(defaults)
-    , loginItem_(std::move(loginItem))
+    , autostartEntry_(std::move(autostartEntry))
     , showsTrayIcon_(defaults_.boolValue(showsTrayIconKey).value_or(true))
     , showsUploadIsland_(defaults_.boolValue(showsUploadIslandKey).value_or(true))
     , showsLauncherProgress_(defaults_.boolValue(showsLauncherProgressKey).value_or(false))
-    , opensAtLogin_(loginItem_->isEnabled()) {}
+    , opensAtLogin_(autostartEntry_->isEnabled()) {}
 
 ThisComputerPreferences& ThisComputerPreferences::shared() {
     static ThisComputerPreferences preferences(
-        PreferenceStore::standard(), std::make_shared<SystemLoginItem>(SystemLoginItem::thisProgram()));
+        PreferenceStore::standard(),
+        std::make_shared<SystemAutostartEntry>(SystemAutostartEntry::thisProgram()));
     return preferences;
 }
 
@@ -46,19 +47,19 @@ void ThisComputerPreferences::store(Observable<bool>& field, std::string_view ke
 void ThisComputerPreferences::setOpensAtLogin(bool enabled) {
     std::exception_ptr failure;
     try {
-        loginItem_->setEnabled(enabled);
+        autostartEntry_->setEnabled(enabled);
     } catch (...) {
         failure = std::current_exception();
     }
     // Whatever happened, the switch shows the real state.
-    opensAtLogin_.set(loginItem_->isEnabled());
+    opensAtLogin_.set(autostartEntry_->isEnabled());
     if (failure) {
         std::rethrow_exception(failure);
     }
 }
 
 void ThisComputerPreferences::refreshOpensAtLogin() {
-    opensAtLogin_.set(loginItem_->isEnabled());
+    opensAtLogin_.set(autostartEntry_->isEnabled());
 }
 
 } // namespace korvane

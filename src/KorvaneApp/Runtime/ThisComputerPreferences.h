@@ -7,7 +7,7 @@
 
 namespace korvane {
 
-class LoginItem;
+class AutostartEntry;
 class PreferenceStore;
 
 // The switches that concern only this computer and its desktop surfaces: the tray item, the
@@ -22,7 +22,7 @@ public:
 
     // Reads the three switches (a missing key, or a value that is no Boolean, gives the default)
     // and asks the login item; writes nothing.
-    ThisComputerPreferences(PreferenceStore& defaults, std::shared_ptr<LoginItem> loginItem);
+    ThisComputerPreferences(PreferenceStore& defaults, std::shared_ptr<AutostartEntry> autostartEntry);
     ThisComputerPreferences(const ThisComputerPreferences&) = delete;
     ThisComputerPreferences& operator=(const ThisComputerPreferences&) = delete;
 
@@ -50,7 +50,7 @@ private:
     void store(Observable<bool>& field, std::string_view key, bool value);
 
     PreferenceStore& defaults_;
-    std::shared_ptr<LoginItem> loginItem_;
+    std::shared_ptr<AutostartEntry> autostartEntry_;
     Observable<bool> showsTrayIcon_;
     Observable<bool> showsUploadIsland_;
     Observable<bool> showsLauncherProgress_;

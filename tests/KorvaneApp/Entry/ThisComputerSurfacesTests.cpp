@@ -1,5 +1,5 @@
 #include "Defaults/PreferenceStore.h"
-#include "Desktop/SystemLoginItem.h"
+#include "Desktop/SystemAutostartEntry.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/ThisComputerSurfaces.h"
@@ -24,7 +24,7 @@ using korvane::testing::hubItem;
 
 namespace {
 
-struct NoLoginItem final : LoginItem {
+struct NoAutostartEntry final : AutostartEntry {
     bool isEnabled() const override { return false; }
     void setEnabled(bool) override {}
 };
@@ -49,7 +49,8 @@ struct ThisComputerSurfacesTest : RuntimeFixture {
         }
         RuntimeFixture::SetUp();
         defaults = std::make_unique<PreferenceStore>(PreferenceStore::standardSuite);
-        preferences = std::make_unique<ThisComputerPreferences>(*defaults, std::make_shared<NoLoginItem>());
+        preferences =
+            std::make_unique<ThisComputerPreferences>(*defaults, std::make_shared<NoAutostartEntry>());
         prepare = [this](FakeTransfers& transfers, const SessionRuntime::TransfersInputs&) {
             transfers.source = uploads;
         };

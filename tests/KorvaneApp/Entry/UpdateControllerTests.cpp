@@ -1,7 +1,7 @@
 #include "Base/Error.h"
 #include "Crypto/Crypto.h"
 #include "Defaults/PreferenceStore.h"
-#include "Desktop/LoginItem.h"
+#include "Desktop/AutostartEntry.h"
 #include "KorvaneApp/App/AppController.h"
 #include "KorvaneApp/App/RuntimeTesting.h"
 #include "KorvaneApp/Entry/SettingsHostOverApp.h"
@@ -24,7 +24,7 @@ using Kind = UpdateController::Status::Kind;
 
 namespace {
 
-struct StaticLoginItem final : LoginItem {
+struct StaticAutostartEntry final : AutostartEntry {
     bool isEnabled() const override { return false; }
     void setEnabled(bool) override {}
 };
@@ -213,7 +213,7 @@ TEST_F(UpdateControllerTest, PlaceholderOrBlankKeysDisableUpdatesAndTheButton) {
 
     auto app = AppController::make({.runtime = dependencies()});
     PreferenceStore defaults("settings-test", fs::path(folder.path()) / "defaults");
-    ThisComputerPreferences thisComputer(defaults, std::make_shared<StaticLoginItem>());
+    ThisComputerPreferences thisComputer(defaults, std::make_shared<StaticAutostartEntry>());
     GeneralSettingsPane pane(makeSettingsHost(app), missing, thisComputer);
     pane.ensureBuilt();
     EXPECT_EQ(pane.updateStatus()->text(), "Updates are enabled in packaged builds");
@@ -269,7 +269,7 @@ TEST_F(UpdateControllerTest, AnInstallerThatCannotStartFailsTheSession) {
 
 namespace {
 
-struct ScriptedLoginItem final : LoginItem {
+struct ScriptedAutostartEntry final : AutostartEntry {
     bool enabled = false;
     bool refuses = false;
     bool isEnabled() const override { return enabled; }
@@ -286,7 +286,7 @@ struct ScriptedLoginItem final : LoginItem {
 TEST_F(UpdateControllerTest, GeneralPaneWritesTheSwitchesAndTheAppearance) {
     auto app = AppController::make({.runtime = dependencies()});
     PreferenceStore defaults("settings-general", fs::path(folder.path()) / "defaults");
-    auto login = std::make_shared<ScriptedLoginItem>();
+    auto login = std::make_shared<ScriptedAutostartEntry>();
     ThisComputerPreferences thisComputer(defaults, login);
     GeneralSettingsPane pane(makeSettingsHost(app), controller, thisComputer);
     pane.ensureBuilt();

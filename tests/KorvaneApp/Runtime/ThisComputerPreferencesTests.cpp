@@ -1,6 +1,6 @@
 #include "Defaults/FileReplacement.h"
 #include "Defaults/PreferenceStore.h"
-#include "Desktop/SystemLoginItem.h"
+#include "Desktop/SystemAutostartEntry.h"
 #include "KorvaneApp/Runtime/ThisComputerPreferences.h"
 #include "Observation/ObservationTracking.h"
 #include "testing/EnvironmentVariables.h"
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A login item that does what the test says.
-struct ScriptedLoginItem final : LoginItem {
+struct ScriptedAutostartEntry final : AutostartEntry {
     bool enabled = false;
     bool refuses = false;
     bool isEnabled() const override { return enabled; }
@@ -86,7 +86,7 @@ struct ThisComputerPreferencesTest : ::testing::Test {
     korvane::testing::EnvironmentVariables environment{{"XDG_CONFIG_HOME", configuration.string()}};
     // The standard suite, where the application keeps the switches.
     PreferenceStore defaults{PreferenceStore::standardSuite};
-    std::shared_ptr<ScriptedLoginItem> loginItem = std::make_shared<ScriptedLoginItem>();
+    std::shared_ptr<ScriptedAutostartEntry> autostartEntry = std::make_shared<ScriptedAutostartEntry>();
 
     std::string stored() const { return korvane::testing::readText(defaults.file().string()); }
 };
@@ -108,7 +108,7 @@ bool tells(const ThisComputerPreferences& preferences, const std::function<void(
 
 TEST_F(ThisComputerPreferencesTest, AFirstRunShowsTheDefaultsAndWritesNothing) {
     EXPECT_EQ(defaults.file(), configuration / "Korvane" / "standard.json");
-    ThisComputerPreferences preferences(defaults, loginItem);
+    ThisComputerPreferences preferences(defaults, autostartEntry);
     EXPECT_TRUE(preferences.showsTrayIcon());
     EXPECT_TRUE(preferences.showsUploadIsland());
     EXPECT_FALSE(preferences.showsLauncherProgress());
@@ -122,20 +122,20 @@ TEST_F(ThisComputerPreferencesTest, AValueOfAnotherTypeReadsAsTheDefault) {
     korvane::testing::writeText(defaults.file().string(),
                                 R"({"thisMac.showsMenuBarItem":"yes","thisMac.showsNotch":0,)"
                                 R"("thisMac.showsDockProgress":"yes"})");
-    ThisComputerPreferences preferences(defaults, loginItem);
+    ThisComputerPreferences preferences(defaults, autostartEntry);
     EXPECT_TRUE(preferences.showsTrayIcon());
     EXPECT_TRUE(preferences.showsUploadIsland());
     EXPECT_FALSE(preferences.showsLauncherProgress());
 
     korvane::testing::writeText(defaults.file().string(),
                                 R"({"thisMac.showsMenuBarItem":false,"thisMac.showsDockProgress":true})");
-    ThisComputerPreferences stored(defaults, loginItem);
+    ThisComputerPreferences stored(defaults, autostartEntry);
     EXPECT_FALSE(stored.showsTrayIcon());
     EXPECT_TRUE(stored.showsLauncherProgress());
 }
 
 TEST_F(ThisComputerPreferencesTest, EverySetWritesItsKeyButOnlyAChangeTells) {
-    ThisComputerPreferences preferences(defaults, loginItem);
+    ThisComputerPreferences preferences(defaults, autostartEntry);
     EXPECT_FALSE(tells(preferences, [&] { preferences.setShowsUploadIsland(true); }));
     EXPECT_EQ(stored(), "{\"thisMac.showsNotch\":true}\n") << "the current value is written all the same";
     EXPECT_TRUE(tells(preferences, [&] { preferences.setShowsLauncherProgress(true); }));
@@ -146,7 +146,7 @@ TEST_F(ThisComputerPreferencesTest, EverySetWritesItsKeyButOnlyAChangeTells) {
 }
 
 TEST_F(ThisComputerPreferencesTest, ASecondProcessReadsWhatWasWrittenAndTheOtherWayRound) {
-    ThisComputerPreferences preferences(defaults, loginItem);
+    ThisComputerPreferences preferences(defaults, autostartEntry);
     preferences.setShowsUploadIsland(false);
     preferences.setShowsLauncherProgress(true);
     auto read = runHelper({"switches"});
@@ -154,23 +154,23 @@ TEST_F(ThisComputerPreferencesTest, ASecondProcessReadsWhatWasWrittenAndTheOther
     EXPECT_EQ(read.output, "menuBar=1 notch=0 dock=1\n");
 
     EXPECT_EQ(runHelper({"hide-menu-bar-item"}).exitCode, 0);
-    ThisComputerPreferences again(defaults, loginItem);
+    ThisComputerPreferences again(defaults, autostartEntry);
     EXPECT_FALSE(again.showsTrayIcon());
     EXPECT_FALSE(again.showsUploadIsland()) << "the other process kept the keys it did not set";
     EXPECT_TRUE(again.showsLauncherProgress());
 }
 
-TEST_F(ThisComputerPreferencesTest, ALoginItemThatFailsLeavesTheRealStateAndPassesItsError) {
-    ThisComputerPreferences preferences(defaults, loginItem);
-    loginItem->refuses = true;
+TEST_F(ThisComputerPreferencesTest, AAutostartEntryThatFailsLeavesTheRealStateAndPassesItsError) {
+    ThisComputerPreferences preferences(defaults, autostartEntry);
+    autostartEntry->refuses = true;
     EXPECT_THROW(preferences.setOpensAtLogin(true), std::runtime_error);
     EXPECT_FALSE(preferences.opensAtLogin());
 
-    loginItem->refuses = false;
+    autostartEntry->refuses = false;
     EXPECT_TRUE(tells(preferences, [&] { preferences.setOpensAtLogin(true); }));
     EXPECT_TRUE(preferences.opensAtLogin());
     // Registered elsewhere and then removed there: a refresh takes the real state.
-    loginItem->enabled = false;
+    autostartEntry->enabled = false;
     EXPECT_TRUE(tells(preferences, [&] { preferences.refreshOpensAtLogin(); }));
     EXPECT_FALSE(preferences.opensAtLogin());
     EXPECT_FALSE(tells(preferences, [&] { preferences.refreshOpensAtLogin(); }));
@@ -178,7 +178,7 @@ TEST_F(ThisComputerPreferencesTest, ALoginItemThatFailsLeavesTheRealStateAndPass
 
 TEST_F(ThisComputerPreferencesTest, TheAutostartEntryDrivesOpeningAtLogin) {
     const fs::path program = fs::path(folder.path()) / "Korvane App" / "korvane";
-    auto entry = std::make_shared<SystemLoginItem>(program);
+    auto entry = std::make_shared<SystemAutostartEntry>(program);
     EXPECT_EQ(entry->entryFile(), configuration / "autostart" / "korvane.desktop");
     ThisComputerPreferences preferences(defaults, entry);
     EXPECT_FALSE(preferences.opensAtLogin());
@@ -200,7 +200,7 @@ TEST_F(ThisComputerPreferencesTest, TheAutostartEntryDrivesOpeningAtLogin) {
 }
 
 TEST_F(ThisComputerPreferencesTest, WithoutAProgramOpeningAtLoginStaysOffAndTurningItOnSucceeds) {
-    ThisComputerPreferences preferences(defaults, std::make_shared<SystemLoginItem>(std::nullopt));
+    ThisComputerPreferences preferences(defaults, std::make_shared<SystemAutostartEntry>(std::nullopt));
     EXPECT_NO_THROW(preferences.setOpensAtLogin(true));
     EXPECT_FALSE(preferences.opensAtLogin());
     EXPECT_FALSE(fs::exists(configuration / "autostart"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Desktop/LoginItem.h"
+#include "Desktop/AutostartEntry.h"
 
 #include <filesystem>
 #include <optional>
@@ -12,12 +12,12 @@ namespace korvane {
 // Enabling writes the entry atomically, disabling removes it. Made without a program (a build
 // that is not the installed application, tests), it is never enabled and turning it on does
 // nothing.
-class SystemLoginItem final : public LoginItem {
+class SystemAutostartEntry final : public AutostartEntry {
 public:
     static constexpr const char* entryName = "korvane.desktop";
 
-    explicit SystemLoginItem(std::optional<std::filesystem::path> program,
-                             std::filesystem::path autostartFolder = defaultAutostartFolder());
+    explicit SystemAutostartEntry(std::optional<std::filesystem::path> program,
+                                  std::filesystem::path autostartFolder = defaultAutostartFolder());
 
     // This process's own executable, as the kernel knows it; none when that cannot be read.
     static std::optional<std::filesystem::path> thisProgram();

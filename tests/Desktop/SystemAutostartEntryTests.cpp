@@ -1,5 +1,5 @@
 #include "Defaults/FileReplacement.h"
-#include "Desktop/SystemLoginItem.h"
+#include "Desktop/SystemAutostartEntry.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/HostileFiles.h"
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SystemLoginItemTest : ::testing::Test {
+struct SystemAutostartEntryTest : ::testing::Test {
     korvane::testing::TemporaryDirectory folder;
     fs::path autostart = fs::path(folder.path()) / "config" / "autostart";
     // Where the application lives: a folder whose name needs every kind of quoting the Exec key
@@ -81,8 +81,8 @@ std::string launchedBy(const fs::path& entry, const fs::path& marker) {
     return record;
 }
 
-TEST_F(SystemLoginItemTest, TheEntryStartsThisProgramWhereverItLives) {
-    SystemLoginItem item(program, autostart);
+TEST_F(SystemAutostartEntryTest, TheEntryStartsThisProgramWhereverItLives) {
+    SystemAutostartEntry item(program, autostart);
     EXPECT_FALSE(item.isEnabled());
     item.setEnabled(true);
     EXPECT_TRUE(item.isEnabled());
@@ -99,8 +99,8 @@ TEST_F(SystemLoginItemTest, TheEntryStartsThisProgramWhereverItLives) {
     EXPECT_EQ(entry(), before);
 }
 
-TEST_F(SystemLoginItemTest, OnlyAnEntryOfThisProgramThatIsNotHiddenCounts) {
-    SystemLoginItem item(program, autostart);
+TEST_F(SystemAutostartEntryTest, OnlyAnEntryOfThisProgramThatIsNotHiddenCounts) {
+    SystemAutostartEntry item(program, autostart);
     item.setEnabled(true);
     const std::string written = entry();
 
@@ -109,7 +109,7 @@ TEST_F(SystemLoginItemTest, OnlyAnEntryOfThisProgramThatIsNotHiddenCounts) {
     korvane::testing::writeText(item.entryFile().string(), written + "Hidden=false\n");
     EXPECT_TRUE(item.isEnabled());
 
-    SystemLoginItem other(programFolder / "other", autostart);
+    SystemAutostartEntry other(programFolder / "other", autostart);
     EXPECT_FALSE(other.isEnabled()) << "the entry starts another program";
 
     // Removed by hand, or by the desktop's own settings.
@@ -127,8 +127,8 @@ TEST_F(SystemLoginItemTest, OnlyAnEntryOfThisProgramThatIsNotHiddenCounts) {
     }
 }
 
-TEST_F(SystemLoginItemTest, DisablingRemovesTheEntry) {
-    SystemLoginItem item(program, autostart);
+TEST_F(SystemAutostartEntryTest, DisablingRemovesTheEntry) {
+    SystemAutostartEntry item(program, autostart);
     item.setEnabled(true);
     item.setEnabled(false);
     EXPECT_FALSE(fs::exists(item.entryFile()));
@@ -136,9 +136,9 @@ TEST_F(SystemLoginItemTest, DisablingRemovesTheEntry) {
     EXPECT_NO_THROW(item.setEnabled(false)) << "nothing to remove is no failure";
 }
 
-TEST_F(SystemLoginItemTest, WithoutAProgramItIsNeverEnabledAndTurningItOnDoesNothing) {
-    SystemLoginItem item(std::nullopt, autostart);
-    SystemLoginItem(program, autostart).setEnabled(true);
+TEST_F(SystemAutostartEntryTest, WithoutAProgramItIsNeverEnabledAndTurningItOnDoesNothing) {
+    SystemAutostartEntry item(std::nullopt, autostart);
+    SystemAutostartEntry(program, autostart).setEnabled(true);
     EXPECT_FALSE(item.isEnabled());
     fs::remove(autostart / "korvane.desktop");
     EXPECT_NO_THROW(item.setEnabled(true));
@@ -146,11 +146,11 @@ TEST_F(SystemLoginItemTest, WithoutAProgramItIsNeverEnabledAndTurningItOnDoesNot
     EXPECT_FALSE(item.isEnabled());
 }
 
-TEST_F(SystemLoginItemTest, AnAutostartFolderThatCannotBeWrittenFailsWithItsError) {
+TEST_F(SystemAutostartEntryTest, AnAutostartFolderThatCannotBeWrittenFailsWithItsError) {
     // A file standing where the folder should be blocks every user, root included.
     fs::create_directories(autostart.parent_path());
     korvane::testing::writeText(autostart.string(), "not a folder");
-    SystemLoginItem item(program, autostart);
+    SystemAutostartEntry item(program, autostart);
     try {
         item.setEnabled(true);
         ADD_FAILURE() << "the entry cannot have been written";
@@ -171,8 +171,8 @@ TEST_F(SystemLoginItemTest, AnAutostartFolderThatCannotBeWrittenFailsWithItsErro
     }
 }
 
-TEST(SystemLoginItem, ThisProgramIsTheRunningExecutable) {
-    auto program = SystemLoginItem::thisProgram();
+TEST(SystemAutostartEntry, ThisProgramIsTheRunningExecutable) {
+    auto program = SystemAutostartEntry::thisProgram();
     ASSERT_TRUE(program);
     EXPECT_EQ(program->filename(), "DesktopTests");
     EXPECT_TRUE(program->is_absolute());

@@ -1,4 +1,4 @@
-#include "Desktop/SystemLoginItem.h"
+#include "Desktop/SystemAutostartEntry.h"
 
 #include "Defaults/ConfigurationFolder.h"
 #include "Defaults/FileReplacement.h"
@@ -11,12 +11,12 @@
 
 namespace korvane {
 
-SystemLoginItem::SystemLoginItem(std::optional<std::filesystem::path> program,
-                                 std::filesystem::path autostartFolder)
+SystemAutostartEntry::SystemAutostartEntry(std::optional<std::filesystem::path> program,
+                                           std::filesystem::path autostartFolder)
     : program_(std::move(program))
     , autostartFolder_(std::move(autostartFolder)) {}
 
-std::optional<std::filesystem::path> SystemLoginItem::thisProgram() {
+std::optional<std::filesystem::path> SystemAutostartEntry::thisProgram() {
     std::error_code error;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || program.empty()) {
@@ -25,11 +25,11 @@ std::optional<std::filesystem::path> SystemLoginItem::thisProgram() {
     return program;
 }
 
-std::filesystem::path SystemLoginItem::defaultAutostartFolder() {
+std::filesystem::path SystemAutostartEntry::defaultAutostartFolder() {
     return configurationFolder() / "autostart";
 }
 
-bool SystemLoginItem::isEnabled() const {
+bool SystemAutostartEntry::isEnabled() const {
     if (!program_) {
         return false;
     }
@@ -57,7 +57,7 @@ bool SystemLoginItem::isEnabled() const {
     return arguments && !arguments->empty() && arguments->front() == program_->string();
 }
 
-void SystemLoginItem::setEnabled(bool enabled) {
+void SystemAutostartEntry::setEnabled(bool enabled) {
     if (!program_) {
         return;
     }
