@@ -26,7 +26,7 @@
 #include "Concurrency/GuiThread.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/ThreadPool.h"
-#include "KorvaneApp/Uploads/ImageIOIdentityExtractor.h"
+#include "KorvaneApp/Uploads/ExifCaptureTimeExtractor.h"
 #include "KorvaneHome/upload/UploadLedger.h"
 #include "KorvaneHome/upload/UploadStateStore.h"
 #include "KorvaneTransfer/dependencies/PhotoUploadDependencies.h"
@@ -136,7 +136,7 @@ int runRound(const std::string& media, const std::string& scratch, int files, in
             answer.storageQuotaBytes = std::int64_t(1) << 50;
             co_return answer;
         },
-        std::make_shared<ImageIOIdentityExtractor>(), sftpTransportFactory(), clockSleep(clock), nullptr,
+        std::make_shared<ExifCaptureTimeExtractor>(), sftpTransportFactory(), clockSleep(clock), nullptr,
         UploadLedgerBinding{ledger, [] { return std::string("https://api.korvane.test"); }}, unconfirmed,
         uploadWording());
     auto photos = PhotoUploadManager::make(UploadStateStore(statePath), std::move(dependencies),

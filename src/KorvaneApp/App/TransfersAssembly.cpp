@@ -5,9 +5,9 @@
 #include "Concurrency/ThreadPool.h"
 #include "KorvaneApp/Runtime/AppInformation.h"
 #include "KorvaneApp/SignIn/SignInService.h"
+#include "KorvaneApp/Uploads/ExifCaptureTimeExtractor.h"
 #include "KorvaneApp/Uploads/FailureRelay.h"
 #include "KorvaneApp/Uploads/HubAccountBox.h"
-#include "KorvaneApp/Uploads/ImageIOIdentityExtractor.h"
 #include "KorvaneApp/Uploads/LegacySFTPCredentialFile.h"
 #include "KorvaneApp/Uploads/PostUploadNotification.h"
 #include "KorvaneApp/Uploads/SFTPCredentialProvisioner.h"
@@ -187,7 +187,7 @@ AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inp
             return UploadServiceQueries::preflightPhotoUploads(std::move(candidates), std::move(progress),
                                                                network);
         },
-        std::make_shared<ImageIOIdentityExtractor>(), sftpTransportFactory(), clockSleep(clock),
+        std::make_shared<ExifCaptureTimeExtractor>(), sftpTransportFactory(), clockSleep(clock),
         [network](UploadAccount, std::vector<UploadConfirmCandidate> candidates) {
             return UploadServiceQueries::lookupExistingUploads(std::move(candidates), network);
         },

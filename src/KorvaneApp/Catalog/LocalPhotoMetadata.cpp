@@ -1,6 +1,6 @@
 #include "KorvaneApp/Catalog/LocalPhotoMetadata.h"
 
-#include "KorvaneApp/Uploads/ImageIOIdentityExtractor.h"
+#include "KorvaneApp/Uploads/ExifCaptureTimeExtractor.h"
 #include "KorvaneCore/photo/ExifCaptureFields.h"
 #include "KorvaneHome/json/OrderedJSON.h"
 #include "Text/ASCIICase.h"
@@ -465,7 +465,7 @@ LocalPhotoMetadata readPhotoMetadata(const std::string& path, const std::string&
 
 std::optional<std::string> readPhotoCaptureTime(const std::string& path) {
     // The upload's own reader: the same EXIF texts, made into the same capture text.
-    return ImageIOIdentityExtractor::captureTime(path).capturedAt;
+    return ExifCaptureTimeExtractor::captureTime(path).capturedAt;
 }
 
 int metadataConcurrency(std::optional<std::int64_t> override, double cores, double freeMemory,

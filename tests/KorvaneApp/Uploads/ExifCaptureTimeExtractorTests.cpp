@@ -1,6 +1,6 @@
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneApp/Runtime/GuiThreadFixture.h"
-#include "KorvaneApp/Uploads/ImageIOIdentityExtractor.h"
+#include "KorvaneApp/Uploads/ExifCaptureTimeExtractor.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
 #include "testing/TemporaryDirectory.h"
@@ -30,7 +30,7 @@ struct GatedReader {
     int reading = 0;
     int mostAtOnce = 0;
 
-    ImageIOIdentityExtractor::CaptureTime read(const std::string&) {
+    ExifCaptureTimeExtractor::CaptureTime read(const std::string&) {
         std::unique_lock lock(mutex);
         mostAtOnce = std::max(mostAtOnce, ++reading);
         changed.wait(lock, [&] { return open; });
@@ -56,11 +56,11 @@ std::vector<UploadIdentityInput> inputs(int count) {
     return out;
 }
 
-struct ImageIOIdentityExtractorTest : GuiThreadFixture {};
+struct ExifCaptureTimeExtractorTest : GuiThreadFixture {};
 
 } // namespace
 
-TEST_F(ImageIOIdentityExtractorTest, TaggedPhotosGiveTimesTextIsAFailureAndAnUntaggedJPEGIsNowhere) {
+TEST_F(ExifCaptureTimeExtractorTest, TaggedPhotosGiveTimesTextIsAFailureAndAnUntaggedJPEGIsNowhere) {
     fixtures::TemporaryDirectory folder;
     auto tagged = fixtures::makeHalvesJPEG(folder.path(), "tagged.jpg", 16, 8);
     fixtures::setExifTexts(tagged, {{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:20:30"},
@@ -75,7 +75,7 @@ TEST_F(ImageIOIdentityExtractorTest, TaggedPhotosGiveTimesTextIsAFailureAndAnUnt
     auto text = folder / "notes.txt";
     fixtures::writeText(text, "no image here\n");
 
-    ImageIOIdentityExtractor extractor;
+    ExifCaptureTimeExtractor extractor;
     ProgressLog progress;
     auto result = loop.run(extractor.extract(
         {
@@ -103,7 +103,7 @@ TEST_F(ImageIOIdentityExtractorTest, TaggedPhotosGiveTimesTextIsAFailureAndAnUnt
 
 // The HEIC and AVIF photos are made by a program of their own: this process has read no ISO media
 // file before, as the uploads read them before the catalog does.
-TEST_F(ImageIOIdentityExtractorTest, EveryPhotoTypeThatCarriesEXIFGivesItsTime) {
+TEST_F(ExifCaptureTimeExtractorTest, EveryPhotoTypeThatCarriesEXIFGivesItsTime) {
     fixtures::TemporaryDirectory folder;
     const std::string preview = fixtures::makeHalvesJPEG(folder.path(), "preview.jpg", 32, 16);
     struct Case {
@@ -130,7 +130,7 @@ TEST_F(ImageIOIdentityExtractorTest, EveryPhotoTypeThatCarriesEXIFGivesItsTime) 
                                         {"Exif.Photo.OffsetTimeOriginal", "+02:00"}});
         inputs.push_back({c.name, c.path});
     }
-    ImageIOIdentityExtractor extractor;
+    ExifCaptureTimeExtractor extractor;
     ProgressLog progress;
     auto result = loop.run(extractor.extract(inputs, std::nullopt, progress.function()));
     EXPECT_TRUE(result.failedClientKeys.empty());
@@ -141,10 +141,10 @@ TEST_F(ImageIOIdentityExtractorTest, EveryPhotoTypeThatCarriesEXIFGivesItsTime) 
 }
 
 // Many files in stretches of several per run, finishing out of order: each answer in its place.
-TEST_F(ImageIOIdentityExtractorTest, ALargeListIsAnsweredInTheInputsOrder) {
+TEST_F(ExifCaptureTimeExtractorTest, ALargeListIsAnsweredInTheInputsOrder) {
     WorkerPool pool(8);
-    ImageIOIdentityExtractor extractor(
-        [](const std::string& path) -> ImageIOIdentityExtractor::CaptureTime {
+    ExifCaptureTimeExtractor extractor(
+        [](const std::string& path) -> ExifCaptureTimeExtractor::CaptureTime {
             const int n = std::stoi(path.substr(path.rfind('/') + 1));
             if (n % 7 == 0) {
                 return {std::nullopt, false};
@@ -170,7 +170,7 @@ TEST_F(ImageIOIdentityExtractorTest, ALargeListIsAnsweredInTheInputsOrder) {
     EXPECT_EQ(result.failedClientKeys, unreadable);
 }
 
-TEST_F(ImageIOIdentityExtractorTest, ReadsAsManyAtOnceAsTheClampedConcurrency) {
+TEST_F(ExifCaptureTimeExtractorTest, ReadsAsManyAtOnceAsTheClampedConcurrency) {
     WorkerPool pool(80);
     struct Case {
         std::optional<int> concurrency;
@@ -181,7 +181,7 @@ TEST_F(ImageIOIdentityExtractorTest, ReadsAsManyAtOnceAsTheClampedConcurrency) {
     };
     for (const auto& c : cases) {
         GatedReader reader;
-        ImageIOIdentityExtractor extractor([&](const std::string& path) { return reader.read(path); }, pool,
+        ExifCaptureTimeExtractor extractor([&](const std::string& path) { return reader.read(path); }, pool,
                                            3);
         ProgressLog progress;
         auto task = spawn(loop, [&]() -> Async<UploadIdentityExtraction> {
@@ -201,12 +201,12 @@ TEST_F(ImageIOIdentityExtractorTest, ReadsAsManyAtOnceAsTheClampedConcurrency) {
     }
 }
 
-TEST_F(ImageIOIdentityExtractorTest, NoInputsAnswerAtOnceWithoutProgress) {
+TEST_F(ExifCaptureTimeExtractorTest, NoInputsAnswerAtOnceWithoutProgress) {
     int reads = 0;
-    ImageIOIdentityExtractor extractor(
+    ExifCaptureTimeExtractor extractor(
         [&](const std::string&) {
             ++reads;
-            return ImageIOIdentityExtractor::CaptureTime{};
+            return ExifCaptureTimeExtractor::CaptureTime{};
         },
         WorkerPool::shared(), 4);
     ProgressLog progress;

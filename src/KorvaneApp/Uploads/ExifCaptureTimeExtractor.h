@@ -12,7 +12,7 @@ class WorkerPool;
 
 // The photo upload manager's capture times, read from each photo's EXIF metadata on the worker
 // pool, several files at a time.
-class ImageIOIdentityExtractor final : public UploadIdentityExtractor {
+class ExifCaptureTimeExtractor final : public UploadIdentityExtractor {
 public:
     struct CaptureTime {
         std::optional<std::string> capturedAt; // the canonical capture text
@@ -22,8 +22,8 @@ public:
 
     // The defaults read real files on the shared pool, as many at once as the computer has
     // processors; tests give a reader of their own, a pool and a processor count.
-    ImageIOIdentityExtractor();
-    ImageIOIdentityExtractor(Reader reader, WorkerPool& pool, int processors);
+    ExifCaptureTimeExtractor();
+    ExifCaptureTimeExtractor(Reader reader, WorkerPool& pool, int processors);
 
     // With no concurrency given, one file per processor; always between 1 and 64 at a time, each
     // run on the pool reading a stretch of files before it hands them back. The reads start in

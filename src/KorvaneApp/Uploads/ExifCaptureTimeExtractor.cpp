@@ -1,4 +1,4 @@
-#include "KorvaneApp/Uploads/ImageIOIdentityExtractor.h"
+#include "KorvaneApp/Uploads/ExifCaptureTimeExtractor.h"
 
 #include "Concurrency/TaskGroup.h"
 #include "Concurrency/WorkerPool.h"
@@ -22,21 +22,21 @@ constexpr std::size_t maximumReadsPerTrip = 256;
 // A file read, by its place among the inputs: the place its answer is kept at.
 struct Read {
     std::size_t at;
-    ImageIOIdentityExtractor::CaptureTime time;
+    ExifCaptureTimeExtractor::CaptureTime time;
 };
 
 } // namespace
 
-ImageIOIdentityExtractor::ImageIOIdentityExtractor()
-    : ImageIOIdentityExtractor(&ImageIOIdentityExtractor::captureTime, WorkerPool::shared(),
+ExifCaptureTimeExtractor::ExifCaptureTimeExtractor()
+    : ExifCaptureTimeExtractor(&ExifCaptureTimeExtractor::captureTime, WorkerPool::shared(),
                                static_cast<int>(std::thread::hardware_concurrency())) {}
 
-ImageIOIdentityExtractor::ImageIOIdentityExtractor(Reader reader, WorkerPool& pool, int processors)
+ExifCaptureTimeExtractor::ExifCaptureTimeExtractor(Reader reader, WorkerPool& pool, int processors)
     : reader_(std::move(reader))
     , pool_(&pool)
     , processors_(processors) {}
 
-ImageIOIdentityExtractor::CaptureTime ImageIOIdentityExtractor::captureTime(const std::string& path) {
+ExifCaptureTimeExtractor::CaptureTime ExifCaptureTimeExtractor::captureTime(const std::string& path) {
     auto texts = ImageMetadata::captureTexts(path);
     if (!texts) {
         return {std::nullopt, false};
@@ -46,7 +46,7 @@ ImageIOIdentityExtractor::CaptureTime ImageIOIdentityExtractor::captureTime(cons
     return {fields.captureDate(true), true};
 }
 
-Async<UploadIdentityExtraction> ImageIOIdentityExtractor::extract(std::vector<UploadIdentityInput> inputs,
+Async<UploadIdentityExtraction> ExifCaptureTimeExtractor::extract(std::vector<UploadIdentityInput> inputs,
                                                                   std::optional<int> concurrency,
                                                                   Progress progress) {
     UploadIdentityExtraction result;
