@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
             const auto start = std::chrono::steady_clock::now();
             for (const QString& snapshot : growing) {
                 TobrinMarkdown::write(TobrinMarkdown::render(snapshot, style), document,
-                                      AppearanceName::aqua);
+                                      AppearanceName::light);
                 checksum += document.size().height();
             }
             ours.push_back(perSnapshotMicros(std::chrono::steady_clock::now() - start));

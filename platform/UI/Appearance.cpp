@@ -16,7 +16,7 @@ namespace korvane {
 namespace {
 
 struct State {
-    AppearanceName system = AppearanceName::aqua;
+    AppearanceName system = AppearanceName::light;
     std::optional<AppearanceName> application;
     std::function<QPalette(AppearanceName)> paletteMaker;
     // The appearance whose made palette is the application's now, if any.
@@ -26,7 +26,7 @@ struct State {
     bool settingPalette = false;
     bool followingDesktop = false;
     std::optional<AppearanceName> desktopPreference;
-    AppearanceName desktopPalette = AppearanceName::aqua;
+    AppearanceName desktopPalette = AppearanceName::light;
     bool themeReadPending = false;
     std::map<int, std::function<void()>> observers;
     int nextObserver = 1;
@@ -48,24 +48,22 @@ State& state() {
 std::vector<AppearanceName> fallbacks(AppearanceName a) {
     using A = AppearanceName;
     switch (a) {
-    case A::aqua:
-        return {A::aqua};
-    case A::darkAqua:
-        return {A::darkAqua};
-    case A::vibrantLight:
-        return {A::vibrantLight, A::aqua};
-    case A::vibrantDark:
-        return {A::vibrantDark, A::darkAqua};
-    case A::accessibilityHighContrastAqua:
-        return {A::accessibilityHighContrastAqua, A::aqua};
-    case A::accessibilityHighContrastDarkAqua:
-        return {A::accessibilityHighContrastDarkAqua, A::darkAqua};
-    case A::accessibilityHighContrastVibrantLight:
-        return {A::accessibilityHighContrastVibrantLight, A::vibrantLight, A::accessibilityHighContrastAqua,
-                A::aqua};
-    case A::accessibilityHighContrastVibrantDark:
-        return {A::accessibilityHighContrastVibrantDark, A::vibrantDark, A::accessibilityHighContrastDarkAqua,
-                A::darkAqua};
+    case A::light:
+        return {A::light};
+    case A::dark:
+        return {A::dark};
+    case A::translucentLight:
+        return {A::translucentLight, A::light};
+    case A::translucentDark:
+        return {A::translucentDark, A::dark};
+    case A::highContrastLight:
+        return {A::highContrastLight, A::light};
+    case A::highContrastDark:
+        return {A::highContrastDark, A::dark};
+    case A::highContrastTranslucentLight:
+        return {A::highContrastTranslucentLight, A::translucentLight, A::highContrastLight, A::light};
+    case A::highContrastTranslucentDark:
+        return {A::highContrastTranslucentDark, A::translucentDark, A::highContrastDark, A::dark};
     }
     return {a};
 }
@@ -218,8 +216,7 @@ void Appearance::setPaletteMaker(std::function<QPalette(AppearanceName)> maker) 
 }
 
 AppearanceName Appearance::fromPalette(const QPalette& palette) {
-    return palette.color(QPalette::Window).lightness() < 128 ? AppearanceName::darkAqua
-                                                             : AppearanceName::aqua;
+    return palette.color(QPalette::Window).lightness() < 128 ? AppearanceName::dark : AppearanceName::light;
 }
 
 std::optional<AppearanceName> Appearance::bestMatch(AppearanceName appearance,

@@ -13,14 +13,14 @@ namespace korvane {
 // The named appearances a view can be drawn in. The high-contrast ones fall back to their
 // ordinary counterparts when a caller does not ask for them by name.
 enum class AppearanceName {
-    aqua,
-    darkAqua,
-    vibrantLight,
-    vibrantDark,
-    accessibilityHighContrastAqua,
-    accessibilityHighContrastDarkAqua,
-    accessibilityHighContrastVibrantLight,
-    accessibilityHighContrastVibrantDark,
+    light,
+    dark,
+    translucentLight,
+    translucentDark,
+    highContrastLight,
+    highContrastDark,
+    highContrastTranslucentLight,
+    highContrastTranslucentDark,
 };
 
 // The appearance model: one system appearance, an optional application override and an
@@ -31,7 +31,7 @@ enum class AppearanceName {
 class Appearance {
 public:
     // The candidate that best matches `appearance`: the appearance itself when listed, else
-    // its nearest fallback (high contrast -> ordinary, vibrant -> aqua/dark aqua), else none.
+    // its nearest fallback (high contrast -> ordinary, translucent -> light/dark), else none.
     static std::optional<AppearanceName> bestMatch(AppearanceName appearance,
                                                    std::initializer_list<AppearanceName> candidates);
 

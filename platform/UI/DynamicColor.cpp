@@ -23,8 +23,8 @@ QColor DynamicColor::hex(std::uint32_t rgb) {
 }
 
 bool DynamicColor::isDark(AppearanceName appearance) {
-    return Appearance::bestMatch(appearance, {AppearanceName::darkAqua, AppearanceName::vibrantDark,
-                                              AppearanceName::accessibilityHighContrastDarkAqua})
+    return Appearance::bestMatch(appearance, {AppearanceName::dark, AppearanceName::translucentDark,
+                                              AppearanceName::highContrastDark})
         .has_value();
 }
 

@@ -22,8 +22,8 @@ public:
     DynamicColor();
     // A colour that is the same in every appearance.
     DynamicColor(const QColor& fixed);
-    // `dark` wherever the appearance counts as dark (dark aqua, vibrant dark or high-contrast
-    // dark aqua), `light` elsewhere.
+    // `dark` wherever the appearance counts as dark (dark, translucent dark or high-contrast
+    // dark), `light` elsewhere.
     DynamicColor(const QColor& light, const QColor& dark);
     explicit DynamicColor(Provider provider);
 

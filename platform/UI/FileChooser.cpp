@@ -348,7 +348,7 @@ bool FileChooser::event(QEvent* event) {
 // same system colours the application's own views resolve.
 void FileChooser::applyAppearance() {
     const AppearanceName appearance = Appearance::effective(this);
-    const bool dark = appearance == AppearanceName::darkAqua;
+    const bool dark = appearance == AppearanceName::dark;
     QPalette palette;
     const QColor window = dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(0xEC, 0xEC, 0xEC);
     const QColor base = SystemColor::controlBackground().resolve(appearance);

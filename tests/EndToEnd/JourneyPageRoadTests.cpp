@@ -91,8 +91,8 @@ TEST_F(JourneyPageRoadTest, TheHeroShowsTheDaysTheJourneyWasMadeWith) {
             return shown(page.hero()->cover());
         },
         20s));
-    for (auto [appearance, name] : {std::pair{AppearanceName::aqua, "journey-page-dates-light"},
-                                    std::pair{AppearanceName::darkAqua, "journey-page-dates-dark"}}) {
+    for (auto [appearance, name] : {std::pair{AppearanceName::light, "journey-page-dates-light"},
+                                    std::pair{AppearanceName::dark, "journey-page-dates-dark"}}) {
         Appearance::set(&page, appearance);
         page.setPalette(applicationPalette(appearance));
         QCoreApplication::processEvents();

@@ -117,7 +117,7 @@ TEST_F(SettingsRoadTest, EveryTabLoadsFromTheServiceWithoutAnErrorNoticeInBothAp
     SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &updateWaits}));
     settings.showWindow();
     for (auto [appearance, name] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::setApplication(appearance);
         for (int tab = 0; tab < tabCount; ++tab) {
             open(settings, tab);
@@ -190,7 +190,7 @@ TEST_F(SettingsRoadTest, TheAccountShowsWhatTheUploadsStored) {
     settings.showWindow();
     const std::string expected = formatStorageUsage(sent, runtime->auth()->user()->storageQuotaBytes).text;
     for (auto [appearance, name] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::setApplication(appearance);
         open(settings, accountTab);
         const auto texts = shownTexts(settings.window());

@@ -216,7 +216,7 @@ TEST_F(AlertsTest, ADestructiveChoiceIsDrawnInTheDestructiveColourOfItsAppearanc
     const QColor dark(0xE0, 0x4A, 0x33);
     setAlertDestructiveColor(DynamicColor(light, dark));
     for (const bool destructive : {true, false}) {
-        Appearance::set(&window, AppearanceName::aqua);
+        Appearance::set(&window, AppearanceName::light);
         AlertOptions options;
         options.message = QStringLiteral("Delete this chat?");
         options.buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")};
@@ -231,7 +231,7 @@ TEST_F(AlertsTest, ADestructiveChoiceIsDrawnInTheDestructiveColourOfItsAppearanc
         if (destructive) {
             EXPECT_EQ(title(QStringLiteral("Delete")), light);
             // The window turning dark while the alert is up takes its button along.
-            Appearance::set(&window, AppearanceName::darkAqua);
+            Appearance::set(&window, AppearanceName::dark);
             loop.runUntilIdle();
             EXPECT_EQ(title(QStringLiteral("Delete")), dark);
         } else {

@@ -31,7 +31,7 @@ protected:
 
 struct AppearanceTest : ::testing::Test {
     void SetUp() override {
-        Appearance::setSystem(A::aqua);
+        Appearance::setSystem(A::light);
         Appearance::setApplication(std::nullopt);
     }
     void TearDown() override { SetUp(); }
@@ -39,54 +39,52 @@ struct AppearanceTest : ::testing::Test {
 
 } // namespace
 
-TEST(AppearanceMatch, FallsBackFromHighContrastAndVibrantButNotAcrossLightAndDark) {
+TEST(AppearanceMatch, FallsBackFromHighContrastAndTranslucentButNotAcrossLightAndDark) {
     struct Case {
         A appearance;
         std::optional<A> expected;
     };
     const Case cases[] = {
-        {A::darkAqua, A::darkAqua},
-        {A::vibrantDark, A::vibrantDark},
-        {A::accessibilityHighContrastDarkAqua, A::accessibilityHighContrastDarkAqua},
-        {A::accessibilityHighContrastVibrantDark, A::vibrantDark},
-        {A::aqua, std::nullopt},
-        {A::vibrantLight, std::nullopt},
-        {A::accessibilityHighContrastAqua, std::nullopt},
+        {A::dark, A::dark},
+        {A::translucentDark, A::translucentDark},
+        {A::highContrastDark, A::highContrastDark},
+        {A::highContrastTranslucentDark, A::translucentDark},
+        {A::light, std::nullopt},
+        {A::translucentLight, std::nullopt},
+        {A::highContrastLight, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Appearance::bestMatch(c.appearance,
-                                        {A::darkAqua, A::vibrantDark, A::accessibilityHighContrastDarkAqua}),
+        EXPECT_EQ(Appearance::bestMatch(c.appearance, {A::dark, A::translucentDark, A::highContrastDark}),
                   c.expected)
             << static_cast<int>(c.appearance);
     }
-    // Without the high-contrast name listed, high-contrast dark falls back to dark aqua.
-    EXPECT_EQ(Appearance::bestMatch(A::accessibilityHighContrastDarkAqua, {A::aqua, A::darkAqua}),
-              A::darkAqua);
+    // Without the high-contrast name listed, high-contrast dark falls back to dark.
+    EXPECT_EQ(Appearance::bestMatch(A::highContrastDark, {A::light, A::dark}), A::dark);
 }
 
 TEST_F(AppearanceTest, EffectiveAppearanceIsOwnThenAncestorsThenApplicationThenSystem) {
     QWidget root;
     auto* middle = new QWidget(&root);
     auto* leaf = new QWidget(middle);
-    EXPECT_EQ(Appearance::effective(leaf), A::aqua);
-    Appearance::setSystem(A::darkAqua);
-    EXPECT_EQ(Appearance::effective(leaf), A::darkAqua);
-    Appearance::setApplication(A::aqua);
-    EXPECT_EQ(Appearance::effective(leaf), A::aqua);
-    Appearance::set(middle, A::vibrantDark);
-    EXPECT_EQ(Appearance::effective(leaf), A::vibrantDark);
-    EXPECT_EQ(Appearance::effective(&root), A::aqua);
-    Appearance::set(leaf, A::accessibilityHighContrastAqua);
-    EXPECT_EQ(Appearance::effective(leaf), A::accessibilityHighContrastAqua);
+    EXPECT_EQ(Appearance::effective(leaf), A::light);
+    Appearance::setSystem(A::dark);
+    EXPECT_EQ(Appearance::effective(leaf), A::dark);
+    Appearance::setApplication(A::light);
+    EXPECT_EQ(Appearance::effective(leaf), A::light);
+    Appearance::set(middle, A::translucentDark);
+    EXPECT_EQ(Appearance::effective(leaf), A::translucentDark);
+    EXPECT_EQ(Appearance::effective(&root), A::light);
+    Appearance::set(leaf, A::highContrastLight);
+    EXPECT_EQ(Appearance::effective(leaf), A::highContrastLight);
     Appearance::set(middle, std::nullopt);
     Appearance::set(leaf, std::nullopt);
-    EXPECT_EQ(Appearance::effective(leaf), A::aqua);
+    EXPECT_EQ(Appearance::effective(leaf), A::light);
     // An appearance of its own goes with its widget: one made after it in its place has none.
-    Appearance::set(leaf, A::darkAqua);
+    Appearance::set(leaf, A::dark);
     delete leaf;
     auto* next = new QWidget(middle);
     EXPECT_EQ(Appearance::of(next), std::nullopt);
-    EXPECT_EQ(Appearance::effective(next), A::aqua);
+    EXPECT_EQ(Appearance::effective(next), A::light);
 }
 
 TEST_F(AppearanceTest, ChangesReachTheAffectedWidgetsAndObservers) {
@@ -96,20 +94,20 @@ TEST_F(AppearanceTest, ChangesReachTheAffectedWidgetsAndObservers) {
     int observed = 0;
     {
         auto observation = Appearance::observe([&] { ++observed; });
-        Appearance::setSystem(A::darkAqua);
+        Appearance::setSystem(A::dark);
         EXPECT_EQ(root.changes, 1);
         EXPECT_EQ(child->changes, 1);
         EXPECT_EQ(other.changes, 1);
         // Setting the same value again tells nobody.
-        Appearance::setSystem(A::darkAqua);
+        Appearance::setSystem(A::dark);
         EXPECT_EQ(observed, 1);
         // A widget's own appearance reaches its subtree only.
-        Appearance::set(&root, A::aqua);
+        Appearance::set(&root, A::light);
         EXPECT_EQ(child->changes, 2);
         EXPECT_EQ(other.changes, 1);
         EXPECT_EQ(observed, 2);
     }
-    Appearance::setApplication(A::aqua);
+    Appearance::setApplication(A::light);
     EXPECT_EQ(observed, 2) << "a dropped observation is not called";
 }
 
@@ -118,14 +116,14 @@ TEST_F(AppearanceTest, DynamicColorsResolveAgainstTheWidgetsEffectiveAppearance)
     QWidget root;
     auto* child = new QWidget(&root);
     EXPECT_EQ(ink.resolve(child), QColor(0x0A, 0x0A, 0x0A));
-    Appearance::setSystem(A::vibrantDark);
+    Appearance::setSystem(A::translucentDark);
     EXPECT_EQ(ink.resolve(child), QColor(0xF5, 0xF5, 0xF5));
-    Appearance::set(&root, A::accessibilityHighContrastDarkAqua);
+    Appearance::set(&root, A::highContrastDark);
     EXPECT_EQ(ink.resolve(child), QColor(0xF5, 0xF5, 0xF5));
-    Appearance::set(&root, A::accessibilityHighContrastAqua);
+    Appearance::set(&root, A::highContrastLight);
     EXPECT_EQ(ink.resolve(child), QColor(0x0A, 0x0A, 0x0A));
 
-    QColor faint = ink.withAlpha(0.06).resolve(A::darkAqua);
+    QColor faint = ink.withAlpha(0.06).resolve(A::dark);
     EXPECT_EQ(faint.rgb(), QColor(0xF5, 0xF5, 0xF5).rgb());
     EXPECT_NEAR(faint.alphaF(), 0.06, 0.002);
 }
@@ -148,7 +146,7 @@ TEST_F(AppearanceTest, FollowsTheDesktopPalette) {
     dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
     QGuiApplication::setPalette(dark);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Appearance::system(), A::darkAqua);
+    EXPECT_EQ(Appearance::system(), A::dark);
     QGuiApplication::setPalette(original);
     QCoreApplication::processEvents();
     EXPECT_EQ(Appearance::system(), Appearance::fromPalette(original));
@@ -176,28 +174,28 @@ struct MadePaletteTest : AppearanceTest {
 TEST_F(MadePaletteTest,
        TheApplicationPaletteIsMadeForTheEffectiveAppearanceAndTheDesktopStillDecidesTheSystem) {
     const QPalette platform = QGuiApplication::palette();
-    ASSERT_EQ(Appearance::fromPalette(platform), A::aqua) << "the offscreen platform's palette is light";
+    ASSERT_EQ(Appearance::fromPalette(platform), A::light) << "the offscreen platform's palette is light";
     Appearance::followDesktop();
     Appearance::setPaletteMaker(madePalette);
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor(0xee, 0xee, 0xee));
 
     // A window made now (a menu, a message box) draws from the dark palette.
-    Appearance::setApplication(A::darkAqua);
+    Appearance::setApplication(A::dark);
     QCoreApplication::processEvents();
     QWidget popup(nullptr, Qt::Popup);
     EXPECT_EQ(popup.palette().color(QPalette::Window), QColor(0x30, 0x30, 0x30));
     EXPECT_EQ(popup.palette().color(QPalette::WindowText), QColor(Qt::white));
     // The dark palette of the application's own is not the desktop's.
-    EXPECT_EQ(Appearance::system(), A::aqua);
+    EXPECT_EQ(Appearance::system(), A::light);
 
     // The desktop's stated preference outranks its palette, and its absence gives it back.
     Appearance::setApplication(std::nullopt);
-    Appearance::setDesktopPreference(A::darkAqua);
-    EXPECT_EQ(Appearance::system(), A::darkAqua);
+    Appearance::setDesktopPreference(A::dark);
+    EXPECT_EQ(Appearance::system(), A::dark);
     QCoreApplication::processEvents();
     EXPECT_EQ(popup.palette().color(QPalette::Window), QColor(0x30, 0x30, 0x30));
     Appearance::setDesktopPreference(std::nullopt);
-    EXPECT_EQ(Appearance::system(), A::aqua);
+    EXPECT_EQ(Appearance::system(), A::light);
     QCoreApplication::processEvents();
     EXPECT_EQ(popup.palette().color(QPalette::Window), QColor(0xee, 0xee, 0xee));
 
@@ -206,11 +204,11 @@ TEST_F(MadePaletteTest,
     QPalette desktopDark(QColor(0x10, 0x10, 0x40));
     QGuiApplication::setPalette(desktopDark);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Appearance::system(), A::darkAqua);
+    EXPECT_EQ(Appearance::system(), A::dark);
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor(0x30, 0x30, 0x30));
 
     // Clearing the maker leaves the platform's palette.
     Appearance::setPaletteMaker(nullptr);
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), platform.color(QPalette::Window));
-    Appearance::setSystem(A::aqua);
+    Appearance::setSystem(A::light);
 }

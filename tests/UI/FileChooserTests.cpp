@@ -200,7 +200,7 @@ TEST(FileChooser, StartsInThePicturesFolderAndListsFoldersWithTheirIcon) {
             << "a folder listed without an icon";
         chooser.resize(720, 460);
         for (auto [appearance, name] :
-             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+             {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
             Appearance::set(&chooser, appearance);
             QApplication::processEvents();
             EXPECT_TRUE(chooser.grab().save(

@@ -71,10 +71,8 @@ const DynamicColor& TobrinPalette::lineStrong() {
 
 const DynamicColor& TobrinPalette::bubble() {
     static const DynamicColor colour([](AppearanceName appearance) {
-        const auto match =
-            Appearance::bestMatch(appearance, {AppearanceName::aqua, AppearanceName::darkAqua});
-        return match == AppearanceName::darkAqua ? raised().resolve(appearance)
-                                                 : canvas().resolve(appearance);
+        const auto match = Appearance::bestMatch(appearance, {AppearanceName::light, AppearanceName::dark});
+        return match == AppearanceName::dark ? raised().resolve(appearance) : canvas().resolve(appearance);
     });
     return colour;
 }

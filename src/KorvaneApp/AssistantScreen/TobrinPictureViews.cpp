@@ -61,7 +61,7 @@ FittingLabel* wrappingLabel(const std::string& text, const Font& font, const Dyn
 QWidget* makeStage(QWidget* stage) {
     stage->setAutoFillBackground(true);
     QPalette palette = stage->palette();
-    palette.setColor(QPalette::Window, Brand::stage().resolve(AppearanceName::darkAqua));
+    palette.setColor(QPalette::Window, Brand::stage().resolve(AppearanceName::dark));
     stage->setPalette(palette);
     return stage;
 }

@@ -82,7 +82,7 @@ Image starGlyph(bool filled, QWidget* button) {
     return Image::drawn(
         symbol->size(), false, [symbol = *symbol, owner, tint](QPainter& painter, const QRectF& to) {
             symbol.paint(painter, to,
-                         owner ? tint.resolve(owner.data()) : tint.resolve(AppearanceName::aqua));
+                         owner ? tint.resolve(owner.data()) : tint.resolve(AppearanceName::light));
         });
 }
 

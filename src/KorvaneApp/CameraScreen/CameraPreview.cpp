@@ -88,7 +88,7 @@ CameraLargePictureView::CameraLargePictureView(QWidget* parent)
     , unavailable_(makeUnavailableMessage())
     , movieBadge_(new CameraHUDBadge("Movie", QColor(0, 0, 0, 153))) {
     // The spinner is drawn for the dark picture, whatever the window's appearance.
-    Appearance::set(spinner_, AppearanceName::darkAqua);
+    Appearance::set(spinner_, AppearanceName::dark);
     // Placed by hand: a layout of its own would set the view's height, which its owner sets.
     spinner_->setParent(this);
     unavailable_->setParent(this);

@@ -228,7 +228,7 @@ void PhotoInspectorView::build() {
                                         DynamicColor(QColor(Qt::white)).withAlpha(0.08), 1.35};
             TobrinMarkdown::write(
                 TobrinMarkdown::render(QString::fromStdString(*content.detail->notes), style),
-                *notes->document(), AppearanceName::darkAqua);
+                *notes->document(), AppearanceName::dark);
             view = section("Tobrin's Notes", std::string("sparkles"), {notes});
             break;
         }

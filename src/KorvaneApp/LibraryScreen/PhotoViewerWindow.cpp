@@ -31,7 +31,7 @@ namespace korvane {
 ViewerRootView::ViewerRootView(QWidget* parent)
     : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
-    Appearance::set(this, AppearanceName::darkAqua);
+    Appearance::set(this, AppearanceName::dark);
     AccessibilityTraits traits;
     traits.role = QAccessible::Grouping;
     Accessibility::setTraits(this, traits);
@@ -108,7 +108,7 @@ PhotoViewerController::PhotoViewerController(std::shared_ptr<PhotoViewerModel> v
     , nextButton_(new StageRoundButton("chevron.right", "Next Photo", stageArea_)) {
     inspectorShown_ = defaults_.boolValue(inspectorShownKey).value_or(true);
     panelWidth_ = inspectorShown_ ? inspectorWidth : 0;
-    Appearance::set(this, AppearanceName::darkAqua);
+    Appearance::set(this, AppearanceName::dark);
 
     root_->onKey = [this](QKeyEvent* event) { return handleKey(event); };
     root_->onCancel.subscribe(lifetime_, [this] { cancel(); });

@@ -23,7 +23,7 @@ void StageWindowChrome::enter(QWidget* screen) {
     QWidget* window = screen->window();
     if (!savedAppearance_) {
         savedAppearance_ = Appearance::of(window);
-        Appearance::set(window, AppearanceName::darkAqua);
+        Appearance::set(window, AppearanceName::dark);
     }
     if (!sidebarWasCollapsed_) {
         if (StageSidebarHost* sidebar = findSidebar(screen)) {

@@ -18,10 +18,10 @@ void installAppearanceApplier() {
             Appearance::setApplication(std::nullopt);
             break;
         case AppearancePreference::light:
-            Appearance::setApplication(AppearanceName::aqua);
+            Appearance::setApplication(AppearanceName::light);
             break;
         case AppearancePreference::dark:
-            Appearance::setApplication(AppearanceName::darkAqua);
+            Appearance::setApplication(AppearanceName::dark);
             break;
         }
     });
@@ -35,10 +35,10 @@ void followDesktopAppearance() {
     Desktop::watchColorScheme(QCoreApplication::instance(), [](Desktop::ColorScheme scheme) {
         switch (scheme) {
         case Desktop::ColorScheme::dark:
-            Appearance::setDesktopPreference(AppearanceName::darkAqua);
+            Appearance::setDesktopPreference(AppearanceName::dark);
             break;
         case Desktop::ColorScheme::light:
-            Appearance::setDesktopPreference(AppearanceName::aqua);
+            Appearance::setDesktopPreference(AppearanceName::light);
             break;
         case Desktop::ColorScheme::noPreference:
             Appearance::setDesktopPreference(std::nullopt);

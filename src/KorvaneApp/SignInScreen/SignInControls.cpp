@@ -538,8 +538,8 @@ KorvaneMarkView::KorvaneMarkView(std::optional<std::string> label, int side, QWi
 
 std::string KorvaneMarkView::imageName() const {
     const auto match =
-        Appearance::bestMatch(Appearance::effective(this), {AppearanceName::aqua, AppearanceName::darkAqua});
-    return match == AppearanceName::darkAqua ? "korvane-mark-dark" : "korvane-mark";
+        Appearance::bestMatch(Appearance::effective(this), {AppearanceName::light, AppearanceName::dark});
+    return match == AppearanceName::dark ? "korvane-mark-dark" : "korvane-mark";
 }
 
 void KorvaneMarkView::updateImage() {

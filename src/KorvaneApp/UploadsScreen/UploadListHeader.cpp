@@ -35,7 +35,7 @@ const Image& attentionDot() {
     static const Image dot = Image::drawn(QSizeF(6, 6), false, [](QPainter& painter, const QRectF& rect) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(SystemColor::orange().resolve(AppearanceName::aqua));
+        painter.setBrush(SystemColor::orange().resolve(AppearanceName::light));
         painter.drawEllipse(rect);
     });
     return dot;

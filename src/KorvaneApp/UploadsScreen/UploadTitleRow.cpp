@@ -78,7 +78,7 @@ ConcurrencyPopover::ConcurrencyPopover(QWidget* parent)
     settings->setFlat(true);
     settings->setFont(UploadStyle::smallMediumFont().qfont());
     settings->setStyleSheet(QString("QPushButton { border: none; text-align: left; color: %1; }")
-                                .arg(UploadStyle::accent().resolve(AppearanceName::aqua).name()));
+                                .arg(UploadStyle::accent().resolve(AppearanceName::light).name()));
     QObject::connect(settings, &QPushButton::clicked, this, [this] { onOpenSettings(); });
     column->addWidget(settings);
     setFixedWidth(324);

@@ -48,7 +48,7 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
     , inspector_(new VideoInspectorView(VideoInspectorMode::player, panel_,
                                         hooks_.pipeline ? *hooks_.pipeline : RemoteImagePipeline::shared()))
     , sound_(new VideoSoundOutput(this)) {
-    Appearance::set(this, AppearanceName::darkAqua);
+    Appearance::set(this, AppearanceName::dark);
     root_->setAccessibleName(QStringLiteral("Video Player"));
     poster_->setEmptyColor(DynamicColor(QColor(Qt::transparent)));
     poster_->setCornerRadius(0);

@@ -462,7 +462,7 @@ void SegmentedPicker::resizeEvent(QResizeEvent*) {
 
 bool SegmentedPicker::isDarkForThumb() const {
     return Appearance::bestMatch(Appearance::effective(this),
-                                 {AppearanceName::darkAqua, AppearanceName::vibrantDark})
+                                 {AppearanceName::dark, AppearanceName::translucentDark})
         .has_value();
 }
 

@@ -33,8 +33,8 @@ struct TobrinCardsGallery : korvane::testing::TobrinCardsSession {
         QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
         QImage shots[2];
         int i = 0;
-        for (auto [appearance, suffix] : {std::pair{AppearanceName::aqua, "-light.png"},
-                                          std::pair{AppearanceName::darkAqua, "-dark.png"}}) {
+        for (auto [appearance, suffix] :
+             {std::pair{AppearanceName::light, "-light.png"}, std::pair{AppearanceName::dark, "-dark.png"}}) {
             Appearance::set(page, appearance);
             // The program gives the stock controls the palette of its appearance.
             page->setPalette(applicationPalette(appearance));

@@ -441,8 +441,8 @@ TEST_F(ChatPanePhotosTest, PhotosTheReplyFindsShowAsTilesWithTheirPicturesAndThe
 
     // As the user sees it, in light and dark.
     std::vector<QImage> shots;
-    for (const auto& [appearance, name] : {std::pair{AppearanceName::aqua, "chat-pane-photos-light"},
-                                           std::pair{AppearanceName::darkAqua, "chat-pane-photos-dark"}}) {
+    for (const auto& [appearance, name] : {std::pair{AppearanceName::light, "chat-pane-photos-light"},
+                                           std::pair{AppearanceName::dark, "chat-pane-photos-dark"}}) {
         Appearance::set(view, appearance);
         // The program gives the stock controls the palette of its appearance.
         view->setPalette(applicationPalette(appearance));
@@ -507,7 +507,7 @@ TEST_F(ChatPaneTest, Screenshots) {
     settleUntil([&] { return chat->home()->shownSuggestions().size() == 4; });
     const auto shoot = [&](const std::string& name) {
         for (auto [appearance, suffix] :
-             {std::pair{AppearanceName::aqua, "-light"}, std::pair{AppearanceName::darkAqua, "-dark"}}) {
+             {std::pair{AppearanceName::light, "-light"}, std::pair{AppearanceName::dark, "-dark"}}) {
             Appearance::set(view, appearance);
             settle();
             grab(name + suffix);

@@ -150,7 +150,7 @@ struct TobrinComposerTest : korvane::testing::TobrinCardsSession {
 
     void SetUp() override {
         TobrinCardsSession::SetUp();
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         Brand::registerFonts(korvane::testing::brandFontsFolder());
         source->skillList = catalogue();
         source->modelList = std::vector<AssistantModelOption>{};
@@ -662,14 +662,14 @@ TEST_F(TobrinComposerTest, AFaintShadowLiesAroundTheComposerWhereverItIsPinned) 
 
 TEST_F(TobrinComposerTest, Screenshots) {
     open(true, 700);
-    window->setPalette(applicationPalette(AppearanceName::aqua));
+    window->setPalette(applicationPalette(AppearanceName::light));
     auto shoot = [&](const std::string& name) {
         settle();
         QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
         QImage shots[2];
         int i = 0;
-        for (auto [appearance, suffix] : {std::pair{AppearanceName::aqua, "-light.png"},
-                                          std::pair{AppearanceName::darkAqua, "-dark.png"}}) {
+        for (auto [appearance, suffix] :
+             {std::pair{AppearanceName::light, "-light.png"}, std::pair{AppearanceName::dark, "-dark.png"}}) {
             Appearance::set(window.get(), appearance);
             window->setPalette(applicationPalette(appearance));
             settle();

@@ -280,8 +280,8 @@ TEST_F(TobrinDragTest, AFlowViewShowsExactlyTheGivenViewsAndItsHeightFollowsItsW
     window.resize(400, 200);
     showActive();
     QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
-    for (auto [appearance, name] : {std::pair{AppearanceName::aqua, "tobrin-flow-light.png"},
-                                    std::pair{AppearanceName::darkAqua, "tobrin-flow-dark.png"}}) {
+    for (auto [appearance, name] : {std::pair{AppearanceName::light, "tobrin-flow-light.png"},
+                                    std::pair{AppearanceName::dark, "tobrin-flow-dark.png"}}) {
         Appearance::set(&window, appearance);
         QCoreApplication::sendPostedEvents();
         flow->resize(260, flow->heightForWidth(260));

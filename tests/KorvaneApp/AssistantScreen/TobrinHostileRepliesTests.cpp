@@ -101,7 +101,7 @@ TEST_P(HostileReplies, KeepTheWindowResponsiveTheMemoryBoundedAndSayWhatHappened
     const QString dir = QStringLiteral(KORVANE_TEST_BINARY_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "-light"}, std::pair{AppearanceName::darkAqua, "-dark"}}) {
+         {std::pair{AppearanceName::light, "-light"}, std::pair{AppearanceName::dark, "-dark"}}) {
         Appearance::set(chat->view(), appearance);
         settleUntil([&] { return everyTextWritten(); });
         chat->view()->grab().save(dir + QStringLiteral("/hostile-") + QString::fromStdString(row.name) +

@@ -112,8 +112,8 @@ TEST(TobrinKitGallery, RendersTheKitAndAReplyInLightAndDark) {
 
     QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
     for (auto [appearance, name, background] :
-         {std::tuple{AppearanceName::aqua, "tobrin-kit-light.png", 0xFFFFFFu},
-          std::tuple{AppearanceName::darkAqua, "tobrin-kit-dark.png", 0x0A0A0Au}}) {
+         {std::tuple{AppearanceName::light, "tobrin-kit-light.png", 0xFFFFFFu},
+          std::tuple{AppearanceName::dark, "tobrin-kit-dark.png", 0x0A0A0Au}}) {
         Appearance::set(gallery.get(), appearance);
         QCoreApplication::sendPostedEvents();
         const QImage image = gallery->grab().toImage();

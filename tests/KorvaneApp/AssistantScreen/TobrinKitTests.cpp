@@ -33,7 +33,7 @@ struct TobrinKit : KitFixture {
 };
 
 QColor ink() {
-    return TobrinPalette::ink().resolve(AppearanceName::aqua);
+    return TobrinPalette::ink().resolve(AppearanceName::light);
 }
 
 // Counts the layout passes a widget asks for.
@@ -57,10 +57,10 @@ TEST_F(TobrinKit, ThePaletteIsTheBrandsAssistantColoursAndTheBubbleFollowsTheApp
                                        std::tuple{&TobrinPalette::raised, 0xFFFFFFu, 0x1C1C21u},
                                        std::tuple{&TobrinPalette::lineStrong, 0xCDCDD5u, 0x3A3A43u},
                                        std::tuple{&TobrinPalette::bubble, 0xF4F4F7u, 0x1C1C21u}}) {
-        EXPECT_EQ(colour().resolve(AppearanceName::aqua), rgb(light));
-        EXPECT_EQ(colour().resolve(AppearanceName::darkAqua), rgb(dark));
+        EXPECT_EQ(colour().resolve(AppearanceName::light), rgb(light));
+        EXPECT_EQ(colour().resolve(AppearanceName::dark), rgb(dark));
     }
-    EXPECT_EQ(TobrinPalette::bubble().resolve(AppearanceName::vibrantDark), rgb(0x1C1C21));
+    EXPECT_EQ(TobrinPalette::bubble().resolve(AppearanceName::translucentDark), rgb(0x1C1C21));
     EXPECT_EQ(TobrinFont::body().pointSize(), 14);
     EXPECT_EQ(TobrinFont::monoSmall(), Brand::monoFont(10.5, FontWeight::medium()));
 }
@@ -91,11 +91,11 @@ TEST_F(TobrinKit, TheGlyphIsATemplateDescribedAsTobrin) {
 
 TEST_F(TobrinKit, InteractionTintBlendsFiveAndTenPercentOfTheInk) {
     const QColor white(255, 255, 255);
-    EXPECT_EQ(interactionTint(white, false, false, AppearanceName::aqua), white);
-    EXPECT_EQ(interactionTint(white, true, false, AppearanceName::aqua), blendColor(white, ink(), 0.05));
-    EXPECT_EQ(interactionTint(white, true, true, AppearanceName::aqua), blendColor(white, ink(), 0.1));
+    EXPECT_EQ(interactionTint(white, false, false, AppearanceName::light), white);
+    EXPECT_EQ(interactionTint(white, true, false, AppearanceName::light), blendColor(white, ink(), 0.05));
+    EXPECT_EQ(interactionTint(white, true, true, AppearanceName::light), blendColor(white, ink(), 0.1));
     // A clear fill becomes the ink at that alpha.
-    const QColor hover = interactionTint(QColor(0, 0, 0, 0), true, false, AppearanceName::aqua);
+    const QColor hover = interactionTint(QColor(0, 0, 0, 0), true, false, AppearanceName::light);
     EXPECT_EQ(hover.rgb(), ink().rgb());
     EXPECT_NEAR(hover.alphaF(), 0.05, 0.005);
 }
@@ -110,8 +110,8 @@ TEST_F(TobrinKit, RoundButtonsTintOnlyWithABorder) {
     bordered.setBorder(TobrinPalette::line());
     showActive();
     const QColor white(255, 255, 255);
-    const QColor line = TobrinPalette::line().resolve(AppearanceName::aqua);
-    const QColor strong = TobrinPalette::lineStrong().resolve(AppearanceName::aqua);
+    const QColor line = TobrinPalette::line().resolve(AppearanceName::light);
+    const QColor strong = TobrinPalette::lineStrong().resolve(AppearanceName::light);
 
     sendEnter(&plain);
     sendEnter(&bordered);
@@ -162,13 +162,13 @@ TEST_F(TobrinKit, PillButtonsDimWhenDisabledAndTintOnlyWhileEnabled) {
     showActive();
     EXPECT_EQ(pill.height(), 32);
     EXPECT_EQ(pill.accessibleName(), "Library");
-    const QColor raised = TobrinPalette::raised().resolve(AppearanceName::aqua);
+    const QColor raised = TobrinPalette::raised().resolve(AppearanceName::light);
     sendEnter(&pill);
     EXPECT_EQ(pill.backgroundColor(), blendColor(raised, ink(), 0.05));
-    EXPECT_EQ(pill.borderColor(), TobrinPalette::lineStrong().resolve(AppearanceName::aqua));
+    EXPECT_EQ(pill.borderColor(), TobrinPalette::lineStrong().resolve(AppearanceName::light));
     pill.setEnabled(false);
     EXPECT_EQ(pill.backgroundColor(), raised);
-    EXPECT_EQ(pill.borderColor(), TobrinPalette::line().resolve(AppearanceName::aqua));
+    EXPECT_EQ(pill.borderColor(), TobrinPalette::line().resolve(AppearanceName::light));
     EXPECT_EQ(pill.alphaValue(), 0.45);
 }
 

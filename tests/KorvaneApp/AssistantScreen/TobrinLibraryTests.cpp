@@ -274,8 +274,8 @@ TEST_F(LibraryPaneTest, TheSeventhPickOnlyChangesTheCountLineAndAttachFollowsThe
 
     click(6);
     EXPECT_EQ(pane->count()->text(), "Up to 6 a message");
-    EXPECT_EQ(pane->count()->textColor().resolve(AppearanceName::aqua),
-              Brand::warning().resolve(AppearanceName::aqua));
+    EXPECT_EQ(pane->count()->textColor().resolve(AppearanceName::light),
+              Brand::warning().resolve(AppearanceName::light));
     EXPECT_EQ(pane->model()->selected(), picks);
     EXPECT_EQ(ringsOn(), 6);
     EXPECT_FALSE(pane->itemView(6)->isPicked());
@@ -284,8 +284,8 @@ TEST_F(LibraryPaneTest, TheSeventhPickOnlyChangesTheCountLineAndAttachFollowsThe
     // Unpicking one gives the normal line back.
     click(0);
     EXPECT_EQ(pane->count()->text(), "5 in the chat");
-    EXPECT_EQ(pane->count()->textColor().resolve(AppearanceName::aqua),
-              TobrinPalette::inkSecondary().resolve(AppearanceName::aqua));
+    EXPECT_EQ(pane->count()->textColor().resolve(AppearanceName::light),
+              TobrinPalette::inkSecondary().resolve(AppearanceName::light));
 
     pane->attach()->click();
     loop.runUntilIdle();
@@ -426,8 +426,8 @@ TEST_F(LibraryPaneTest, ScreenshotsInLightAndDark) {
     click(3);
     QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
     const auto shoot = [&](const char* name) {
-        for (auto [appearance, suffix] : {std::pair{AppearanceName::aqua, "-light.png"},
-                                          std::pair{AppearanceName::darkAqua, "-dark.png"}}) {
+        for (auto [appearance, suffix] :
+             {std::pair{AppearanceName::light, "-light.png"}, std::pair{AppearanceName::dark, "-dark.png"}}) {
             Appearance::set(pane.get(), appearance);
             QCoreApplication::sendPostedEvents();
             const QImage image = pane->grab().toImage();

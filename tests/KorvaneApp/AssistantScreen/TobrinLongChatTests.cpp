@@ -171,7 +171,7 @@ TEST_F(LongChatTest, OpensAtItsBottomWithViewsAndPicturesOnlyNearThePartInView) 
     const QString dir = QStringLiteral(KORVANE_TEST_BINARY_DIR) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "-light"}, std::pair{AppearanceName::darkAqua, "-dark"}}) {
+         {std::pair{AppearanceName::light, "-light"}, std::pair{AppearanceName::dark, "-dark"}}) {
         Appearance::set(view, appearance);
         ASSERT_TRUE(settleUntil([&] {
             const auto pictures = viewsOf<RemoteImageView>(&transcript());

@@ -79,8 +79,8 @@ TEST_F(TranscriptRowsTest, RowsGalleryInLightAndDark) {
     QApplication::processEvents();
     const QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
     std::vector<QImage> shots;
-    for (const auto& [appearance, name] : {std::pair{AppearanceName::aqua, "transcript-rows-light.png"},
-                                           std::pair{AppearanceName::darkAqua, "transcript-rows-dark.png"}}) {
+    for (const auto& [appearance, name] : {std::pair{AppearanceName::light, "transcript-rows-light.png"},
+                                           std::pair{AppearanceName::dark, "transcript-rows-dark.png"}}) {
         Appearance::set(page.get(), appearance);
         page->setPalette(applicationPalette(appearance));
         QCoreApplication::sendPostedEvents();

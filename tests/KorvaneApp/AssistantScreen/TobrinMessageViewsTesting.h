@@ -116,7 +116,7 @@ struct TranscriptRowsTest : TobrinCardsSession {
     void SetUp() override {
         TobrinCardsSession::SetUp();
         Brand::registerFonts(brandFontsFolder());
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         harness = std::make_unique<TranscriptHarness>(host, *session);
     }
     void TearDown() override {

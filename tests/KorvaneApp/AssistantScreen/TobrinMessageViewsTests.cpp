@@ -278,8 +278,8 @@ TEST_F(TranscriptRowsTest, StepsShowTheirStateAndOnlyAFailureItsDetail) {
     EXPECT_EQ(steps.rows()[0]->toolTip(), "");
     EXPECT_EQ(steps.rows()[1]->text(), "✕ Looked up the place");
     EXPECT_EQ(steps.rows()[1]->toolTip(), "Timed out");
-    EXPECT_EQ(steps.rows()[1]->textColor().resolve(AppearanceName::aqua),
-              Brand::danger().resolve(AppearanceName::aqua));
+    EXPECT_EQ(steps.rows()[1]->textColor().resolve(AppearanceName::light),
+              Brand::danger().resolve(AppearanceName::light));
     EXPECT_EQ(steps.rows()[1]->accessibilityLabel(), "Looked up the place");
 }
 

@@ -492,7 +492,7 @@ TEST_F(TobrinOptions, OpenPopoverInLightAndDark) {
     QImage shots[2];
     int i = 0;
     for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "-light.png"}, std::pair{AppearanceName::darkAqua, "-dark.png"}}) {
+         {std::pair{AppearanceName::light, "-light.png"}, std::pair{AppearanceName::dark, "-dark.png"}}) {
         Appearance::set(window.get(), appearance);
         QCoreApplication::sendPostedEvents();
         QImage shot(popover->panel()->size() + QSize(40, 40), QImage::Format_ARGB32);

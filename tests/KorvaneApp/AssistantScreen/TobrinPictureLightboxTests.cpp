@@ -240,8 +240,8 @@ TEST_F(TobrinPictureLightboxTest, APictureOfUnknownSizeIsMeasuredOnceAndReshapes
     QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
     auto* shown = present(sized(300, 150));
     ASSERT_TRUE(loop.runUntil([&] { return shown->picture().hasImage(); }, 10s));
-    for (auto [appearance, name] : {std::pair{AppearanceName::aqua, "tobrin-lightbox-light.png"},
-                                    std::pair{AppearanceName::darkAqua, "tobrin-lightbox-dark.png"}}) {
+    for (auto [appearance, name] : {std::pair{AppearanceName::light, "tobrin-lightbox-light.png"},
+                                    std::pair{AppearanceName::dark, "tobrin-lightbox-dark.png"}}) {
         Appearance::set(&window, appearance);
         QCoreApplication::sendPostedEvents();
         ASSERT_TRUE(window.grab().toImage().save(out.filePath(QString::fromLatin1(name))));

@@ -124,7 +124,7 @@ struct PictureViews : ChatSessionTest {
 
     void SetUp() override {
         ChatSessionTest::SetUp();
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         AccessibilitySettings::setReduceMotion(false);
         RemoteImagePipeline::Configuration configuration;
         configuration.cacheDirectory = std::filesystem::path(folder.path()) / "RemoteImages";
@@ -673,7 +673,7 @@ TEST_F(PictureViews, RendersTheCardsInLightAndDark) {
     AccessibilitySettings::setReduceMotion(true);
     QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
     for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "light"}, {AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, {AppearanceName::dark, "dark"}}) {
         Appearance::setSystem(appearance);
         QWidget page;
         page.setAutoFillBackground(true);
@@ -701,7 +701,7 @@ TEST_F(PictureViews, RendersTheCardsInLightAndDark) {
         const QString name = QString("tobrin-pictures-%1.png").arg(suffix);
         ASSERT_TRUE(image.save(out.filePath(name))) << name.toStdString();
     }
-    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setSystem(AppearanceName::light);
 }
 
 } // namespace

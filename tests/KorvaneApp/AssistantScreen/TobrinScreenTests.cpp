@@ -140,8 +140,8 @@ TEST_F(TobrinScreenTest, TheLibraryButtonsSymbolFollowsTheToolbarsAppearance) {
     QWidget toolbar;
     screen->libraryButton()->setParent(&toolbar);
     for (auto [appearance, dark] :
-         {std::pair{AppearanceName::darkAqua, true}, std::pair{AppearanceName::aqua, false},
-          std::pair{AppearanceName::darkAqua, true}}) {
+         {std::pair{AppearanceName::dark, true}, std::pair{AppearanceName::light, false},
+          std::pair{AppearanceName::dark, true}}) {
         Appearance::set(&toolbar, appearance);
         settle();
         const int lightness = inkLightness(screen->libraryButton()->icon());

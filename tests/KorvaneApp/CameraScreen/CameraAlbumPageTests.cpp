@@ -271,8 +271,8 @@ TEST_F(CameraAlbumPageTest, TilesShowThumbnailsAndMoviesWithoutPreviewsShowTheFi
     EXPECT_TRUE(item("IMG_0001.JPG")->thumbnail()->hasPicture());
     EXPECT_FALSE(page->saveButton()->isHidden());
     EXPECT_EQ(page->saveButton()->title(), "Save 2");
-    picture("camera-album-light.png", AppearanceName::aqua);
-    picture("camera-album-dark.png", AppearanceName::darkAqua);
+    picture("camera-album-light.png", AppearanceName::light);
+    picture("camera-album-dark.png", AppearanceName::dark);
     item("MVI_0002.MP4")->check()->click();
     EXPECT_EQ(page->saveButton()->title(), "Save 1");
     EXPECT_FALSE(item("MVI_0002.MP4")->check()->isChecked());
@@ -402,8 +402,8 @@ TEST_F(CameraAlbumPageTest, CancelStopsTheDownloadOfTheFileBeingReceived) {
     EXPECT_EQ(transfer->bar()->fraction, 0);
     EXPECT_EQ(transfer->bar()->accessibleName().toStdString(), "0% of this file");
     ground.resize(1280, 520); // the whole line beside the bar
-    picture("camera-album-transfer-light.png", AppearanceName::aqua);
-    picture("camera-album-transfer-dark.png", AppearanceName::darkAqua);
+    picture("camera-album-transfer-light.png", AppearanceName::light);
+    picture("camera-album-transfer-dark.png", AppearanceName::dark);
 
     transfer->cancel()->onPress();
     settleUntil([&] { return transfer->isHidden(); });
@@ -522,8 +522,8 @@ TEST_F(CameraAlbumPageTest, ACameraThatStopsAnsweringIsSaidAfterTheIdleLimitWith
     EXPECT_TRUE(page->message()->isHidden());
     EXPECT_TRUE(errors.notices().empty());
     ground.resize(900, 640);
-    picture("camera-album-stopped-answering-light.png", AppearanceName::aqua);
-    picture("camera-album-stopped-answering-dark.png", AppearanceName::darkAqua);
+    picture("camera-album-stopped-answering-light.png", AppearanceName::light);
+    picture("camera-album-stopped-answering-dark.png", AppearanceName::dark);
 
     for (const char* version : {"ver100", "ver110"}) {
         camera->clearOverride(std::string("/ccapi/") + version + "/contents");
@@ -566,8 +566,8 @@ TEST_F(CameraAlbumPageTest, RefreshReadsTheCardsAgainWhereverTheKeyboardIs) {
     settleUntil(
         [&] { return std::ranges::none_of(page->items(), [](auto* item) { return item->loading(); }); });
     ground.resize(900, 640);
-    picture("camera-album-refreshed-light.png", AppearanceName::aqua);
-    picture("camera-album-refreshed-dark.png", AppearanceName::darkAqua);
+    picture("camera-album-refreshed-light.png", AppearanceName::light);
+    picture("camera-album-refreshed-dark.png", AppearanceName::dark);
 }
 
 // A hostile camera sending the first of two files: a body that runs on past the size the card gave

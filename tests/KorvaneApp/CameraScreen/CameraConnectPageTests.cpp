@@ -294,8 +294,8 @@ TEST_F(CameraCertificateChangeTest, TheScreenSaysTheCertificateChangedAndLeavesT
     EXPECT_TRUE(page->notice()->isVisible());
     EXPECT_EQ(page->notice()->message(), CameraCertificateChangedError().what());
     ground.resize(820, 900);
-    picture("camera-certificate-changed-light.png", AppearanceName::aqua);
-    picture("camera-certificate-changed-dark.png", AppearanceName::darkAqua);
+    picture("camera-certificate-changed-light.png", AppearanceName::light);
+    picture("camera-certificate-changed-dark.png", AppearanceName::dark);
     AccessibilitySettings::setReduceMotion(reduced);
 }
 
@@ -354,8 +354,8 @@ TEST_F(CameraCertificateChangeTest, TheNewCertificateIsTrustedOnlyWhenTheUserSay
     EXPECT_NE(cameraCertificateFingerprint(*first), cameraCertificateFingerprint(offered));
     EXPECT_EQ(sheet->confirmButton()->title(), "Trust New Certificate");
     sheet->resize(sheet->sizeHint());
-    picture("camera-certificate-sheet-light.png", AppearanceName::aqua, sheet);
-    picture("camera-certificate-sheet-dark.png", AppearanceName::darkAqua, sheet);
+    picture("camera-certificate-sheet-light.png", AppearanceName::light, sheet);
+    picture("camera-certificate-sheet-dark.png", AppearanceName::dark, sheet);
 
     // Cancelled: nothing trusted, nothing asked of the camera, the connect page says why.
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
@@ -383,8 +383,8 @@ TEST_F(CameraConnectPageTest, Pictures) {
     loop.run(model->service()->disconnect(), std::chrono::seconds(20));
     makePage();
     ground.resize(820, 900);
-    picture("camera-connect-light.png", AppearanceName::aqua);
-    picture("camera-connect-dark.png", AppearanceName::darkAqua);
+    picture("camera-connect-light.png", AppearanceName::light);
+    picture("camera-connect-dark.png", AppearanceName::dark);
 }
 
 } // namespace

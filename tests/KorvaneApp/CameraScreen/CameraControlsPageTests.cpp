@@ -276,8 +276,8 @@ TEST_F(CameraControlsPageTest, RefreshReadsTheCameraAgainWhereverTheKeyboardIs) 
     EXPECT_EQ(root->child(), page.data());
     EXPECT_EQ(find<CameraPopUp>("Beep")->currentText(), "disable");
     EXPECT_TRUE(emulator.writes().empty());
-    picture("camera-controls-refreshed-light.png", AppearanceName::aqua);
-    picture("camera-controls-refreshed-dark.png", AppearanceName::darkAqua);
+    picture("camera-controls-refreshed-light.png", AppearanceName::light);
+    picture("camera-controls-refreshed-dark.png", AppearanceName::dark);
 }
 
 TEST_F(CameraControlsPageTest, Pictures) {
@@ -287,8 +287,8 @@ TEST_F(CameraControlsPageTest, Pictures) {
            {"functions/registeredname/author", R"({"author":"Ann Example"})"}});
     makePage();
     ground.resize(860, 900);
-    picture("camera-controls-light.png", AppearanceName::aqua);
-    picture("camera-controls-dark.png", AppearanceName::darkAqua);
+    picture("camera-controls-light.png", AppearanceName::light);
+    picture("camera-controls-dark.png", AppearanceName::dark);
 }
 
 } // namespace

@@ -25,14 +25,14 @@ struct CameraDirectoryChooserTest : GuiThreadFixture {
     // The question as the user sees it, in both appearances, for looking at.
     static void takePictures(QWidget* chooser) {
         QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
-        for (auto [appearance, name] : {std::pair{AppearanceName::aqua, "save-photos-to-light.png"},
-                                        std::pair{AppearanceName::darkAqua, "save-photos-to-dark.png"}}) {
+        for (auto [appearance, name] : {std::pair{AppearanceName::light, "save-photos-to-light.png"},
+                                        std::pair{AppearanceName::dark, "save-photos-to-dark.png"}}) {
             Appearance::set(chooser, appearance);
             QCoreApplication::sendPostedEvents();
             const QImage image = chooser->grab().toImage();
             ASSERT_TRUE(image.save(out.filePath(QString::fromLatin1(name)))) << name;
             const bool darkBackground = image.pixelColor(4, image.height() / 2).lightness() < 128;
-            EXPECT_EQ(darkBackground, appearance == AppearanceName::darkAqua) << name;
+            EXPECT_EQ(darkBackground, appearance == AppearanceName::dark) << name;
         }
         Appearance::set(chooser, std::nullopt);
     }

@@ -98,8 +98,8 @@ TEST_F(CameraHeaderBarTest, Pictures) {
     bar->update("EOS R6 Mark II with a name long enough to be cut short", CameraRoute::album({}));
     ground.resize(760, 52);
     ground.show();
-    for (auto [name, appearance] : {std::pair{"camera-header-light.png", AppearanceName::aqua},
-                                    std::pair{"camera-header-dark.png", AppearanceName::darkAqua}}) {
+    for (auto [name, appearance] : {std::pair{"camera-header-light.png", AppearanceName::light},
+                                    std::pair{"camera-header-dark.png", AppearanceName::dark}}) {
         testing::saveCameraPicture(&ground, name, appearance);
     }
     EXPECT_LT(bar->name()->width(), bar->name()->sizeHint().width());
@@ -115,12 +115,12 @@ TEST_F(CameraHeaderBarTest, TheMenuButtonKeepsTheBarsGroundWhenHoveredOrPressed)
         bool hovered;
         bool down;
     };
-    for (AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+    for (AppearanceName appearance : {AppearanceName::light, AppearanceName::dark}) {
         testing::saveCameraPicture(&ground,
-                                   appearance == AppearanceName::aqua ? "camera-header-more-light.png"
-                                                                      : "camera-header-more-dark.png",
+                                   appearance == AppearanceName::light ? "camera-header-more-light.png"
+                                                                       : "camera-header-more-dark.png",
                                    appearance);
-        const bool dark = appearance == AppearanceName::darkAqua;
+        const bool dark = appearance == AppearanceName::dark;
         for (const State& state :
              {State{"at rest", false, false}, State{"hovered", true, false}, State{"pressed", false, true}}) {
             more->setAttribute(Qt::WA_UnderMouse, state.hovered);

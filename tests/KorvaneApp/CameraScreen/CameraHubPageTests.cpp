@@ -125,8 +125,8 @@ TEST_F(CameraHubPageTest, NamesTheCameraWithItsBatteryAndRebuildsOnlyForThem) {
     EXPECT_EQ(titles, (std::vector<std::string>{"Live View", "Shooting Settings", "Camera Info",
                                                 "Camera Controls", "Album"}));
 
-    korvane::testing::saveCameraPicture(&ground, "camera-hub-light.png", AppearanceName::aqua);
-    korvane::testing::saveCameraPicture(&ground, "camera-hub-dark.png", AppearanceName::darkAqua);
+    korvane::testing::saveCameraPicture(&ground, "camera-hub-light.png", AppearanceName::light);
+    korvane::testing::saveCameraPicture(&ground, "camera-hub-dark.png", AppearanceName::dark);
 
     // Recording changes the camera state but not what the hub shows.
     event(R"({"recbutton":{"status":"on"}})");

@@ -146,8 +146,8 @@ TEST_F(CameraInfoPageTest, ReadsTheCameraThenItsEndpointsOnce) {
     EXPECT_TRUE(page->showEndpoints());
 
     ground.resize(900, 1100);
-    korvane::testing::saveCameraPicture(&ground, "camera-info-light.png", AppearanceName::aqua);
-    korvane::testing::saveCameraPicture(&ground, "camera-info-dark.png", AppearanceName::darkAqua);
+    korvane::testing::saveCameraPicture(&ground, "camera-info-light.png", AppearanceName::light);
+    korvane::testing::saveCameraPicture(&ground, "camera-info-dark.png", AppearanceName::dark);
 
     // A read after the camera went replaces the content with the failure and its retry.
     loop.run(model->service()->disconnect(), 20s);
@@ -175,8 +175,8 @@ TEST_F(CameraInfoPageTest, ACameraWithACardShowsItsStorage) {
     EXPECT_EQ(korvane::testing::viewsOf<CameraCardView>(views[2]).size(), 1u);
 
     ground.resize(900, 700);
-    korvane::testing::saveCameraPicture(&ground, "camera-info-storage-light.png", AppearanceName::aqua);
-    korvane::testing::saveCameraPicture(&ground, "camera-info-storage-dark.png", AppearanceName::darkAqua);
+    korvane::testing::saveCameraPicture(&ground, "camera-info-storage-light.png", AppearanceName::light);
+    korvane::testing::saveCameraPicture(&ground, "camera-info-storage-dark.png", AppearanceName::dark);
 }
 
 TEST_F(CameraInfoPageTest, AFailedEndpointReadShowsItsNoticeAndTheNextExpandTriesAgain) {

@@ -55,16 +55,16 @@ TEST_F(CameraKitPicturesTest, TheKitInBothAppearances) {
                        makeCameraSection("Body", {card}, 10),
                        makeCameraFootnote("Changes are sent to the camera at once.")});
     ground.show();
-    saveCameraPicture(&ground, "camera-kit-light.png", AppearanceName::aqua);
-    saveCameraPicture(&ground, "camera-kit-dark.png", AppearanceName::darkAqua);
+    saveCameraPicture(&ground, "camera-kit-light.png", AppearanceName::light);
+    saveCameraPicture(&ground, "camera-kit-dark.png", AppearanceName::dark);
 
     page->showState(makeCameraStateView(
         "camera", "No camera connected",
         "Connect a camera to use live view, shooting settings, and the card browser.",
         {new CameraButton("Try again", std::nullopt, PillButton::Tone::secondary)}, false));
     ground.resize(760, 420);
-    saveCameraPicture(&ground, "camera-state-light.png", AppearanceName::aqua);
-    saveCameraPicture(&ground, "camera-state-dark.png", AppearanceName::darkAqua);
+    saveCameraPicture(&ground, "camera-state-light.png", AppearanceName::light);
+    saveCameraPicture(&ground, "camera-state-dark.png", AppearanceName::dark);
 }
 
 } // namespace

@@ -393,8 +393,8 @@ TEST_F(CameraLiveViewPageTest, TheShootingSettingsSectionShowsTheCamerasSettings
     }
     EXPECT_EQ(page->readouts().at("shootingmodedial")->value()->text(), "m");
     ground.resize(1200, 1000);
-    picture("camera-live-settings-light.png", AppearanceName::aqua);
-    picture("camera-live-settings-dark.png", AppearanceName::darkAqua);
+    picture("camera-live-settings-light.png", AppearanceName::light);
+    picture("camera-live-settings-dark.png", AppearanceName::dark);
 
     page->steppers().at("av")->raise();
     settleUntil([&] { return page->steppers().at("av")->value()->title() == "f8.0"; });
@@ -420,7 +420,7 @@ TEST_F(CameraLiveViewPageTest, WithoutShootingSettingsTheSectionHasNoHeading) {
     }
     EXPECT_FALSE(page->allSettings()->isHidden());
     ground.resize(1200, 800);
-    picture("camera-live-no-settings-light.png", AppearanceName::aqua);
+    picture("camera-live-no-settings-light.png", AppearanceName::light);
 }
 
 TEST_F(CameraLiveViewPageTest, Pictures) {
@@ -477,8 +477,8 @@ TEST_F(CameraLiveViewPageTest, Pictures) {
     settle();
     EXPECT_FALSE(page->drawer()->isHidden());
     ground.resize(1200, 1000);
-    picture("camera-live-light.png", AppearanceName::aqua);
-    picture("camera-live-dark.png", AppearanceName::darkAqua);
+    picture("camera-live-light.png", AppearanceName::light);
+    picture("camera-live-dark.png", AppearanceName::dark);
 }
 
 // A hostile camera's live view: each picture of the table sent as the stream's frames. A bomb is

@@ -426,13 +426,13 @@ TEST_F(CameraPhotoPageTest, PicturesOfThePhotoPage) {
     run(model->service()->setProtected(photo, true));
     open(photo);
     loaded();
-    picture("camera-photo-light.png", AppearanceName::aqua);
-    picture("camera-photo-dark.png", AppearanceName::darkAqua);
+    picture("camera-photo-light.png", AppearanceName::light);
+    picture("camera-photo-dark.png", AppearanceName::dark);
     delete page.data();
     open(movie);
     loaded();
-    picture("camera-photo-movie-light.png", AppearanceName::aqua);
-    picture("camera-photo-movie-dark.png", AppearanceName::darkAqua);
+    picture("camera-photo-movie-light.png", AppearanceName::light);
+    picture("camera-photo-movie-dark.png", AppearanceName::dark);
 }
 
 } // namespace

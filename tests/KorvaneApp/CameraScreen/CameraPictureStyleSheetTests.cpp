@@ -247,8 +247,8 @@ TEST_F(CameraPictureStyleSheetTest, SlidersAndChoicesEditTheDraftThatApplySends)
     EXPECT_FALSE(sheet->applyButton()->isEnabled());
     EXPECT_TRUE(sheet->resetButton()->isEnabled());
 
-    saveCameraPicture(sheet, "camera-picture-style-light.png", AppearanceName::aqua);
-    saveCameraPicture(sheet, "camera-picture-style-dark.png", AppearanceName::darkAqua);
+    saveCameraPicture(sheet, "camera-picture-style-light.png", AppearanceName::light);
+    saveCameraPicture(sheet, "camera-picture-style-dark.png", AppearanceName::dark);
 
     // Return with nothing to send sends nothing.
     QTest::keyClick(sheet, Qt::Key_Return);

@@ -219,8 +219,8 @@ TEST_F(CameraRootTest, TheNotConnectedPageTellsTheFailureAndLeadsBackToTheConnec
     ASSERT_TRUE(notice) << "the failure is told";
     EXPECT_EQ(notice->message(), *model->state().message);
     // The page as the user sees it, in both appearances, for looking at.
-    for (auto [appearance, name] : {std::pair{AppearanceName::aqua, "camera-not-connected-light.png"},
-                                    std::pair{AppearanceName::darkAqua, "camera-not-connected-dark.png"}}) {
+    for (auto [appearance, name] : {std::pair{AppearanceName::light, "camera-not-connected-light.png"},
+                                    std::pair{AppearanceName::dark, "camera-not-connected-dark.png"}}) {
         Appearance::set(root.get(), appearance);
         settle();
         EXPECT_TRUE(

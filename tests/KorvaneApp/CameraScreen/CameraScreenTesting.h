@@ -40,7 +40,7 @@ inline void saveCameraPicture(QWidget* view, const char* name, AppearanceName ap
     ASSERT_TRUE(image.save(QDir(QStringLiteral(KORVANE_TEST_BINARY_DIR)).filePath(QString::fromLatin1(name))))
         << name;
     const bool darkBackground = image.pixelColor(4, image.height() - 4).lightness() < 128;
-    EXPECT_EQ(darkBackground, appearance == AppearanceName::darkAqua) << name;
+    EXPECT_EQ(darkBackground, appearance == AppearanceName::dark) << name;
 }
 
 } // namespace korvane::testing

@@ -278,8 +278,8 @@ TEST_F(CameraSheetsTest, TheConfirmSheetInBothAppearances) {
     loop.runUntilIdle();
     fail(CameraDisplayError("The card is locked. Unlock it and try again."));
     up->adjustSize();
-    korvane::testing::saveCameraPicture(up, "camera-confirm-light.png", AppearanceName::aqua);
-    korvane::testing::saveCameraPicture(up, "camera-confirm-dark.png", AppearanceName::darkAqua);
+    korvane::testing::saveCameraPicture(up, "camera-confirm-light.png", AppearanceName::light);
+    korvane::testing::saveCameraPicture(up, "camera-confirm-dark.png", AppearanceName::dark);
     up->reject();
     loop.runUntilIdle();
     EXPECT_FALSE(loop.run(answer));

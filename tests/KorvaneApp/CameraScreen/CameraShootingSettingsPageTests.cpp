@@ -191,8 +191,8 @@ TEST_F(CameraShootingSettingsPageTest, ShowsTheSectionsOfWhatTheCameraReports) {
     EXPECT_EQ(titled<CameraSettingPill>("RAW")->toolTip(), "RAW quality is set by the camera in this mode");
     EXPECT_EQ(titled<CameraSettingPill>("Shutter")->readOnly()->text(), "1/250");
 
-    picture("camera-shooting-settings-light.png", AppearanceName::aqua);
-    picture("camera-shooting-settings-dark.png", AppearanceName::darkAqua);
+    picture("camera-shooting-settings-light.png", AppearanceName::light);
+    picture("camera-shooting-settings-dark.png", AppearanceName::dark);
 }
 
 // A page closed while its three reads are held at the camera: none of them comes back to it once

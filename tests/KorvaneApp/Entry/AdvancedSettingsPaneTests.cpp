@@ -80,7 +80,7 @@ struct AdvancedSettingsPaneTest : RuntimeFixture {
         ASSERT_NE(card, nullptr);
         fs::create_directories(folder);
         for (auto [appearance, look] :
-             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+             {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
             Appearance::setApplication(appearance);
             QApplication::processEvents();
             const std::string file = std::string(folder) + "/" + name + "-" + look + ".png";

@@ -163,7 +163,7 @@ TEST_F(DesktopApplicationTest, PicturesOfTheMenus) {
     // The running application's palette, which the menus take their colours from.
     installApplicationPalette();
     for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::setApplication(appearance);
         for (QAction* top : desktop->menuBar()->actions()) {
             QMenu* menu = top->menu();

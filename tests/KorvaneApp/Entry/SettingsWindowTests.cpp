@@ -267,7 +267,7 @@ TEST_F(SettingsWindowTest, Screenshots) {
     SettingsWindowController settings(makeSettingsHost(app), UpdateController::make({.clock = &clock}));
     settings.showWindow();
     for (auto [appearance, name] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::setApplication(appearance);
         for (int i = 0; i < 5; ++i) {
             settings.selectTab(i);

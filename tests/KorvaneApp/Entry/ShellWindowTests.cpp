@@ -78,7 +78,7 @@ struct ShellTest : RuntimeFixture {
     void SetUp() override {
         RuntimeFixture::SetUp();
         AccessibilitySettings::setReduceMotion(true);
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         setDesktopOpener([this](const QUrl& url) {
             opened.push_back(url);
             return true;
@@ -699,7 +699,7 @@ TEST_F(ShellTest, SignOutFromTheAccountMenuAlwaysAsks) {
 
 TEST_F(ShellTest, InTheDarkAppearanceTheAccountMenuReadsLightOnDark) {
     installApplicationPalette();
-    Appearance::setApplication(AppearanceName::darkAqua);
+    Appearance::setApplication(AppearanceName::dark);
     signIn();
     makeWindow();
     sidebar()->showAccountMenu();
@@ -757,7 +757,7 @@ TEST_F(ShellTest, PicturesOfTheSidebarsCountAndAccountRow) {
         window->window()->setGeometry(
             QRect(screen->availableGeometry().topLeft() + QPoint(10, 10), QSize(700, 560)));
         for (auto [appearance, name] :
-             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+             {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
             Appearance::setSystem(appearance);
             settle();
             const QImage picture = sidebar()->grab().toImage();
@@ -768,7 +768,7 @@ TEST_F(ShellTest, PicturesOfTheSidebarsCountAndAccountRow) {
                                            .string())));
         }
     }
-    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setSystem(AppearanceName::light);
 }
 
 TEST_F(ShellTest, TheUploadRowShowsTheQueuesBadgeAndASignOutMidUploadWarnsEvenWhereItNeedNotAsk) {
@@ -1037,11 +1037,11 @@ TEST_F(ShellTest, AStageOnAScreenFoldsTheSidebarAndPutsBackWhatItFound) {
     StageWindowChrome chrome;
     chrome.enter(screen);
     EXPECT_TRUE(split()->sidebarCollapsed());
-    EXPECT_EQ(Appearance::of(screen->window()), AppearanceName::darkAqua);
+    EXPECT_EQ(Appearance::of(screen->window()), AppearanceName::dark);
     chrome.restore(screen);
     settle();
     EXPECT_FALSE(split()->sidebarCollapsed());
-    EXPECT_NE(Appearance::of(screen->window()), AppearanceName::darkAqua);
+    EXPECT_NE(Appearance::of(screen->window()), AppearanceName::dark);
 }
 
 TEST_F(ShellTest, TheSidebarMenuItemNamesWhatItWillDoAndFoldsTheSidebar) {
@@ -1306,7 +1306,7 @@ TEST_F(ShellTest, TheUploadRowShowsItsBadgeAndTheRingSweepsOrJumps) {
     EXPECT_FALSE(badge.spinning()) << "reduce motion keeps the spinner still";
 
     // The attention count sits on its pale orange capsule, in light and dark.
-    for (AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+    for (AppearanceName appearance : {AppearanceName::light, AppearanceName::dark}) {
         Appearance::setSystem(appearance);
         badge.apply({UploadPresenter::SidebarBadge::Count{"!", "3 need attention"}});
         badge.resize(badge.sizeHint());
@@ -1324,7 +1324,7 @@ TEST_F(ShellTest, TheUploadRowShowsItsBadgeAndTheRingSweepsOrJumps) {
         EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0) << "the corners are round";
         EXPECT_GE(badge.count()->height(), 16);
     }
-    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setSystem(AppearanceName::light);
 
     AccessibilitySettings::setReduceMotion(false);
     AnimationClock::setManual(true);
@@ -1471,8 +1471,8 @@ TEST_F(ShellTest, PicturesOfTheMainPhaseAndTheStartScreens) {
         recovery.resize(1000, 700);
         save(&recovery, "recovery.png");
     }
-    for (auto [appearance, name] : {std::pair{AppearanceName::aqua, "recovery-long-path-light.png"},
-                                    std::pair{AppearanceName::darkAqua, "recovery-long-path-dark.png"}}) {
+    for (auto [appearance, name] : {std::pair{AppearanceName::light, "recovery-long-path-light.png"},
+                                    std::pair{AppearanceName::dark, "recovery-long-path-dark.png"}}) {
         Appearance::setSystem(appearance);
         RecoveryView recovery(
             app,
@@ -1483,15 +1483,15 @@ TEST_F(ShellTest, PicturesOfTheMainPhaseAndTheStartScreens) {
         settle();
         save(&recovery, name);
     }
-    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setSystem(AppearanceName::light);
     signIn();
     app->setSelection(SidebarItem::library);
     settle();
     save(window->window(), "main-light.png");
-    Appearance::setSystem(AppearanceName::darkAqua);
+    Appearance::setSystem(AppearanceName::dark);
     settle();
     save(window->window(), "main-dark.png");
-    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setSystem(AppearanceName::light);
 }
 
 } // namespace
@@ -1521,16 +1521,16 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
         std::optional<AppearanceName> desktop;
     };
     // The application's own setting, then "System" on a dark desktop.
-    for (const Look& look : {Look{"light", AppearanceName::aqua, std::nullopt},
-                             Look{"dark", AppearanceName::darkAqua, std::nullopt},
-                             Look{"system-dark", std::nullopt, AppearanceName::darkAqua}}) {
+    for (const Look& look : {Look{"light", AppearanceName::light, std::nullopt},
+                             Look{"dark", AppearanceName::dark, std::nullopt},
+                             Look{"system-dark", std::nullopt, AppearanceName::dark}}) {
         Appearance::setDesktopPreference(look.desktop);
         if (look.desktop) {
             Appearance::setSystem(*look.desktop);
         }
         Appearance::setApplication(look.application);
         settle();
-        const bool dark = Appearance::effective(nullptr) == AppearanceName::darkAqua;
+        const bool dark = Appearance::effective(nullptr) == AppearanceName::dark;
         auto save = [&](const QImage& image, const std::string& what) {
             ASSERT_FALSE(image.isNull()) << what;
             const QColor corner = image.pixelColor(image.width() - 3, image.height() / 2);
@@ -1589,7 +1589,7 @@ TEST_F(ShellTest, PicturesOfTheMenusAndMessageBoxesLightAndDark) {
     QApplication::setWindowIcon(QIcon());
     Appearance::setDesktopPreference(std::nullopt);
     Appearance::setApplication(std::nullopt);
-    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setSystem(AppearanceName::light);
     Appearance::setPaletteMaker(nullptr);
 }
 
@@ -1635,7 +1635,7 @@ TEST_F(ShellTest, TabWalksTheWindowInReadingOrderAndEveryStopShowsTheRing) {
     const std::filesystem::path folder = std::filesystem::current_path() / "shell-pictures";
     std::filesystem::create_directories(folder);
     for (auto [appearance, name] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         SCOPED_TRACE(name);
         Appearance::setSystem(appearance);
         settle();
@@ -1713,5 +1713,5 @@ TEST_F(ShellTest, TabWalksTheWindowInReadingOrderAndEveryStopShowsTheRing) {
             }
         }
     }
-    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setSystem(AppearanceName::light);
 }

@@ -314,7 +314,7 @@ TEST_F(TobrinSettingsPaneTest, TheConsentSheetShowsItsLinksAndButtonsWhole) {
     ASSERT_NE(sheet, nullptr);
     const char* folder = std::getenv("KORVANE_SETTINGS_SHOTS");
     for (auto [appearance, name] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::setApplication(appearance);
         for (int turn = 0; turn < 4; ++turn) {
             QApplication::processEvents();

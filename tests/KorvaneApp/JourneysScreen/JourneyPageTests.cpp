@@ -534,7 +534,7 @@ TEST_F(JourneyPageTest, ScreenshotOfAnOwnedJourney) {
     QDir out(QStringLiteral("/tmp/shots/page55"));
     out.mkpath(".");
     for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::set(&window, appearance);
         window.setPalette(applicationPalette(appearance));
         window.setAutoFillBackground(true);

@@ -104,7 +104,7 @@ struct JourneysScreenTest : SignedInServiceTest {
     void SetUp() override {
         SignedInServiceTest::SetUp();
         Brand::registerFonts(brandFontsFolder());
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         Appearance::setApplication(std::nullopt);
         network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
         server.route(journeysGraphQLPath, [this](const RecordedRequest& request) {

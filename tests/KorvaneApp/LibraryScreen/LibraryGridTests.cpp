@@ -131,7 +131,7 @@ struct LibraryGridTest : SignedInServiceTest {
     void SetUp() override {
         SignedInServiceTest::SetUp();
         Brand::registerFonts(brandFontsFolder());
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         Appearance::setApplication(std::nullopt);
         AccessibilitySettings::setReduceMotion(true);
         RemoteImagePipeline::Configuration configuration;

@@ -126,7 +126,7 @@ struct LibraryScreenTest : SignedInServiceTest {
     void SetUp() override {
         SignedInServiceTest::SetUp();
         Brand::registerFonts(brandFontsFolder());
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         Appearance::setApplication(std::nullopt);
         AccessibilitySettings::setReduceMotion(true);
         defaults = std::make_unique<PreferenceStore>("library-screen", home.path());
@@ -538,7 +538,7 @@ TEST_F(LibraryScreenTest, TheToolbarItemsShowTheirSymbolsInTheWindowsAppearance)
         EXPECT_EQ(button->accessibleName(), e.name);
         const QColor light = button->resolvedTint();
         const QImage lightIcon = button->icon().pixmap(button->iconSize()).toImage();
-        Appearance::setApplication(AppearanceName::darkAqua);
+        Appearance::setApplication(AppearanceName::dark);
         QApplication::processEvents();
         EXPECT_NE(button->resolvedTint(), light) << e.name;
         EXPECT_NE(button->icon().pixmap(button->iconSize()).toImage(), lightIcon)
@@ -710,8 +710,8 @@ TEST_F(LibraryScreenTest, TheWindowWithItsToolbarInBothAppearances) {
                 << what << " " << item->identifier().toStdString() << " is cut off";
         }
     };
-    for (const AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
-        const char* name = appearance == AppearanceName::aqua ? "light" : "dark";
+    for (const AppearanceName appearance : {AppearanceName::light, AppearanceName::dark}) {
+        const char* name = appearance == AppearanceName::light ? "light" : "dark";
         SCOPED_TRACE(name);
         Appearance::setApplication(appearance);
         model->select({2, 3});
@@ -730,7 +730,7 @@ TEST_F(LibraryScreenTest, TheWindowWithItsToolbarInBothAppearances) {
         settleLoopAndQt(loop);
         itemsFit("viewer");
         // The viewer turns the whole window dark, its toolbar too.
-        EXPECT_EQ(Appearance::effective(toolbar), AppearanceName::darkAqua);
+        EXPECT_EQ(Appearance::effective(toolbar), AppearanceName::dark);
         const QImage viewer = window->grab().toImage();
         screen->viewer()->close();
         settleLoopAndQt(loop);

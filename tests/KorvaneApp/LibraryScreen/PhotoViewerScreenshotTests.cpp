@@ -128,9 +128,9 @@ QColor at(const QImage& image, QPoint point) {
 // appearance; written as pictures when KORVANE_SHOTS_DIR names a folder.
 TEST_F(ViewerScreenshotTest, TheViewerStaysDarkInBothAppearancesAndTheLibraryInspectorFollowsThem) {
     const char* folder = std::getenv("KORVANE_SHOTS_DIR");
-    for (const AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+    for (const AppearanceName appearance : {AppearanceName::light, AppearanceName::dark}) {
         Appearance::setApplication(appearance);
-        const char* name = appearance == AppearanceName::aqua ? "light" : "dark";
+        const char* name = appearance == AppearanceName::light ? "light" : "dark";
         std::vector<PhotoSummary> photos;
         for (int id = 1; id <= 9; ++id) {
             photos.push_back(photo(id));
@@ -175,7 +175,7 @@ TEST_F(ViewerScreenshotTest, TheViewerStaysDarkInBothAppearancesAndTheLibraryIns
         const QWidget* graph = library.histogram();
         const QPoint corner = graph->mapTo(&library, QPoint(graph->width() / 2, 2));
         EXPECT_EQ(at(pane, corner),
-                  appearance == AppearanceName::aqua ? QColor(0xF5, 0xF5, 0xF5) : QColor(0x1A, 0x1A, 0x1A))
+                  appearance == AppearanceName::light ? QColor(0xF5, 0xF5, 0xF5) : QColor(0x1A, 0x1A, 0x1A))
             << name;
         if (folder) {
             QDir().mkpath(folder);

@@ -123,7 +123,7 @@ struct ViewerViewTest : korvane::testing::SignedInServiceTest {
     void SetUp() override {
         SignedInServiceTest::SetUp();
         AccessibilitySettings::setReduceMotion(true);
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         RemoteImagePipeline::Configuration configuration;
         configuration.cacheDirectory = std::filesystem::path(home.path()) / "RemoteImages";
         pipeline = std::make_unique<RemoteImagePipeline>(configuration);
@@ -759,7 +759,7 @@ TEST_F(ViewerViewTest, TheStageChromeSavesOnceAndPutsBackWhatItFound) {
     QApplication::processEvents();
     chrome.enter(screen);
     chrome.enter(screen);
-    EXPECT_EQ(Appearance::of(&split), AppearanceName::darkAqua);
+    EXPECT_EQ(Appearance::of(&split), AppearanceName::dark);
     EXPECT_EQ(chrome.sidebarWasCollapsed(), false);
     EXPECT_TRUE(split.collapsed);
     EXPECT_EQ(split.changes, 1);
@@ -815,14 +815,14 @@ TEST_F(ViewerViewTest, ALibraryInspectorRebuildsInTheNewAppearanceOnlyOnceItHasC
         new PhotoInspectorView(InspectorMode::library, TileMapView::Options{}, &window, *pipeline);
     inspector->resize(300, 600);
     showWindow();
-    Appearance::set(inspector, AppearanceName::darkAqua);
+    Appearance::set(inspector, AppearanceName::dark);
     QApplication::processEvents();
     EXPECT_EQ(inspector->builds(), 0);
     EXPECT_TRUE(inspector->blocks().empty());
 
     inspector->setContent(PhotoInspectorContent{summary(1), std::nullopt, false, std::nullopt});
     EXPECT_EQ(inspector->builds(), 1);
-    Appearance::set(inspector, AppearanceName::aqua);
+    Appearance::set(inspector, AppearanceName::light);
     QApplication::processEvents();
     EXPECT_EQ(inspector->builds(), 2);
     EXPECT_EQ(inspector->blocks(), (std::vector{InspectorBlock::preview, InspectorBlock::title,

@@ -31,7 +31,7 @@ struct LocalPhotoDetailScreenTest : korvane::testing::LocalCatalogFixture {
     void SetUp() override {
         LocalCatalogFixture::SetUp();
         Brand::registerFonts();
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         std::filesystem::create_directories(photos);
         for (int i = 0; i < 3; ++i) {
             const std::string name = "IMG_" + std::to_string(4240 + i) + ".jpg";
@@ -64,7 +64,7 @@ struct LocalPhotoDetailScreenTest : korvane::testing::LocalCatalogFixture {
         closeLocalPreview();
         screen.reset();
         AccessibilitySettings::setReduceMotion(false);
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         LocalCatalogFixture::TearDown();
     }
     void settle() {
@@ -86,12 +86,12 @@ TEST_F(LocalPhotoDetailScreenTest, TheGridOpensTheDetailWhichZoomsStepsAndGoesBa
     QDir().mkpath(folder);
     const auto shoot = [&](const QString& name) {
         for (auto [appearance, suffix] :
-             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+             {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
             Appearance::setSystem(appearance);
             settle();
             ASSERT_TRUE(screen->grab().toImage().save(folder + "/" + name + "-" + suffix + ".png"));
         }
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
     };
     // The fades end when the test says.
     AnimationClock::setManual(true);

@@ -45,7 +45,7 @@ struct LocalPhotoDetailViewTest : korvane::testing::LocalCatalogFixture {
     void SetUp() override {
         LocalCatalogFixture::SetUp();
         Brand::registerFonts();
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         loader = std::make_shared<LocalThumbnailLoader>(service);
         std::filesystem::create_directories(photos);
         const std::string photo = korvane::testing::makeEncodedPhoto(photos, "IMG_4242.jpg", 1200, 800);
@@ -66,7 +66,7 @@ struct LocalPhotoDetailViewTest : korvane::testing::LocalCatalogFixture {
         closeLocalPreview();
         delete view;
         rules.reset();
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         LocalCatalogFixture::TearDown();
     }
     void open(const std::string& filename) {
@@ -99,13 +99,13 @@ struct LocalPhotoDetailViewTest : korvane::testing::LocalCatalogFixture {
         const QString folder = QStringLiteral(KORVANE_TEST_BINARY_DIR "/screenshots");
         QDir().mkpath(folder);
         for (auto [appearance, suffix] :
-             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+             {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
             Appearance::setSystem(appearance);
             settle();
             const QImage image = widget->grab().toImage();
             ASSERT_TRUE(image.save(folder + "/" + QString::fromStdString(name) + "-" + suffix + ".png"));
         }
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         settle();
     }
 };

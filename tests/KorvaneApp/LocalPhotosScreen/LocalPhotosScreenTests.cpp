@@ -191,7 +191,7 @@ struct LocalPhotosScreenTest : ::testing::Test {
         QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR "/screenshots"));
         out.mkpath(".");
         for (auto [appearance, suffix] :
-             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+             {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
             Appearance::set(screen.get(), appearance);
             settle();
             const QImage image = (widget ? widget : screen.get())->grab().toImage();
@@ -543,7 +543,7 @@ TEST_F(LocalPhotosScreenTest, TilesTooltipsFailedPreviewsRingsAndTheLoadingFoote
     QToolTip::hideText();
 
     // The failed preview's symbol is drawn in the middle of the grey photo area.
-    Appearance::set(screen.get(), AppearanceName::aqua);
+    Appearance::set(screen.get(), AppearanceName::light);
     settle();
     const QImage shown = grid->viewport()->grab().toImage();
     const QColor grey = shown.pixelColor(tile.left() + 6, tile.top() + photoHeight / 2);
@@ -557,7 +557,7 @@ TEST_F(LocalPhotosScreenTest, TilesTooltipsFailedPreviewsRingsAndTheLoadingFoote
     EXPECT_GT(marked, 20) << "no symbol on the failed preview";
 
     // The ring lies outside the photo: on the gap beside it, not over the picture's edge.
-    const QColor accent = Brand::accent().resolve(AppearanceName::aqua);
+    const QColor accent = Brand::accent().resolve(AppearanceName::light);
     const QPoint besideLeft(loaded.left() - 1, loaded.top() + photoHeight / 2);
     const QPoint above(loaded.left() + loaded.width() / 2, loaded.top() - 1);
     EXPECT_NE(shown.pixelColor(besideLeft), accent);

@@ -133,7 +133,7 @@ TEST_F(LocalPhotosViewsTest, TheNoticeSwitchesBetweenProgressAndFailureInPlace) 
     auto* notice = new LocalNoticeView(&window);
     notice->setGeometry(20, 20, 600, 70);
     window.show();
-    Appearance::set(&window, AppearanceName::aqua);
+    Appearance::set(&window, AppearanceName::light);
 
     notice->showError("Unable to update local photos");
     settle();
@@ -179,7 +179,7 @@ TEST_F(LocalPhotosViewsTest, TheNoticeSwitchesBetweenProgressAndFailureInPlace) 
 TEST_F(LocalPhotosViewsTest, TheSkeletonDrawsTwelveTilesAndReadsAsLoading) {
     LocalSkeletonView skeleton;
     skeleton.resize(300, 400);
-    Appearance::set(&skeleton, AppearanceName::aqua);
+    Appearance::set(&skeleton, AppearanceName::light);
     // Drawn on nothing, so that what it leaves out stays clear.
     QImage picture(skeleton.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);

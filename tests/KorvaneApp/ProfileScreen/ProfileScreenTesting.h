@@ -64,7 +64,7 @@ struct ProfileScreenTest : ::testing::Test {
 
     void SetUp() override {
         Brand::registerFonts(brandFontsFolder());
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         Appearance::setApplication(std::nullopt);
         Announcements::clearRecorded();
         SignedInUser signedIn;
@@ -112,7 +112,7 @@ struct ProfileScreenTest : ::testing::Test {
     }
     void TearDown() override {
         settle();
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         Appearance::setApplication(std::nullopt);
     }
 

@@ -49,7 +49,7 @@ struct ProfileScreen : GuiThreadFixture {
 
     void SetUp() override {
         Brand::registerFonts(brandFontsFolder());
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         Appearance::setApplication(std::nullopt);
         Announcements::clearRecorded();
         installApplicationPalette();
@@ -67,7 +67,7 @@ struct ProfileScreen : GuiThreadFixture {
     }
     void TearDown() override {
         settle();
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
     }
     void settle() {
         for (int i = 0; i < 3; ++i) {
@@ -246,7 +246,7 @@ TEST_F(ProfileScreen, PicturesOfThePageSignedInWithTheNoticeAndSignedOut) {
     showAndSettle();
     refresh(true);
     for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::setSystem(appearance);
         settle();
         const QImage image = shoot(std::string("profile-signed-in-") + suffix + ".png");
@@ -255,7 +255,7 @@ TEST_F(ProfileScreen, PicturesOfThePageSignedInWithTheNoticeAndSignedOut) {
     }
     user.set(std::nullopt);
     for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::setSystem(appearance);
         shoot(std::string("profile-signed-out-") + suffix + ".png");
     }

@@ -101,9 +101,9 @@ TEST_F(PreferencesTest, TheInstalledApplierSetsTheApplicationAppearance) {
     installAppearanceApplier();
     Preferences preferences(paths);
     preferences.setAppearance(AppearancePreference::dark);
-    EXPECT_EQ(Appearance::application(), AppearanceName::darkAqua);
+    EXPECT_EQ(Appearance::application(), AppearanceName::dark);
     preferences.setAppearance(AppearancePreference::light);
-    EXPECT_EQ(Appearance::application(), AppearanceName::aqua);
+    EXPECT_EQ(Appearance::application(), AppearanceName::light);
     preferences.setAppearance(AppearancePreference::system);
     EXPECT_EQ(Appearance::application(), std::nullopt);
 }

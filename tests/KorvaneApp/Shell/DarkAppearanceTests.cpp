@@ -124,7 +124,7 @@ double contrast(const QColor& a, const QColor& b) {
 
 struct DarkAppearanceTest : ::testing::Test {
     void SetUp() override {
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         Appearance::setApplication(std::nullopt);
     }
     void TearDown() override {
@@ -150,29 +150,29 @@ TEST_F(DarkAppearanceTest, SystemFollowsTheDesktopsColourSchemeThroughTheSetting
 
     installApplicationPalette();
     followDesktopAppearance();
-    ASSERT_TRUE(QTest::qWaitFor([] { return Appearance::system() == AppearanceName::darkAqua; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([] { return Appearance::system() == AppearanceName::dark; }, 10000))
         << "the desktop prefers dark";
     // The stock widgets follow: a menu made now is dark.
     QMenu menu;
     EXPECT_LT(menu.palette().color(QPalette::Window).lightness(), 80);
 
     served.change(2);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Appearance::system() == AppearanceName::aqua; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Appearance::system() == AppearanceName::light; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_GT(menu.palette().color(QPalette::Window).lightness(), 200);
     served.change(1);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Appearance::system() == AppearanceName::darkAqua; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Appearance::system() == AppearanceName::dark; }, 10000));
     // No preference leaves it to the platform's palette, which is light here.
     served.change(0);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Appearance::system() == AppearanceName::aqua; }, 10000));
-    EXPECT_EQ(Appearance::fromPalette(QApplication::style()->standardPalette()), AppearanceName::aqua);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Appearance::system() == AppearanceName::light; }, 10000));
+    EXPECT_EQ(Appearance::fromPalette(QApplication::style()->standardPalette()), AppearanceName::light);
 }
 
 TEST_F(DarkAppearanceTest, MessageBoxesAndMenusReadInTheApplicationsAppearance) {
     installApplicationPalette();
-    for (AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+    for (AppearanceName appearance : {AppearanceName::light, AppearanceName::dark}) {
         Appearance::setApplication(appearance);
-        const bool dark = appearance == AppearanceName::darkAqua;
+        const bool dark = appearance == AppearanceName::dark;
         QMessageBox box(QMessageBox::Warning, "Sign out of Korvane?", "Sign out of Korvane?");
         QMenu menu;
         for (QWidget* widget : {static_cast<QWidget*>(&box), static_cast<QWidget*>(&menu)}) {
@@ -193,8 +193,8 @@ TEST_F(DarkAppearanceTest, MessageBoxesAndMenusReadInTheApplicationsAppearance) 
 // field and its header seen on their own take the screen's appearance, not the application's.
 TEST_F(DarkAppearanceTest, TheUploadsHeaderAndItsSearchFieldFollowTheScreensAppearance) {
     installApplicationPalette();
-    for (auto [application, screen] : {std::pair{AppearanceName::aqua, AppearanceName::darkAqua},
-                                       std::pair{AppearanceName::darkAqua, AppearanceName::aqua}}) {
+    for (auto [application, screen] : {std::pair{AppearanceName::light, AppearanceName::dark},
+                                       std::pair{AppearanceName::dark, AppearanceName::light}}) {
         Appearance::setApplication(application);
         QWidget window;
         Appearance::set(&window, screen);
@@ -202,7 +202,7 @@ TEST_F(DarkAppearanceTest, TheUploadsHeaderAndItsSearchFieldFollowTheScreensAppe
         window.resize(900, 80);
         header->resize(900, 68);
         QCoreApplication::processEvents();
-        const bool dark = screen == AppearanceName::darkAqua;
+        const bool dark = screen == AppearanceName::dark;
         const QColor background = Brand::background().resolve(&window);
         const QColor field = header->searchField()->palette().color(QPalette::Base);
         EXPECT_EQ(field.lightness() < 128, dark) << field.name().toStdString();
@@ -264,7 +264,7 @@ TEST_F(DarkAppearanceTest, PicturesOfTheFilterPopUpLightAndDark) {
     std::filesystem::create_directories(folder);
     installApplicationPalette();
     for (auto [appearance, name] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::setApplication(appearance);
         QWidget window;
         window.resize(300, 80);
@@ -278,7 +278,7 @@ TEST_F(DarkAppearanceTest, PicturesOfTheFilterPopUpLightAndDark) {
         ASSERT_TRUE(popup->isVisible());
         const QImage picture = popup->grab().toImage();
         EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() - 3).lightness() < 128,
-                  appearance == AppearanceName::darkAqua);
+                  appearance == AppearanceName::dark);
         EXPECT_TRUE(picture.save(
             QString::fromStdString((folder / ("filter-pop-up-" + std::string(name) + ".png")).string())));
         chip->hidePopup();

@@ -102,7 +102,7 @@ TEST_F(SignInControlsTest, FilledTonesMoveTowardTheirEmphasis) {
     EXPECT_EQ(quiet->titleColor(), rgb(0x0A0A0A));
     sendEnter(ink);
     EXPECT_EQ(ink->fillColor(), blendColor(rgb(0x0A0A0A), rgb(0xFFFFFF), 0.05));
-    Appearance::setApplication(AppearanceName::darkAqua);
+    Appearance::setApplication(AppearanceName::dark);
     EXPECT_EQ(quiet->fillColor(), rgb(0x1A1A1A));
     EXPECT_EQ(ink->fillColor(), blendColor(rgb(0xF5F5F5), rgb(0x0A0A0A), 0.05));
 }
@@ -123,7 +123,7 @@ TEST_F(SignInControlsTest, AnOutlineShowsInvalidOverFocusedAndRestylesOnlyOnChan
     outline.setInvalid(false);
     outline.setFocused(true);
     EXPECT_EQ(outline.restyles(), restyles);
-    Appearance::setApplication(AppearanceName::darkAqua);
+    Appearance::setApplication(AppearanceName::dark);
     EXPECT_EQ(outline.borderColor(), rgb(0xA8A6FF));
     EXPECT_EQ(outline.fillColor(), rgb(0x111111));
 }
@@ -217,7 +217,7 @@ TEST_F(SignInControlsTest, TheMarkShowsTheArtworkOfItsAppearance) {
     EXPECT_EQ(mark->imageName(), "korvane-mark");
     ASSERT_TRUE(mark->image());
     EXPECT_FALSE(mark->image()->isTemplate());
-    Appearance::set(&window, AppearanceName::vibrantDark);
+    Appearance::set(&window, AppearanceName::translucentDark);
     EXPECT_EQ(mark->imageName(), "korvane-mark-dark");
     ASSERT_TRUE(mark->image());
     // Both artworks are there, and they differ: the dark one is light on dark.
@@ -256,7 +256,7 @@ TEST_F(SignInControlsTest, TheSeparatorIsAHairlineThatFollowsTheAppearance) {
     EXPECT_EQ(separator.maximumHeight(), 1);
     EXPECT_EQ(separator.color().rgb(), rgb(0xE5E5E5).rgb());
     EXPECT_NEAR(separator.color().alphaF(), 0.7, 0.01);
-    Appearance::setApplication(AppearanceName::darkAqua);
+    Appearance::setApplication(AppearanceName::dark);
     EXPECT_EQ(separator.color().rgb(), rgb(0x262626).rgb());
 }
 

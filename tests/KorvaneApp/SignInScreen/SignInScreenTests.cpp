@@ -42,7 +42,7 @@ struct SignInScreenTest : SignInServiceTest {
 
     void SetUp() override {
         SignInServiceTest::SetUp();
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         Appearance::setApplication(std::nullopt);
         AccessibilitySettings::setReduceMotion(true);
         Announcements::clearRecorded();
@@ -130,7 +130,7 @@ struct SignInScreenTest : SignInServiceTest {
     void saveLightAndDark(const std::string& name) {
         QDir().mkpath(KORVANE_TEST_RENDER_DIR);
         for (auto [appearance, suffix] :
-             {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+             {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
             Appearance::setApplication(appearance);
             settle();
             const QString path = QString::fromStdString(std::string(KORVANE_TEST_RENDER_DIR) + "/sign-in-" +
@@ -688,7 +688,7 @@ TEST_F(SignInScreenTest, BackIsABorderedPillInBothAppearances) {
     open();
     openEmailForm();
     PillButton* back = v().backButton;
-    for (AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+    for (AppearanceName appearance : {AppearanceName::light, AppearanceName::dark}) {
         Appearance::setApplication(appearance);
         settle();
         EXPECT_EQ(back->tone(), PillButton::Tone::plain);

@@ -288,7 +288,7 @@ TEST_F(SpotsMapControllerTest, TheStatusInkFollowsTheAppearanceWithoutPaintingTw
     auto* label = status.findChild<QLabel*>();
     ASSERT_NE(label, nullptr);
     PaintCounter::runRounds(3);
-    for (AppearanceName appearance : {AppearanceName::darkAqua, AppearanceName::aqua}) {
+    for (AppearanceName appearance : {AppearanceName::dark, AppearanceName::light}) {
         PaintCounter paints(&status);
         Appearance::set(controller.get(), appearance);
         EXPECT_EQ(label->palette().color(QPalette::WindowText),
@@ -297,8 +297,8 @@ TEST_F(SpotsMapControllerTest, TheStatusInkFollowsTheAppearanceWithoutPaintingTw
         EXPECT_EQ(paints.paintsAfterTheFirstRound(), 0) << "of " << paints.count();
         EXPECT_GT(paints.count(), 0);
     }
-    EXPECT_NE(SystemColor::secondaryLabel().resolve(AppearanceName::darkAqua),
-              SystemColor::secondaryLabel().resolve(AppearanceName::aqua));
+    EXPECT_NE(SystemColor::secondaryLabel().resolve(AppearanceName::dark),
+              SystemColor::secondaryLabel().resolve(AppearanceName::light));
 }
 
 TEST(SunOverlays, AWedgeAndTwoLinesAtTheScaledReach) {
@@ -322,16 +322,16 @@ TEST(SunOverlays, AWedgeAndTwoLinesAtTheScaledReach) {
     EXPECT_NEAR(overlays[0]->points().back().latitude, end.latitude, 1e-9);
 
     const MapOverlayStyle sunset = sunOverlayStyle(*overlays[2]);
-    EXPECT_EQ(sunset.stroke->resolve(AppearanceName::aqua), Brand::accent().resolve(AppearanceName::aqua));
+    EXPECT_EQ(sunset.stroke->resolve(AppearanceName::light), Brand::accent().resolve(AppearanceName::light));
     EXPECT_EQ(sunset.dashPattern, (std::vector<double>{5, 5}));
     const MapOverlayStyle sunrise = sunOverlayStyle(*overlays[1]);
-    EXPECT_EQ(sunrise.stroke->resolve(AppearanceName::aqua),
-              SystemColor::secondaryLabel().resolve(AppearanceName::aqua));
+    EXPECT_EQ(sunrise.stroke->resolve(AppearanceName::light),
+              SystemColor::secondaryLabel().resolve(AppearanceName::light));
     EXPECT_EQ(sunrise.dashPattern, (std::vector<double>{5, 5}));
     EXPECT_EQ(sunrise.cap, Qt::RoundCap);
     const MapOverlayStyle golden = sunOverlayStyle(*overlays[0]);
     EXPECT_FALSE(golden.stroke);
-    EXPECT_NEAR(golden.fill->resolve(AppearanceName::aqua).alphaF(), 0.16, 0.01);
+    EXPECT_NEAR(golden.fill->resolve(AppearanceName::light).alphaF(), 0.16, 0.01);
 
     // Polar night: no sunrise or sunset, so nothing at all.
     const auto night = SunPlanner::plan("2026-12-21", Text::TimeZone::utc(), 80, 15);

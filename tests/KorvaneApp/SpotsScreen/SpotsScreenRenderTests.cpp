@@ -70,7 +70,7 @@ TEST_F(SpotsScreenRender, ClustersSelectionAndResultsInLightAndDark) {
         return image;
     };
     for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::set(screen.get(), appearance);
         model->select(std::nullopt);
         settle();

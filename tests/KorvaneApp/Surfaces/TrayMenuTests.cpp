@@ -371,10 +371,10 @@ TEST(TrayIconTint, TheArrowIsLightOnADarkPanelAndDarkOnALightOne) {
         bool lightInk;
     };
     const Case cases[] = {
-        {darkPanel, AppearanceName::aqua, true},
-        {lightPanel, AppearanceName::darkAqua, false},
-        {QImage(), AppearanceName::darkAqua, true},
-        {QImage(), AppearanceName::aqua, false},
+        {darkPanel, AppearanceName::light, true},
+        {lightPanel, AppearanceName::dark, false},
+        {QImage(), AppearanceName::dark, true},
+        {QImage(), AppearanceName::light, false},
     };
     for (const Case& c : cases) {
         const QColor ink = TrayIconController::panelInk(c.around, c.desktop);
@@ -389,7 +389,7 @@ TEST(TrayIconTint, TheArrowIsLightOnADarkPanelAndDarkOnALightOne) {
 }
 
 TEST_F(TrayMenuTest, TheTrayIconOnADarkDesktopIsDrawnLightAndFollowsTheDesktop) {
-    Appearance::setSystem(AppearanceName::darkAqua);
+    Appearance::setSystem(AppearanceName::dark);
     auto tray = TrayIconController::make(
         {[this]() -> UploadsSource* { return &source; }, [] {}, [](std::exception_ptr, std::string) {}, [] {},
          [](UploadPresenter::PauseNowPrompt) -> Async<bool> { co_return false; }},
@@ -397,16 +397,16 @@ TEST_F(TrayMenuTest, TheTrayIconOnADarkDesktopIsDrawnLightAndFollowsTheDesktop) 
     tray->install();
     EXPECT_GT(lightestInk(tray->trayIcon().icon().pixmap(22, 22).toImage()), 200);
     // The application's own appearance is not the panel's.
-    Appearance::setApplication(AppearanceName::aqua);
+    Appearance::setApplication(AppearanceName::light);
     EXPECT_GT(lightestInk(tray->trayIcon().icon().pixmap(22, 22).toImage()), 200);
     Appearance::setApplication(std::nullopt);
-    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setSystem(AppearanceName::light);
     EXPECT_LT(lightestInk(tray->trayIcon().icon().pixmap(22, 22).toImage()), 80);
 }
 
 TEST_F(TrayMenuTest, TheFirstStatusLineIsSemiboldInTheLabelColourAndLaterOnesInTheSecondary) {
     source.observed.set(uploading(50));
-    for (AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+    for (AppearanceName appearance : {AppearanceName::light, AppearanceName::dark}) {
         Appearance::setApplication(appearance);
         menu->rebuild();
         QList<QLabel*> lines;
@@ -436,7 +436,7 @@ TEST_F(TrayMenuTest, PicturesOfTheTrayMenuAndIconLightAndDark) {
     installApplicationPalette();
     source.observed.set(uploading(50));
     for (auto [appearance, name] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::setSystem(appearance);
         menu->rebuild();
         QCoreApplication::processEvents();
@@ -445,13 +445,12 @@ TEST_F(TrayMenuTest, PicturesOfTheTrayMenuAndIconLightAndDark) {
         shown.resize(shown.sizeHint());
         const QImage picture = shown.grab().toImage();
         EXPECT_EQ(picture.pixelColor(picture.width() - 3, picture.height() / 2).lightness() < 128,
-                  appearance == AppearanceName::darkAqua);
+                  appearance == AppearanceName::dark);
         EXPECT_TRUE(picture.save(
             QString::fromStdString((folder / ("tray-menu-" + std::string(name) + ".png")).string())));
         // The icon on a panel of the desktop's kind, as a tray shows it.
         QImage panel(120, 30, QImage::Format_RGB32);
-        panel.fill(appearance == AppearanceName::darkAqua ? QColor(0x22, 0x22, 0x24)
-                                                          : QColor(0xe6, 0xe6, 0xe6));
+        panel.fill(appearance == AppearanceName::dark ? QColor(0x22, 0x22, 0x24) : QColor(0xe6, 0xe6, 0xe6));
         const QColor ink = TrayIconController::panelInk(panel, appearance);
         QPainter painter(&panel);
         // Running, then held.
@@ -464,6 +463,6 @@ TEST_F(TrayMenuTest, PicturesOfTheTrayMenuAndIconLightAndDark) {
         EXPECT_TRUE(panel.scaled(480, 120).save(
             QString::fromStdString((folder / ("tray-icon-" + std::string(name) + ".png")).string())));
     }
-    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setSystem(AppearanceName::light);
     Appearance::setPaletteMaker(nullptr);
 }

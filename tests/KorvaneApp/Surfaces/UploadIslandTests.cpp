@@ -200,7 +200,7 @@ TEST_F(UploadIslandTest, PicturesOfTheEverydayStates) {
     Brand::registerFonts(korvane::testing::brandFontsFolder());
     view->resize(304, 252);
     for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::setApplication(appearance);
         for (const auto& [name, state] : everydayStates()) {
             for (bool expanded : {false, true}) {

@@ -265,14 +265,14 @@ TEST_F(UploadPanelsTest, ScreenshotsInLightAndDark) {
     pick(chooser, {pictures + "/2025 Iceland", pictures + "/IMG_4013.JPG"});
 
     QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
-    for (auto [appearance, name] : {std::pair{AppearanceName::aqua, "chooser-light.png"},
-                                    std::pair{AppearanceName::darkAqua, "chooser-dark.png"}}) {
+    for (auto [appearance, name] : {std::pair{AppearanceName::light, "chooser-light.png"},
+                                    std::pair{AppearanceName::dark, "chooser-dark.png"}}) {
         Appearance::set(chooser, appearance);
         QCoreApplication::sendPostedEvents();
         QImage image = chooser->grab().toImage();
         ASSERT_TRUE(image.save(out.filePath(QString::fromLatin1(name)))) << name;
         const bool darkBackground = image.pixelColor(4, image.height() / 2).lightness() < 128;
-        EXPECT_EQ(darkBackground, appearance == AppearanceName::darkAqua) << name;
+        EXPECT_EQ(darkBackground, appearance == AppearanceName::dark) << name;
     }
     Appearance::set(chooser, std::nullopt);
     press(chooser, QDialogButtonBox::Cancel);

@@ -28,9 +28,8 @@ struct UploadScreenShots : UploadScreenFixture {
     }
     // The page in both appearances; the image's corner shows the page's own background.
     void shoot(const std::string& name) {
-        for (auto [appearance, suffix, background] :
-             {std::tuple{AppearanceName::aqua, "light", 0xFFFFFFu},
-              std::tuple{AppearanceName::darkAqua, "dark", 0x0A0A0Au}}) {
+        for (auto [appearance, suffix, background] : {std::tuple{AppearanceName::light, "light", 0xFFFFFFu},
+                                                      std::tuple{AppearanceName::dark, "dark", 0x0A0A0Au}}) {
             Appearance::set(screen.get(), appearance);
             QCoreApplication::sendPostedEvents();
             QApplication::processEvents();
@@ -148,7 +147,7 @@ TEST_F(UploadScreenShots, ADeletedFileNeedingAttentionAndTheFilterMenu) {
 
     auto* chip = screen->listHeader()->chip();
     for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::set(screen.get(), appearance);
         QCoreApplication::sendPostedEvents();
         QApplication::processEvents();

@@ -766,10 +766,10 @@ TEST(UploadStatusPanel, TheButtonsShowTheirKeysAfterTheTitle) {
         }
         return QColor::fromRgba(darkest);
     };
-    Appearance::set(&panel, AppearanceName::aqua);
+    Appearance::set(&panel, AppearanceName::light);
     QCoreApplication::sendPostedEvents();
     const QColor light = inkOf(panel.quietButton());
-    Appearance::set(&panel, AppearanceName::darkAqua);
+    Appearance::set(&panel, AppearanceName::dark);
     QCoreApplication::sendPostedEvents();
     const QColor dark = inkOf(panel.quietButton());
     EXPECT_LT(light.lightness(), 128);

@@ -273,15 +273,15 @@ TEST_F(VideoInspectorViewTest, ThePlayerLeavesOutThePosterTitleAndActionsAndAdds
 
 TEST_F(VideoInspectorViewTest, ANewAppearanceRedrawsTheFactsCard) {
     installApplicationPalette();
-    Appearance::setApplication(AppearanceName::aqua);
+    Appearance::setApplication(AppearanceName::light);
     VideoInspectorView inspector(VideoInspectorMode::browser);
     inspector.resize(300, 900);
     inspector.QWidget::show();
     // Before any content a new appearance has nothing to redraw.
-    Appearance::setApplication(AppearanceName::darkAqua);
+    Appearance::setApplication(AppearanceName::dark);
     settle();
     EXPECT_EQ(inspector.builds(), 0);
-    Appearance::setApplication(AppearanceName::aqua);
+    Appearance::setApplication(AppearanceName::light);
     settle();
     inspector.show(content(clip(1)));
     settle();
@@ -292,7 +292,7 @@ TEST_F(VideoInspectorViewTest, ANewAppearanceRedrawsTheFactsCard) {
     };
     EXPECT_EQ(fill(), QColor(0xF5, 0xF5, 0xF5));
     const int before = inspector.builds();
-    Appearance::setApplication(AppearanceName::darkAqua);
+    Appearance::setApplication(AppearanceName::dark);
     settle();
     EXPECT_GT(inspector.builds(), before);
     EXPECT_EQ(fill(), QColor(0x1A, 0x1A, 0x1A));
@@ -346,9 +346,9 @@ TEST_F(VideoInspectorScreenshotTest, TheInspectorAndTheDeleteSheetInBothAppearan
     VideoSummary video = clip(3);
     video.thumbnailUrl = server.url("/poster.jpg");
     video.description = "Low tide at dusk, the gulls over the rocks.";
-    for (const AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+    for (const AppearanceName appearance : {AppearanceName::light, AppearanceName::dark}) {
         Appearance::setApplication(appearance);
-        const bool light = appearance == AppearanceName::aqua;
+        const bool light = appearance == AppearanceName::light;
         const QString name = light ? "light" : "dark";
 
         VideoInspectorView inspector(VideoInspectorMode::browser, nullptr, *pipeline);

@@ -216,9 +216,9 @@ TEST_F(VideoPlayerViewTest, RandomBytesNamedMP4CannotPlayHereAndStaySo) {
 TEST_F(VideoPlayerViewTest, TheCannotPlayMessageLiesOnOneLineAcrossTheMiddleOfTheStage) {
     const char* folder = std::getenv("KORVANE_SHOTS_DIR");
     listed({{1, "/junk.mp4"}});
-    for (const AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+    for (const AppearanceName appearance : {AppearanceName::light, AppearanceName::dark}) {
         Appearance::setApplication(appearance);
-        const char* name = appearance == AppearanceName::aqua ? "light" : "dark";
+        const char* name = appearance == AppearanceName::light ? "light" : "dark";
         auto player = open(1);
         ASSERT_TRUE(settleUntil([&] { return player->message()->isVisible(); })) << name;
         QApplication::processEvents();
@@ -278,9 +278,9 @@ TEST_F(VideoPlayerViewTest, SwitchingVideosMidPreparationPlaysOnlyTheSecond) {
 TEST_F(VideoPlayerViewTest, ScreenshotsOfThePlayerOverAPlayingClip) {
     const char* folder = std::getenv("KORVANE_SHOTS_DIR");
     listed({{1, "/long.mp4"}, {2, "/clip.mp4"}, {3, "/clip.mp4"}});
-    for (const AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+    for (const AppearanceName appearance : {AppearanceName::light, AppearanceName::dark}) {
         Appearance::setApplication(appearance);
-        const char* name = appearance == AppearanceName::aqua ? "light" : "dark";
+        const char* name = appearance == AppearanceName::light ? "light" : "dark";
         videos->setSelectedID(2);
         auto player = open(2);
         player->showVideo(1);

@@ -105,7 +105,7 @@ struct VideosGridTest : korvane::testing::VideoPlayerServiceTest {
     void SetUp() override {
         VideoPlayerServiceTest::SetUp();
         Brand::registerFonts(korvane::testing::brandFontsFolder());
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         Appearance::setApplication(std::nullopt);
         AccessibilitySettings::setReduceMotion(true);
         RemoteImagePipeline::Configuration configuration;
@@ -628,8 +628,8 @@ TEST_F(VideosGridTest, ScreenshotsOfTheGridWithTheChipAndTheFooter) {
     EXPECT_TRUE(grid->cardOf(3)->duration()->isHidden());
 
     const char* folder = std::getenv("KORVANE_SHOTS_DIR");
-    for (const AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
-        const char* name = appearance == AppearanceName::aqua ? "light" : "dark";
+    for (const AppearanceName appearance : {AppearanceName::light, AppearanceName::dark}) {
+        const char* name = appearance == AppearanceName::light ? "light" : "dark";
         Appearance::setApplication(appearance);
         QApplication::processEvents();
         const QImage shot = window->grab().toImage();

@@ -52,7 +52,7 @@ struct VideosScreenTest : korvane::testing::VideoPlayerServiceTest {
     void SetUp() override {
         VideoPlayerServiceTest::SetUp();
         Brand::registerFonts(korvane::testing::brandFontsFolder());
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         Appearance::setApplication(std::nullopt);
         AccessibilitySettings::setReduceMotion(true);
         defaults = std::make_unique<PreferenceStore>(PreferenceStore::standardSuite, folder / "config");

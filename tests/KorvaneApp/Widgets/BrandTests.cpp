@@ -92,14 +92,13 @@ TEST(Brand, RegistersOnlyLowerCaseTtfFilesOfTheFolder) {
 
 TEST(Brand, DynamicColorsFollowTheAppearanceTheyAreDrawnIn) {
     DynamicColor c = Brand::dynamicColor(0x0A0A0A, 0xF5F5F5);
-    EXPECT_EQ(c.resolve(AppearanceName::vibrantDark), rgb(0xF5F5F5));
-    EXPECT_EQ(c.resolve(AppearanceName::aqua), rgb(0x0A0A0A));
-    EXPECT_EQ(c.resolve(AppearanceName::accessibilityHighContrastDarkAqua), rgb(0xF5F5F5));
-    EXPECT_EQ(Brand::accent().resolve(AppearanceName::darkAqua), rgb(0xA8A6FF));
-    EXPECT_EQ(Brand::stage().resolve(AppearanceName::aqua), Brand::stage().resolve(AppearanceName::darkAqua));
-    EXPECT_EQ(Brand::ink().resolve(AppearanceName::darkAqua),
-              Brand::textPrimary().resolve(AppearanceName::darkAqua));
-    EXPECT_EQ(Brand::accentInk().resolve(AppearanceName::aqua), rgb(0x433FBF));
+    EXPECT_EQ(c.resolve(AppearanceName::translucentDark), rgb(0xF5F5F5));
+    EXPECT_EQ(c.resolve(AppearanceName::light), rgb(0x0A0A0A));
+    EXPECT_EQ(c.resolve(AppearanceName::highContrastDark), rgb(0xF5F5F5));
+    EXPECT_EQ(Brand::accent().resolve(AppearanceName::dark), rgb(0xA8A6FF));
+    EXPECT_EQ(Brand::stage().resolve(AppearanceName::light), Brand::stage().resolve(AppearanceName::dark));
+    EXPECT_EQ(Brand::ink().resolve(AppearanceName::dark), Brand::textPrimary().resolve(AppearanceName::dark));
+    EXPECT_EQ(Brand::accentInk().resolve(AppearanceName::light), rgb(0x433FBF));
 }
 
 TEST(Brand, TheApplicationIconIsTheMarkAtEveryUsualSizeAndEveryWindowCarriesIt) {

@@ -30,7 +30,7 @@ TEST(ChromeLabels, EyebrowIsUpperCaseMonoMediumTenPointsKernedByPointEight) {
     EXPECT_EQ(eyebrow.text, "YOUR PHOTOGRAPHY");
     EXPECT_EQ(eyebrow.kern, 0.8);
     EXPECT_EQ(eyebrow.font, Font::monospacedSystem(10, FontWeight::medium()));
-    EXPECT_EQ(eyebrow.color.resolve(AppearanceName::darkAqua), rgb(0xC4C3FF));
+    EXPECT_EQ(eyebrow.color.resolve(AppearanceName::dark), rgb(0xC4C3FF));
     EXPECT_EQ(eyebrowAttributedString("straße", Brand::accentInk()).text, "STRASSE");
 }
 

@@ -90,7 +90,7 @@ int accentDistance(QColor colour, QColor accent) {
 TEST(FocusRing, EveryKindOfControlShowsItsRingOutsideItselfAfterTabOnly) {
     Brand::registerFonts(korvane::testing::brandFontsFolder());
     FocusRing::install();
-    for (AppearanceName appearance : {AppearanceName::aqua, AppearanceName::darkAqua}) {
+    for (AppearanceName appearance : {AppearanceName::light, AppearanceName::dark}) {
         const std::string look = Brand::isDark(appearance) ? "dark" : "light";
         RingWindow window;
         Appearance::set(&window, appearance);
@@ -161,7 +161,7 @@ TEST(FocusRing, EveryKindOfControlShowsItsRingOutsideItselfAfterTabOnly) {
 TEST(FocusRing, AListReachingTheWindowsEdgeHasItsRingInside) {
     FocusRing::install();
     RingWindow window;
-    Appearance::set(&window, AppearanceName::aqua);
+    Appearance::set(&window, AppearanceName::light);
     window.setAutoFillBackground(true);
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);

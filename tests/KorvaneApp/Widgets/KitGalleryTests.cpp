@@ -178,8 +178,8 @@ TEST(KitGallery, RendersEveryControlInLightAndDark) {
 
     QDir out(QStringLiteral(KORVANE_TEST_BINARY_DIR));
     for (auto [appearance, name, background, fill] :
-         {std::tuple{AppearanceName::aqua, "kit-light.png", 0xFFFFFFu, 0xF5F5F5u},
-          std::tuple{AppearanceName::darkAqua, "kit-dark.png", 0x0A0A0Au, 0x1A1A1Au}}) {
+         {std::tuple{AppearanceName::light, "kit-light.png", 0xFFFFFFu, 0xF5F5F5u},
+          std::tuple{AppearanceName::dark, "kit-dark.png", 0x0A0A0Au, 0x1A1A1Au}}) {
         Appearance::set(gallery.get(), appearance);
         QCoreApplication::sendPostedEvents();
         QImage image = gallery->grab().toImage();

@@ -32,12 +32,12 @@ struct KitFixture : ::testing::Test {
     QWidget window;
 
     void SetUp() override {
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         Appearance::setApplication(std::nullopt);
         window.resize(400, 200);
     }
     void TearDown() override {
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         Appearance::setApplication(std::nullopt);
     }
     void showActive() {

@@ -141,20 +141,20 @@ TEST_F(OpenLinkTest, PicturesOfTheNoticeLightAndDark) {
     installApplicationPalette();
     QApplication::setWindowIcon(Brand::applicationIcon());
     for (auto [appearance, name] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::setSystem(appearance);
         openLink("https://maps.example.test/?q=Bel%C3%A9m%20Tower&ll=38.6916,-9.2160", &window);
         QPointer<QMessageBox> box = sheet();
         ASSERT_FALSE(box.isNull());
         const QImage picture = box->grab().toImage();
         EXPECT_EQ(picture.pixelColor(picture.width() - 3, picture.height() / 2).lightness() < 128,
-                  appearance == AppearanceName::darkAqua);
+                  appearance == AppearanceName::dark);
         EXPECT_TRUE(picture.save(QString::fromStdString(std::string(KORVANE_TEST_BINARY_DIR) +
                                                         "/browser-failure-" + name + ".png")));
         box->reject();
         loop.runUntilIdle();
     }
-    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setSystem(AppearanceName::light);
     Appearance::setPaletteMaker(nullptr);
     QApplication::setWindowIcon(QIcon());
 }

@@ -123,7 +123,7 @@ TEST_F(PageViews, SkeletonsPulseOnlyInAWindowAndNotWithReduceMotion) {
     EXPECT_TRUE(skeleton->animations().empty());
     AccessibilitySettings::setReduceMotion(false);
     AnimationClock::setManual(false);
-    EXPECT_EQ(skeleton->fillColor(), SystemColor::quaternaryLabel().resolve(AppearanceName::aqua));
+    EXPECT_EQ(skeleton->fillColor(), SystemColor::quaternaryLabel().resolve(AppearanceName::light));
     EXPECT_EQ(SkeletonItem::identifier(), "skeleton");
 }
 

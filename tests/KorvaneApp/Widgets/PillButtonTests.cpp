@@ -151,13 +151,13 @@ TEST_F(Pills, SwitchingAppearanceReResolvesFillBorderAndTitle) {
     auto* primary =
         new PillButton("Add", std::nullopt, PillButton::Tone::primary, PillButton::Size::regular, &window);
     showActive();
-    Appearance::setSystem(AppearanceName::darkAqua);
+    Appearance::setSystem(AppearanceName::dark);
     EXPECT_EQ(pill->fillColor(), rgb(0x1A1A1A));
     EXPECT_EQ(pill->borderColor(), rgb(0x262626));
     EXPECT_EQ(pill->titleColor(), rgb(0xF5F5F5));
     EXPECT_EQ(primary->fillColor(), rgb(0xA8A6FF));
     EXPECT_EQ(primary->titleColor(), rgb(0x0B0B0D));
-    Appearance::set(&window, AppearanceName::aqua);
+    Appearance::set(&window, AppearanceName::light);
     EXPECT_EQ(pill->fillColor(), rgb(0xF5F5F5));
     EXPECT_EQ(primary->fillColor(), rgb(0x5753D4));
 }

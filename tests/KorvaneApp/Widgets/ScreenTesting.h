@@ -45,7 +45,7 @@ inline void shootInBothAppearances(QWidget* widget, const QString& folder, const
     QDir out(folder);
     out.mkpath(".");
     for (auto [appearance, suffix] :
-         {std::pair{AppearanceName::aqua, "light"}, std::pair{AppearanceName::darkAqua, "dark"}}) {
+         {std::pair{AppearanceName::light, "light"}, std::pair{AppearanceName::dark, "dark"}}) {
         Appearance::set(widget, appearance);
         widget->setPalette(applicationPalette(appearance));
         settle();

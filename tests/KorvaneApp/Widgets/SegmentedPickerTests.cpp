@@ -164,8 +164,8 @@ TEST_F(Picker, ADisabledPickerIsFadedTertiaryAndDeaf) {
     picker->setEnabled(false);
     EXPECT_EQ(picker->alphaValue(), 0.5);
     EXPECT_EQ(picker->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(picker->segmentColor(0).resolve(AppearanceName::aqua),
-              SystemColor::tertiaryLabel().resolve(AppearanceName::aqua));
+    EXPECT_EQ(picker->segmentColor(0).resolve(AppearanceName::light),
+              SystemColor::tertiaryLabel().resolve(AppearanceName::light));
     sendMouse(picker, QEvent::MouseButtonPress, centre(1));
     sendMouse(picker, QEvent::MouseButtonRelease, centre(1), Qt::NoButton);
     key(Qt::Key_Right);
@@ -190,7 +190,7 @@ TEST_F(Picker, LabelColoursFollowSelectionPressAndHover) {
     sendLeave(picker);
     EXPECT_EQ(picker->hovered(), std::nullopt);
 
-    Appearance::setSystem(AppearanceName::darkAqua);
+    Appearance::setSystem(AppearanceName::dark);
     EXPECT_EQ(colour(0), rgb(0xF5F5F5));
     EXPECT_EQ(picker->fillColor(), rgb(0x1A1A1A));
     EXPECT_EQ(picker->thumbFillColor(), rgb(0x343437));
@@ -296,8 +296,8 @@ TEST_F(Picker, APickerMadeInsideADisabledParentStartsDisabled) {
     make({"A", "B"});
     EXPECT_FALSE(picker->isEnabled());
     EXPECT_EQ(picker->alphaValue(), 0.5);
-    EXPECT_EQ(picker->segmentColor(0).resolve(AppearanceName::aqua),
-              SystemColor::tertiaryLabel().resolve(AppearanceName::aqua));
+    EXPECT_EQ(picker->segmentColor(0).resolve(AppearanceName::light),
+              SystemColor::tertiaryLabel().resolve(AppearanceName::light));
     picker->activateSegment(1);
     key(Qt::Key_Right);
     EXPECT_EQ(picker->selectedSegment(), -1);

@@ -93,7 +93,7 @@ TEST_F(Marks, CheckedColoursFollowLightAndDark) {
     check->setState(S::checked, false);
     EXPECT_EQ(check->discFill(), rgb(0x5753D4));
     EXPECT_EQ(check->tickColor(), rgb(0xFFFFFF));
-    Appearance::setSystem(AppearanceName::darkAqua);
+    Appearance::setSystem(AppearanceName::dark);
     EXPECT_EQ(check->discFill(), rgb(0xA8A6FF));
     EXPECT_EQ(check->tickColor(), rgb(0x0B0B0D));
     check->setState(S::offered, false);

@@ -42,9 +42,8 @@ TEST_F(Switches, ADisabledSwitchStaysVisibleOnItsBackground) {
         AppearanceName appearance;
         QRgb background;
     };
-    for (const Case& c :
-         {Case{AppearanceName::aqua, 0xFFFFFF}, Case{AppearanceName::aqua, 0xF5F5F5},
-          Case{AppearanceName::darkAqua, 0x111111}, Case{AppearanceName::darkAqua, 0x1A1A1A}}) {
+    for (const Case& c : {Case{AppearanceName::light, 0xFFFFFF}, Case{AppearanceName::light, 0xF5F5F5},
+                          Case{AppearanceName::dark, 0x111111}, Case{AppearanceName::dark, 0x1A1A1A}}) {
         for (bool on : {false, true}) {
             QWidget host;
             Appearance::set(&host, c.appearance);
@@ -93,7 +92,7 @@ TEST_F(Switches, ADisabledSwitchIsDimmedBesideTheEnabledOneInTheSameState) {
         AppearanceName appearance;
         QRgb card;
     };
-    for (const Case& c : {Case{AppearanceName::aqua, 0xFFFFFF}, Case{AppearanceName::darkAqua, 0x1A1A1A}}) {
+    for (const Case& c : {Case{AppearanceName::light, 0xFFFFFF}, Case{AppearanceName::dark, 0x1A1A1A}}) {
         for (bool on : {false, true}) {
             QWidget host;
             Appearance::set(&host, c.appearance);

@@ -468,7 +468,7 @@ struct TileMapViewTest : GuiThreadFixture {
     Recorder recorder;
 
     void SetUp() override {
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
         AccessibilitySettings::setReduceMotion(true);
     }
     void TearDown() override {
@@ -480,7 +480,7 @@ struct TileMapViewTest : GuiThreadFixture {
         }));
         loop.runUntilIdle();
         AccessibilitySettings::setReduceMotion(false);
-        Appearance::setSystem(AppearanceName::aqua);
+        Appearance::setSystem(AppearanceName::light);
     }
     std::unique_ptr<TileMapView> map(bool tiles, MapCamera camera = {{0, 0}, 2, {}},
                                      QSize size = {512, 512}) {
@@ -1099,8 +1099,8 @@ TEST_F(TileMapViewTest, ScreenshotsOfTilesClustersASelectionAndOverlays) {
                                                     std::vector<GeoPoint>{p, p.offset(290, 20)}, "sunset")});
     EXPECT_EQ(view->clusterAnnotations().size(), 1u);
     QDir().mkpath(QStringLiteral("/tmp/shots/map54"));
-    for (auto [appearance, name] : {std::pair{AppearanceName::aqua, "map-light.png"},
-                                    std::pair{AppearanceName::darkAqua, "map-dark.png"}}) {
+    for (auto [appearance, name] : {std::pair{AppearanceName::light, "map-light.png"},
+                                    std::pair{AppearanceName::dark, "map-dark.png"}}) {
         Appearance::setSystem(appearance);
         QApplication::processEvents();
         const QImage shot = view->grab().toImage();
@@ -1123,7 +1123,7 @@ TEST_F(TileMapViewTest, ScreenshotsOfTilesClustersASelectionAndOverlays) {
     // Without tiles: the background and its graticule.
     auto plain = map(false, {{40, 0}, 3, {}}, {640, 420});
     EXPECT_TRUE(plain->grab().toImage().save(QStringLiteral("/tmp/shots/map54/graticule-dark.png")));
-    Appearance::setSystem(AppearanceName::aqua);
+    Appearance::setSystem(AppearanceName::light);
     QApplication::processEvents();
     EXPECT_TRUE(plain->grab().toImage().save(QStringLiteral("/tmp/shots/map54/graticule-light.png")));
 }

@@ -22,7 +22,7 @@ TobrinMarkdown::Rendered render(const char* text) {
 }
 
 QColor colour(const DynamicColor& c) {
-    return c.resolve(AppearanceName::aqua);
+    return c.resolve(AppearanceName::light);
 }
 
 const QColor text(0x11, 0x11, 0x11);
@@ -122,7 +122,7 @@ TEST(TobrinMarkdown, RulesQuotesAndTheirLooks) {
     EXPECT_EQ(colour(runs[0].color), secondary);
     EXPECT_TRUE(runs[1].italic);
     // Code inside a quote keeps the ink colour.
-    EXPECT_EQ(colour(runs[3].color), Brand::assistantText().resolve(AppearanceName::aqua));
+    EXPECT_EQ(colour(runs[3].color), Brand::assistantText().resolve(AppearanceName::light));
     EXPECT_EQ(runs[3].font, Brand::monoFont(13, FontWeight::regular()));
     EXPECT_EQ(render("> > nested").plainText(), "> nested");
 }
@@ -212,7 +212,7 @@ TEST(TobrinMarkdown, InlineRuns) {
 TEST(TobrinMarkdown, WrittenDocumentCarriesTheFormats) {
     QTextDocument document;
     TobrinMarkdown::write(render("Para [l](https://a.test)\n- item\n```\nx\ny\n```"), document,
-                          AppearanceName::aqua,
+                          AppearanceName::light,
                           TobrinMarkdown::LinkLook{DynamicColor(QColor(0, 0, 255)), true});
     ASSERT_EQ(document.blockCount(), 3);
     QTextBlock para = document.firstBlock();
@@ -245,7 +245,7 @@ TEST(TobrinMarkdown, AnImageIsNeverFetched) {
     auto r = TobrinMarkdown::render(markdown, style());
     EXPECT_EQ(r.blocks[0].text(), "a");
     QTextDocument document;
-    TobrinMarkdown::write(r, document, AppearanceName::aqua);
+    TobrinMarkdown::write(r, document, AppearanceName::light);
     document.setTextWidth(300);
     (void)document.size();
     QImage image(300, 200, QImage::Format_ARGB32);
