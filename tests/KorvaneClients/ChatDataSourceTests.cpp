@@ -38,7 +38,7 @@ std::chrono::system_clock::time_point at(std::int64_t milliseconds) {
 struct ChatDataSourceTest : GraphQLServiceTest {
     std::shared_ptr<NetworkService> service;
     // The chat models see the service only as their data source.
-    std::shared_ptr<ChatDataSource> dataSource;
+    std::shared_ptr<ChatDataSource> chatSource;
     ChatDataSource* source = nullptr;
 
     // The service reads the client configuration as it is made.
@@ -47,10 +47,10 @@ struct ChatDataSourceTest : GraphQLServiceTest {
         use(NetworkService::CacheLocation::memory());
     }
     void use(NetworkService::CacheLocation location) {
-        dataSource.reset();
+        chatSource.reset();
         service = std::make_shared<NetworkService>(std::move(location));
-        dataSource = std::make_shared<NetworkServiceChatDataSource>(service);
-        source = dataSource.get();
+        chatSource = std::make_shared<NetworkServiceChatDataSource>(service);
+        source = chatSource.get();
     }
 
     void answerNext(const std::string& data, const std::string& errors = "") {

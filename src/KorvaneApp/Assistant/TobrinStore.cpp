@@ -46,10 +46,10 @@ TobrinConversation TobrinConversation::make(const std::shared_ptr<NetworkService
         suite, std::move(locate), [] { return std::chrono::system_clock::now(); }, ContinuousClock::shared());
     TobrinConversation out;
     out.session = ChatSessionModel::make(std::move(dependencies));
-    out.dataSource = std::make_shared<TobrinChatDataSource>(network);
+    out.chatSource = std::make_shared<TobrinChatDataSource>(network);
     std::weak_ptr<ChatSessionModel> weakSession = out.session;
     out.history =
-        std::make_shared<ChatHistoryModel>(out.dataSource, [weakSession](std::string id) -> Async<void> {
+        std::make_shared<ChatHistoryModel>(out.chatSource, [weakSession](std::string id) -> Async<void> {
             auto session = weakSession.lock();
             if (!session) {
                 throw NetworkError::noData();
@@ -408,7 +408,7 @@ void TobrinStore::bootstrap() {
     bootstrapTask_.cancel();
     bootstrapTask_ = spawn(GuiThread::executor(),
                            [weak = weak_from_this(), session = sessionPtr(),
-                            source = conversation_.get().dataSource]() -> Async<void> {
+                            source = conversation_.get().chatSource]() -> Async<void> {
                                co_await bootstrapping(weak, session, source);
                            });
     keep(bootstrapTask_);

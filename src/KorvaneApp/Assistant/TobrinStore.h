@@ -32,7 +32,7 @@ struct TobrinConversation {
     std::shared_ptr<ChatSessionModel> session;
     std::shared_ptr<ChatHistoryModel> history;
     // The chat data source the session and the history keep weakly; held here.
-    std::shared_ptr<ChatDataSource> dataSource;
+    std::shared_ptr<ChatDataSource> chatSource;
     // Whatever else the stack needs alive while it is in use (the turn service, the preferences).
     std::shared_ptr<void> keepAlive;
 

@@ -9,8 +9,8 @@
 
 namespace korvane {
 
-ChatHistoryModel::ChatHistoryModel(std::weak_ptr<ChatDataSource> dataSource, DeleteChat deleteChat)
-    : dataSource_(std::move(dataSource))
+ChatHistoryModel::ChatHistoryModel(std::weak_ptr<ChatDataSource> chatSource, DeleteChat deleteChat)
+    : chatSource_(std::move(chatSource))
     , deleteChat_(std::move(deleteChat)) {}
 
 Async<void> ChatHistoryModel::load() {
@@ -19,7 +19,7 @@ Async<void> ChatHistoryModel::load() {
     if (items().empty() && state() != State::loading) {
         state_.set(State::loading);
     }
-    auto source = dataSource_.lock();
+    auto source = chatSource_.lock();
     if (!source) {
         if (items().empty()) {
             state_.set(State::failed);
@@ -50,7 +50,7 @@ Async<void> ChatHistoryModel::load() {
 
 Async<void> ChatHistoryModel::loadNextPage() {
     auto self = shared_from_this();
-    auto source = dataSource_.lock();
+    auto source = chatSource_.lock();
     if (!hasNextPage() || isLoadingNextPage() || state() != State::loaded || !source) {
         co_return;
     }
@@ -117,7 +117,7 @@ Async<bool> ChatHistoryModel::delete_(std::string id) {
 }
 
 Async<void> ChatHistoryModel::deleteThroughDataSource(std::string id) {
-    auto source = dataSource_.lock();
+    auto source = chatSource_.lock();
     if (!source) {
         throw NetworkError::noData();
     }

@@ -29,7 +29,7 @@ public:
 
     // Without a delete operation, deleting goes through the data source, and fails with
     // `NetworkError::noData` when the data source is gone.
-    explicit ChatHistoryModel(std::weak_ptr<ChatDataSource> dataSource = {}, DeleteChat deleteChat = {});
+    explicit ChatHistoryModel(std::weak_ptr<ChatDataSource> chatSource = {}, DeleteChat deleteChat = {});
     ChatHistoryModel(const ChatHistoryModel&) = delete;
     ChatHistoryModel& operator=(const ChatHistoryModel&) = delete;
 
@@ -56,7 +56,7 @@ public:
 private:
     Async<void> deleteThroughDataSource(std::string id);
 
-    std::weak_ptr<ChatDataSource> dataSource_;
+    std::weak_ptr<ChatDataSource> chatSource_;
     DeleteChat deleteChat_;
     Observable<std::vector<AssistantChatSummary>> items_;
     Observable<State> state_{State::idle};

@@ -60,7 +60,7 @@ constexpr auto keep = [](ChatSessionModel&) {};
 // ---- data source and catalogs ----
 
 Async<void> ChatSessionModel::connect(std::shared_ptr<ChatDataSource> source) {
-    dataSource_ = source;
+    chatSource_ = source;
     auto self = shared_from_this();
     TaskGroup<void> group;
     group.spawn([self] { return self->refreshModels(); });
@@ -73,7 +73,7 @@ Async<void> ChatSessionModel::connect(std::shared_ptr<ChatDataSource> source) {
 
 Async<void> ChatSessionModel::refreshModels() {
     return refreshing(
-        weak_from_this(), dataSource_.lock(), [](ChatDataSource& source) { return source.models(); },
+        weak_from_this(), chatSource_.lock(), [](ChatDataSource& source) { return source.models(); },
         [](ChatSessionModel& self, std::vector<AssistantModelOption> models) {
             self.models_.set(std::move(models));
         },
@@ -82,7 +82,7 @@ Async<void> ChatSessionModel::refreshModels() {
 
 Async<void> ChatSessionModel::refreshImageModels() {
     return refreshing(
-        weak_from_this(), dataSource_.lock(), [](ChatDataSource& source) { return source.imageModels(); },
+        weak_from_this(), chatSource_.lock(), [](ChatDataSource& source) { return source.imageModels(); },
         [](ChatSessionModel& self, std::vector<AssistantImageModelOption> models) {
             self.imageModels_.set(std::move(models));
         },
@@ -91,7 +91,7 @@ Async<void> ChatSessionModel::refreshImageModels() {
 
 Async<void> ChatSessionModel::refreshSkills() {
     return refreshing(
-        weak_from_this(), dataSource_.lock(), [](ChatDataSource& source) { return source.skills(); },
+        weak_from_this(), chatSource_.lock(), [](ChatDataSource& source) { return source.skills(); },
         [](ChatSessionModel& self, std::vector<AssistantSkillOption> skills) {
             std::vector<AssistantSkillOption> kept;
             for (const auto& invoked : self.invokedSkills()) {
@@ -114,7 +114,7 @@ Async<void> ChatSessionModel::refreshCredits() {
 Async<void> ChatSessionModel::refreshCreditsOf(std::weak_ptr<ChatSessionModel> weak) {
     std::shared_ptr<ChatDataSource> source;
     if (auto self = weak.lock()) {
-        source = self->dataSource_.lock();
+        source = self->chatSource_.lock();
     }
     co_await refreshing(
         weak, std::move(source), [](ChatDataSource& s) { return s.credits(); },
@@ -125,7 +125,7 @@ Async<void> ChatSessionModel::loadAIPreferences() {
     if (aiEnabledOverride_ || aiPreferences_.isLoaded()) {
         co_return;
     }
-    auto source = dataSource_.lock();
+    auto source = chatSource_.lock();
     auto* client = dynamic_cast<AIPreferenceClient*>(source.get());
     if (!client) {
         co_return;
@@ -192,7 +192,7 @@ Async<void> ChatSessionModel::openChat(std::string id) {
     phase_.set(Phase::loadingChat);
     loadingChatId_ = id;
     const int token = loadToken_;
-    auto source = dataSource_.lock();
+    auto source = chatSource_.lock();
     if (!source) {
         failLoad(LoadError::failed(), id);
         co_return;
@@ -271,7 +271,7 @@ void ChatSessionModel::didBecomeActive() {
 }
 
 Async<void> ChatSessionModel::deleteChat(std::string id) {
-    auto source = dataSource_.lock();
+    auto source = chatSource_.lock();
     if (!source) {
         throw NetworkError::noData();
     }
@@ -288,7 +288,7 @@ Async<void> ChatSessionModel::deleteChat(std::string id) {
 }
 
 Async<AssistantChatSummary> ChatSessionModel::renameChat(std::string id, std::string title) {
-    auto source = dataSource_.lock();
+    auto source = chatSource_.lock();
     if (!source) {
         throw NetworkError::noData();
     }

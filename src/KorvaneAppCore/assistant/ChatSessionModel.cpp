@@ -374,7 +374,7 @@ void ChatSessionModel::commitComposer(const std::optional<std::string>& query) {
 }
 
 void ChatSessionModel::requestPhotoCards(const std::vector<std::int64_t>& ids) {
-    if (auto source = dataSource_.lock()) {
+    if (auto source = chatSource_.lock()) {
         photoCards_->request(ids, source);
     }
 }

@@ -237,7 +237,7 @@ public:
     // Commands.
     // Stores the data source (weakly) and returns when the catalogs, credits and the assistant
     // switch have been refreshed.
-    Async<void> connect(std::shared_ptr<ChatDataSource> dataSource);
+    Async<void> connect(std::shared_ptr<ChatDataSource> chatSource);
     Async<void> refreshModels();
     Async<void> refreshImageModels();
     Async<void> refreshSkills();
@@ -280,7 +280,7 @@ public:
     ChatBackgroundActivityID backgroundTask() const { return backgroundTask_; }
     bool reloadWhenActive() const { return reloadWhenActive_; }
     const std::optional<std::string>& failedChatId() const { return failedChatId_; }
-    std::shared_ptr<ChatDataSource> dataSource() const { return dataSource_.lock(); }
+    std::shared_ptr<ChatDataSource> chatSource() const { return chatSource_.lock(); }
 
 private:
     // The composer's conditions for a turn, apart from the phase.
@@ -341,7 +341,7 @@ private:
     std::shared_ptr<ChatAttachmentStore> attachments_;
     std::shared_ptr<ChatPhotoCardStore> photoCards_;
     std::shared_ptr<ChatLocationSharing> location_;
-    std::weak_ptr<ChatDataSource> dataSource_;
+    std::weak_ptr<ChatDataSource> chatSource_;
     std::shared_ptr<AssistantTurnStreaming> service_;
     AIPreferences& aiPreferences_;
     std::function<bool()> aiEnabledOverride_;
