@@ -116,7 +116,7 @@ RecyclingGrid::~RecyclingGrid() {
     cells_.deleteAll();
 }
 
-void RecyclingGrid::setDataSource(DataSource* source) {
+void RecyclingGrid::setModel(Model* source) {
     endBand(false);
     source_ = source;
     selected_.clear();
@@ -538,7 +538,7 @@ void RecyclingGrid::layoutCells(const std::set<QString>&) {
         source_->setCellSelected(cell, selected_.contains(item));
         source_->setCellHighlight(cell, highlightOfItem(item));
         place(item, cell);
-        source_->willDisplayItem(item);
+        source_->itemShown(item);
     }
     const auto& waiting = cells_.waiting(cellKind);
     for (std::size_t i = hidden; i < waiting.size(); ++i) {

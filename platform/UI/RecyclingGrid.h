@@ -60,9 +60,9 @@ public:
         bool operator==(const Layout&) const = default;
     };
 
-    class DataSource {
+    class Model {
     public:
-        virtual ~DataSource() = default;
+        virtual ~Model() = default;
         virtual int itemCount() const = 0;
         virtual QString keyOfItem(int item) const = 0;
         // Read again on every resize and on `invalidateLayout`.
@@ -78,7 +78,7 @@ public:
         // A cell leaves the view and waits to be reused.
         virtual void cellRecycled(QWidget* cell) { (void)cell; }
         // An item came into view.
-        virtual void willDisplayItem(int item) { (void)item; }
+        virtual void itemShown(int item) { (void)item; }
         // The user changed the selection; `added` were not selected before.
         virtual void selectionChanged(const std::set<int>& added) { (void)added; }
         // A mouse-down on an item, before the selection changes.
@@ -121,7 +121,7 @@ public:
     ~RecyclingGrid() override;
 
     // Not owned; set once.
-    void setDataSource(DataSource* source);
+    void setModel(Model* source);
 
     // Reads the keys again; live cells of keys still in view stay, those in `changed` are
     // configured anew. The selection is the caller's to set afterwards.
@@ -231,7 +231,7 @@ private:
     void autoScrollFrame();
     double autoScrollSpeed() const;
 
-    DataSource* source_ = nullptr;
+    Model* source_ = nullptr;
     int count_ = 0;
     Layout layout_;
     // The items' cells and the sections' headers.

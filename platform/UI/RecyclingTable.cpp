@@ -184,7 +184,7 @@ RecyclingTable::~RecyclingTable() {
     cells_.deleteAll();
 }
 
-void RecyclingTable::setDataSource(DataSource* source) {
+void RecyclingTable::setModel(Model* source) {
     source_ = source;
     reloadData();
 }

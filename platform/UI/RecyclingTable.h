@@ -17,9 +17,9 @@ namespace korvane {
 // GUI thread only.
 class RecyclingTable : public RecyclingView {
 public:
-    class DataSource {
+    class Model {
     public:
-        virtual ~DataSource() = default;
+        virtual ~Model() = default;
         virtual int rowCount() const = 0;
         virtual int rowHeight(int row) const = 0;
         virtual QString cellKind(int row) const = 0;
@@ -68,7 +68,7 @@ public:
     ~RecyclingTable() override;
 
     // Not owned; set once.
-    void setDataSource(DataSource* source);
+    void setModel(Model* source);
 
     // Reads every row again: cells go back to their queues and the rows in view get theirs anew.
     void reloadData();
@@ -121,7 +121,7 @@ private:
     void stepSelection(int step);
     void reportSelection();
 
-    DataSource* source_ = nullptr;
+    Model* source_ = nullptr;
     std::vector<int> heights_;
     std::vector<int> offsets_;
     RecycledCells cells_;

@@ -15,7 +15,7 @@ using Highlight = RecyclingGrid::Highlight;
 
 // Rows of four 100-point cells, 10 apart and 20 in from the sides, under a 10-point inset; each
 // cell's item and the highlight the grid last gave it are kept, and every change of selection.
-struct BandItems final : RecyclingGrid::DataSource {
+struct BandItems final : RecyclingGrid::Model {
     int count = 40;
     std::map<QWidget*, int> itemOfCell;
     std::map<int, Highlight> shown;
@@ -55,7 +55,7 @@ struct BandGrid {
         items.count = count;
         grid.resize(460, height);
         grid.setDragSelects(true);
-        grid.setDataSource(&items);
+        grid.setModel(&items);
         grid.show();
         QApplication::processEvents();
     }

@@ -11,7 +11,7 @@ using namespace korvane;
 namespace {
 
 // Four items in one row; odd ones can be dragged and carry their key as text.
-struct DraggableItems final : RecyclingGrid::DataSource {
+struct DraggableItems final : RecyclingGrid::Model {
     std::vector<int> asked;
 
     int itemCount() const override { return 4; }
@@ -60,7 +60,7 @@ TEST(RecyclingGridDrag, ADragPastTheThresholdCarriesTheItemsOwnData) {
     DraggableItems items;
     RecordingGrid grid;
     grid.resize(400, 200);
-    grid.setDataSource(&items);
+    grid.setModel(&items);
     grid.show();
     QApplication::processEvents();
     const int far = QApplication::startDragDistance() + 2;

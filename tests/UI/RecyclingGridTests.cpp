@@ -11,7 +11,7 @@ using namespace korvane;
 namespace {
 
 // Items named by keys; it counts the cells made and each configuration by key.
-struct Items final : RecyclingGrid::DataSource {
+struct Items final : RecyclingGrid::Model {
     std::vector<QString> keys;
     int made = 0;
     std::map<QString, int> configured;
@@ -31,7 +31,7 @@ struct Items final : RecyclingGrid::DataSource {
         cell->setObjectName(keyOfItem(item));
         ++configured[keyOfItem(item)];
     }
-    void willDisplayItem(int item) override { displayed.push_back(item); }
+    void itemShown(int item) override { displayed.push_back(item); }
     void selectionChanged(const std::set<int>& added) override { selections.push_back(added); }
 };
 
@@ -42,7 +42,7 @@ TEST(RecyclingGrid, HoldsCellsOnlyForTheRowsInViewAndReusesThem) {
     }
     RecyclingGrid grid;
     grid.resize(400, 300);
-    grid.setDataSource(&items);
+    grid.setModel(&items);
     grid.show();
     QApplication::processEvents();
     // 300 points of 100-point rows: four rows in view at most, four cells each.
@@ -75,7 +75,7 @@ TEST(RecyclingGrid, AfterAJumpOnlyTheCellsInViewShow) {
     }
     RecyclingGrid grid;
     grid.resize(400, 300);
-    grid.setDataSource(&items);
+    grid.setModel(&items);
     grid.show();
     QApplication::processEvents();
     const auto check = [&](const char* where) {
@@ -105,7 +105,7 @@ TEST(RecyclingGrid, AReloadKeepsTheCellsOfKeysStillInViewAndConfiguresOnlyTheCha
     }
     RecyclingGrid grid;
     grid.resize(400, 300);
-    grid.setDataSource(&items);
+    grid.setModel(&items);
     grid.show();
     QApplication::processEvents();
     QWidget* cellOf2 = grid.cellOfItem(2);
@@ -152,7 +152,7 @@ TEST_F(RecyclingGridSlide, AnAnimatedReloadSlidesTheCellsThatStay) {
     }
     RecyclingGrid grid;
     grid.resize(400, 300);
-    grid.setDataSource(&items);
+    grid.setModel(&items);
     grid.show();
     QApplication::processEvents();
     QWidget* three = grid.cellOfItem(3); // the end of the first row
@@ -229,7 +229,7 @@ TEST_F(RecyclingGridSlide, WithoutMotionAnAnimatedReloadPlacesTheCellsAtOnce) {
         }
         RecyclingGrid grid;
         grid.resize(400, 300);
-        grid.setDataSource(&items);
+        grid.setModel(&items);
         if (c.shown) {
             grid.show();
         }
@@ -248,7 +248,7 @@ TEST(RecyclingGrid, ClicksCtrlShiftArrowsAndSelectAllSelect) {
     }
     RecyclingGrid grid;
     grid.resize(400, 300);
-    grid.setDataSource(&items);
+    grid.setModel(&items);
     grid.show();
     QApplication::processEvents();
     const auto click = [&](int item, Qt::KeyboardModifiers modifiers) {
@@ -275,7 +275,7 @@ TEST(RecyclingGrid, ClicksCtrlShiftArrowsAndSelectAllSelect) {
 namespace {
 
 // A grid whose top inset holds a header widget above the rows.
-struct HeadedItems final : RecyclingGrid::DataSource {
+struct HeadedItems final : RecyclingGrid::Model {
     QWidget* head = new QWidget;
     int count = 40;
     int itemCount() const override { return count; }
@@ -292,7 +292,7 @@ TEST(RecyclingGrid, TheHeaderFillsTheTopInsetAndScrollsWithTheRows) {
     HeadedItems items;
     RecyclingGrid grid;
     grid.resize(400, 300);
-    grid.setDataSource(&items);
+    grid.setModel(&items);
     grid.show();
     QApplication::processEvents();
     EXPECT_EQ(items.head->parentWidget(), grid.viewport());
@@ -311,7 +311,7 @@ TEST(RecyclingGrid, TheHeaderFillsTheTopInsetAndScrollsWithTheRows) {
 namespace {
 
 // Three sections of 5, 0 and 3 items under headers of 50 and 60 points, rows 4 apart.
-struct Sections final : RecyclingGrid::DataSource {
+struct Sections final : RecyclingGrid::Model {
     int headersMade = 0;
     std::map<QWidget*, int> headerSection;
     std::set<int> pressTakenAt;
@@ -343,7 +343,7 @@ TEST(RecyclingGrid, SectionsStackTheirHeadersAndRows) {
     Sections source;
     RecyclingGrid grid;
     grid.resize(310, 400);
-    grid.setDataSource(&source);
+    grid.setModel(&source);
     grid.show();
     QApplication::processEvents();
 

@@ -15,7 +15,7 @@ using namespace korvane;
 namespace {
 
 // Rows of two kinds, "a" every third row; each cell remembers the row it was last filled for.
-struct Rows : RecyclingTable::DataSource {
+struct Rows : RecyclingTable::Model {
     std::vector<int> heights;
     int made = 0;
     std::vector<int> configured;
@@ -46,7 +46,7 @@ struct RecyclingTableTest : ::testing::Test {
     RecyclingTableTest() {
         rows.heights.assign(5000, 50);
         table.resize(300, 500);
-        table.setDataSource(&rows);
+        table.setModel(&rows);
         table.show();
     }
 };

@@ -181,7 +181,7 @@ TobrinLibraryView::TobrinLibraryView(TobrinHost* host, std::shared_ptr<NetworkSe
     grid_->viewport()->setAutoFillBackground(false);
     grid_->setAccessibleName(QString::fromStdString(library));
     grid_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    grid_->setDataSource(this);
+    grid_->setModel(this);
     connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { loadMoreIfNeeded(); });
 
     count_ = makeSingleLineLabel("", TobrinFont::smallMedium(), TobrinPalette::inkSecondary(), this);
@@ -231,7 +231,7 @@ TobrinLibraryView::TobrinLibraryView(TobrinHost* host, std::shared_ptr<NetworkSe
 
 TobrinLibraryView::~TobrinLibraryView() {
     observers_.clear();
-    grid_->setDataSource(nullptr);
+    grid_->setModel(nullptr);
 }
 
 std::vector<AssistantContextRefData> TobrinLibraryView::tray() const {
@@ -468,7 +468,7 @@ void TobrinLibraryView::configureCell(QWidget* cell, int item) {
     view->setPicked(model_->isSelected(items_[std::size_t(item)]));
 }
 
-void TobrinLibraryView::willDisplayItem(int item) {
+void TobrinLibraryView::itemShown(int item) {
     if (item >= int(items_.size()) - TobrinLibraryRules::loadMoreLead) {
         loadMoreIfNeeded();
     }

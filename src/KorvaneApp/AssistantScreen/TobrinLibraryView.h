@@ -66,7 +66,7 @@ private:
 // pane follows the tray. The data and the pages are the picker model's, made anew when the host
 // moves to another session or the tray gains an item the current kind has not loaded. GUI thread
 // only.
-class TobrinLibraryView : public QWidget, private RecyclingGrid::DataSource {
+class TobrinLibraryView : public QWidget, private RecyclingGrid::Model {
 public:
     // `clock` paces the search: it waits this long after the last keystroke.
     static constexpr std::chrono::milliseconds searchPause{300};
@@ -109,7 +109,7 @@ private:
     RecyclingGrid::Layout layoutForWidth(int viewportWidth) const override;
     QWidget* makeCell() override;
     void configureCell(QWidget* cell, int item) override;
-    void willDisplayItem(int item) override;
+    void itemShown(int item) override;
     void selectionChanged(const std::set<int>& added) override;
     QMimeData* dragData(int item) override;
     QString accessibleText(int item) const override;

@@ -132,7 +132,7 @@ AddToJourneySheet::AddToJourneySheet(std::shared_ptr<JourneyPickerModel> model,
     column->addLayout(buttons);
     setFixedWidth(420);
 
-    table_->setDataSource(this);
+    table_->setModel(this);
     table_->viewport()->installEventFilter(this);
     connect(search_, &QLineEdit::textEdited, this,
             [this](const QString& text) { pause_.changed(text.toStdString()); });
@@ -153,7 +153,7 @@ AddToJourneySheet::AddToJourneySheet(std::shared_ptr<JourneyPickerModel> model,
 }
 
 AddToJourneySheet::~AddToJourneySheet() {
-    table_->setDataSource(nullptr);
+    table_->setModel(nullptr);
 }
 
 void AddToJourneySheet::configureCell(QWidget* cell, int row) {

@@ -46,7 +46,7 @@ private:
 // `createJourney`, "New Journey" makes one in the sheet (the journey form over it), which is then
 // listed and picked: a user without journeys is not sent away. Opened as a window-modal sheet.
 // GUI thread only.
-class AddToJourneySheet : public QDialog, private RecyclingTable::DataSource {
+class AddToJourneySheet : public QDialog, private RecyclingTable::Model {
 public:
     // Makes a journey of a draft and answers its identifier.
     using CreateJourney = std::function<Async<std::int64_t>(JourneyDraft)>;

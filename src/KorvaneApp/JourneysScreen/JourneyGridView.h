@@ -30,8 +30,7 @@ private:
 // follow the width as the shape says, only the tiles in view exist and are reused as it scrolls,
 // and coming within two rows of the end tells `onNearEnd`. Setting `items` configures every tile
 // in view again. GUI thread only.
-template <class Item, class Tile>
-class JourneyGridView : public RecyclingGrid, private RecyclingGrid::DataSource {
+template <class Item, class Tile> class JourneyGridView : public RecyclingGrid, private RecyclingGrid::Model {
 public:
     using Make = std::function<Tile*()>;
     using Configure = std::function<void(Tile&, const Item&, int index)>;
@@ -43,7 +42,7 @@ public:
         , configure_(std::move(configure)) {
         setFrameShape(QFrame::NoFrame);
         viewport()->setAutoFillBackground(false);
-        setDataSource(this);
+        setModel(this);
     }
 
     Event<> onNearEnd;
@@ -77,7 +76,7 @@ public:
     }
     // Applies the margins and the footer after the owner changed them.
     void relayout() {
-        setDataSource(this);
+        setModel(this);
         reloadData();
     }
 
@@ -105,7 +104,7 @@ private:
         auto* cell = static_cast<JourneyGridCell*>(widget);
         configure_(*static_cast<Tile*>(cell->tile()), items_[std::size_t(item)], item);
     }
-    void willDisplayItem(int item) override {
+    void itemShown(int item) override {
         const int columns = std::max(1, layout().columns);
         const int rows = (itemCount() + columns - 1) / columns;
         if (journeyGridNearEnd(item / columns, rows)) {

@@ -80,7 +80,7 @@ LibraryGridController::LibraryGridController(std::shared_ptr<LibraryModel> model
     grid_->onContextMenu = [this]() -> QMenu* { return contextMenu ? contextMenu() : nullptr; };
     QObject::connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this,
                      [this] { updateForScroll(); });
-    grid_->setDataSource(this);
+    grid_->setModel(this);
     filterBar_->raise();
     pill_->raise();
     selectionBar_->raise();
@@ -99,7 +99,7 @@ LibraryGridController::LibraryGridController(std::shared_ptr<LibraryModel> model
     // The grid, a child, goes after the controller's own parts: from then on it asks it nothing,
     // and the footer it may still place goes with the controller.
     lifetime_.add([this] {
-        grid_->setDataSource(nullptr);
+        grid_->setModel(nullptr);
         delete footer_;
     });
 }

@@ -35,7 +35,7 @@ class RemoteImagePipeline;
 // the first page loads, the empty, no-match and failure messages, the paging footer), keeps the
 // grid's selection and the model's in step, and asks for the next page as the user scrolls.
 // What opening a photo and the context menu mean is the screen's. GUI thread only.
-class LibraryGridController : public QWidget, private RecyclingGrid::DataSource {
+class LibraryGridController : public QWidget, private RecyclingGrid::Model {
 public:
     LibraryGridController(std::shared_ptr<LibraryModel> model, LibrarySelectionBar::Actions selectionActions,
                           Clock& clock, RemoteImagePipeline& pipeline, QWidget* parent = nullptr);

@@ -377,11 +377,11 @@ LocalPhotoGridView::LocalPhotoGridView(LocalTileImages images, QWidget* parent)
     layout->addWidget(grid_);
     grid_->setAccessibleName("Local Photos");
     grid_->setDragSelects(true);
-    grid_->setDataSource(this);
+    grid_->setModel(this);
 }
 
 LocalPhotoGridView::~LocalPhotoGridView() {
-    grid_->setDataSource(nullptr);
+    grid_->setModel(nullptr);
 }
 
 double LocalPhotoGridView::windowWidth() const {
@@ -514,7 +514,7 @@ void LocalPhotoGridView::cellRecycled(QWidget* cell) {
     static_cast<LocalPhotoTile*>(cell)->reset();
 }
 
-void LocalPhotoGridView::willDisplayItem(int item) {
+void LocalPhotoGridView::itemShown(int item) {
     if (model_.wantsMore(item) && onLoadMore) {
         onLoadMore();
     }

@@ -65,7 +65,7 @@ struct LocalTileTexts {
 // The photo grid of one folder on the recycling grid: tiles with the photo, its name, its caption
 // and badges; a footer that reports paging; keys, clicks and the context menu turned into the
 // screen's intents.
-class LocalPhotoGridView : public QWidget, private RecyclingGrid::DataSource {
+class LocalPhotoGridView : public QWidget, private RecyclingGrid::Model {
 public:
     explicit LocalPhotoGridView(LocalTileImages images, QWidget* parent = nullptr);
     ~LocalPhotoGridView() override;
@@ -104,7 +104,7 @@ private:
     void setCellSelected(QWidget* cell, bool selected) override;
     void setCellHighlight(QWidget* cell, RecyclingGrid::Highlight highlight) override;
     void cellRecycled(QWidget* cell) override;
-    void willDisplayItem(int item) override;
+    void itemShown(int item) override;
     void selectionChanged(const std::set<int>& added) override;
     void pressed(int item) override;
     void doubleClicked(int item) override;

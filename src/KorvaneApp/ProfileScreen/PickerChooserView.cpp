@@ -168,7 +168,7 @@ PickerChooserView::PickerChooserView(std::shared_ptr<ProfileImagePickerModel> mo
     grid_->setAccessibleName(QStringLiteral("Library photos"));
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setFixedHeight(0);
-    grid_->setDataSource(this);
+    grid_->setModel(this);
 
     emptyLabel_ = new Label("", this);
     emptyLabel_->setFont(regular);

@@ -57,7 +57,7 @@ private:
 // three columns on the one recycling grid, growing up to 320 points and then scrolling, with
 // Load more as the only way to page. A photo chosen is prepared by the picker model; meanwhile
 // the photos are dimmed and take no clicks. GUI thread only.
-class PickerChooserView : public QWidget, private RecyclingGrid::DataSource {
+class PickerChooserView : public QWidget, private RecyclingGrid::Model {
 public:
     explicit PickerChooserView(std::shared_ptr<ProfileImagePickerModel> model, QWidget* parent = nullptr);
 

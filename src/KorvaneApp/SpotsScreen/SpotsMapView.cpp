@@ -400,7 +400,7 @@ QPoint under(const QWidget& view) {
 
 } // namespace
 
-void SpotsMapView::didSelect(TileMapView& map, MapAnnotationView& view) {
+void SpotsMapView::annotationActivated(TileMapView& map, MapAnnotationView& view) {
     if (auto* cluster = dynamic_cast<MapClusterAnnotation*>(view.annotation())) {
         const std::vector<MapAnnotation*> members = cluster->members();
         map.deselectAnnotation(cluster, false);

@@ -82,7 +82,7 @@ public:
 
     // TileMapViewClient
     MapAnnotationView* makeAnnotationView(TileMapView&, MapAnnotation& annotation) override;
-    void didSelect(TileMapView&, MapAnnotationView& view) override;
+    void annotationActivated(TileMapView&, MapAnnotationView& view) override;
     void selectedClicked(TileMapView&, MapAnnotationView& view) override;
     void didDeselect(TileMapView&, MapAnnotationView& view) override;
     void dragStateChanged(TileMapView&, MapAnnotationView& view, MapDragState now,

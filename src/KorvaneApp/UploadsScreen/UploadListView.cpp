@@ -97,7 +97,7 @@ UploadListView::UploadListView(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     table_ = new RecyclingTable(this);
     layout->addWidget(table_);
-    table_->setDataSource(this);
+    table_->setModel(this);
 }
 
 int UploadListView::rowCount() const {

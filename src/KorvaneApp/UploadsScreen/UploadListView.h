@@ -24,7 +24,7 @@ class UploadThumbnails;
 // The file list of the uploads page over the recycling table: one row per entry, the selection
 // kept by key, rows updated in place while uploads tick, the card of an expanded earlier upload,
 // keys and menus turned into callbacks to the screen.
-class UploadListView : public QWidget, private RecyclingTable::DataSource {
+class UploadListView : public QWidget, private RecyclingTable::Model {
 public:
     explicit UploadListView(QWidget* parent = nullptr);
 

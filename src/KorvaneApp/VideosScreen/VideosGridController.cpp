@@ -81,7 +81,7 @@ VideosGridController::VideosGridController(AppControlling& app, UploadsState upl
         }
     });
     grid_->onContextMenu = [this]() -> QMenu* { return contextMenu(); };
-    grid_->setDataSource(this);
+    grid_->setModel(this);
 
     lifetime_.own(std::make_unique<Observing>([this] { applyState(); }));
     lifetime_.own(std::make_unique<Observing>([this] {
@@ -92,7 +92,7 @@ VideosGridController::VideosGridController(AppControlling& app, UploadsState upl
     // The grid, a child, goes after the controller's own parts: from then on it asks it nothing,
     // and the footer it may still place goes with the controller.
     lifetime_.add([this] {
-        grid_->setDataSource(nullptr);
+        grid_->setModel(nullptr);
         delete footer_;
     });
 }

@@ -36,7 +36,7 @@ struct UploadQueueState;
 // a video whose record changed keeps it. Opening, asking the assistant and deleting are the
 // screen's, through the closures. Everything comes from the shared model; the grid fetches
 // nothing but what its buttons ask for. GUI thread only.
-class VideosGridController : public QWidget, private RecyclingGrid::DataSource {
+class VideosGridController : public QWidget, private RecyclingGrid::Model {
 public:
     // The transfer model's queue state, read inside the chip's observation (none: no uploads).
     using UploadsState = std::function<const UploadQueueState*()>;

@@ -494,7 +494,7 @@ void TileMapView::selectAnnotation(MapAnnotation* annotation, bool animated) {
     view->setSelected(true, animated);
     layoutAnnotations();
     if (client_ && selected_ == annotation) {
-        client_->didSelect(*this, *view);
+        client_->annotationActivated(*this, *view);
     }
 }
 

@@ -32,7 +32,7 @@ public:
     // The view of an annotation (a cluster annotation too), usually through reusableView;
     // none gives the map's plain marker or cluster view.
     virtual MapAnnotationView* makeAnnotationView(TileMapView&, MapAnnotation&) { return nullptr; }
-    virtual void didSelect(TileMapView&, MapAnnotationView&) {}
+    virtual void annotationActivated(TileMapView&, MapAnnotationView&) {}
     // A click on the annotation that is selected already (it stays selected).
     virtual void selectedClicked(TileMapView&, MapAnnotationView&) {}
     virtual void didDeselect(TileMapView&, MapAnnotationView&) {}

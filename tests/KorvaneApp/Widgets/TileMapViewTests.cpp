@@ -439,7 +439,7 @@ struct Recorder : TileMapViewClient {
         }
         return map.reusableView("dot", &annotation);
     }
-    void didSelect(TileMapView&, MapAnnotationView& view) override {
+    void annotationActivated(TileMapView&, MapAnnotationView& view) override {
         calls.push_back("select " + view.annotation()->title());
     }
     void didDeselect(TileMapView&, MapAnnotationView& view) override {
