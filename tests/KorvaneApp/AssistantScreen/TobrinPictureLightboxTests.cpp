@@ -190,7 +190,7 @@ TEST_F(TobrinPictureLightboxTest, PressesWheelAndOtherKeysAreSwallowedAndAReleas
     window.removeEventFilter(&beneath);
 }
 
-TEST_F(TobrinPictureLightboxTest, AQuarterTurnSwapsTheSidesAndWithMotionItFadesIn) {
+TEST_F(TobrinPictureLightboxTest, OneQuarterTurnSwapsTheSidesAndWithMotionItFadesIn) {
     auto* upright = present(sized(3000, 2000));
     EXPECT_DOUBLE_EQ(*upright->aspectRatio(), 1.5);
     EXPECT_GT(upright->picture().width(), upright->picture().height());

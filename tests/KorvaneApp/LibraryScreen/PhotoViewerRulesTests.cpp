@@ -86,7 +86,7 @@ TEST(StageLoadRules, APictureNeverGivesWayToAWorseOne) {
     }
 }
 
-TEST(StageLayoutRules, AQuarterTurnSwapsTheBoxAndASmallDocumentStaysCentred) {
+TEST(StageLayoutRules, OneQuarterTurnSwapsTheBoxAndASmallDocumentStaysCentred) {
     EXPECT_EQ(stagePictureFit(800, 600, 90, std::pair{4000, 3000}), (StagePictureFit{600, 800, 600, 450}));
     EXPECT_EQ(stagePictureFit(800, 600, 0, std::pair{4000, 3000}), (StagePictureFit{800, 600, 800, 600}));
     EXPECT_EQ(stagePictureFit(800, 600, 180, std::nullopt), (StagePictureFit{800, 600, 800, 600}));

@@ -292,7 +292,7 @@ TEST_F(RemoteImagePipelineTest, RequestsAreAnonymousWithTheApplicationsUserAgent
     }
 }
 
-TEST_F(RemoteImagePipelineTest, AQuarterTurnedPhotoComesOutUprightAtTheBucket) {
+TEST_F(RemoteImagePipelineTest, OneQuarterTurnedPhotoComesOutUprightAtTheBucket) {
     TemporaryDirectory media;
     std::string path = korvane::testing::makeHalvesJPEG(media.path(), "turned.jpg", 6000, 4000);
     korvane::testing::setOrientation(path, 6);

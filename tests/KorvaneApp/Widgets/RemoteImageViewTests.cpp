@@ -144,7 +144,7 @@ TEST_F(RemoteImageViewTest, TheBucketFollowsTheAspectRatioAndTheTurn) {
     }
 }
 
-TEST_F(RemoteImageViewTest, AQuarterTurnSwapsTheImageLayersSidesAndDrawsThePictureTurnedClockwise) {
+TEST_F(RemoteImageViewTest, OneQuarterTurnSwapsTheImageLayersSidesAndDrawsThePictureTurnedClockwise) {
     show(standard());
     RemoteImageView* v = view({300, 200}, RemoteImageSource{server.url("/p.jpg"), std::nullopt, 90, 4.0 / 3});
     EXPECT_EQ(v->imageLayerBounds(), QRectF(50, -50, 200, 300));
