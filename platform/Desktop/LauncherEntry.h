@@ -5,7 +5,7 @@
 
 namespace korvane::Desktop {
 
-// What a dock or launcher draws on the application's icon: a progress bar (the fraction, 0 to
+// What a launcher or task bar draws on the application's icon: a progress bar (the fraction, 0 to
 // 1) and a count. Each is hidden when absent.
 struct LauncherEntryState {
     std::optional<double> progress;

@@ -79,7 +79,7 @@ std::optional<Summary> summary(const UploadQueueState& state,
         }
     }
     out.detail = page.detail;
-    out.idle = UploadPresenter::notchLine(state, review, locale, now, timeZone);
+    out.idle = UploadPresenter::uploadIslandLine(state, review, locale, now, timeZone);
     out.speed = UploadPresenter::rateLine(state);
     out.tone = page.tone;
     out.glyph = page.glyph;
@@ -131,9 +131,9 @@ Metrics metrics(const Display& display) {
     Metrics out;
     out.topInset =
         std::clamp(display.workArea.y - display.bounds.y, Geometry::minTopInset, Geometry::maxTopInset);
-    out.notchWidth = std::clamp(roundHalfUp(out.topInset * Geometry::notchWidthPerInset),
-                                Geometry::minCutoutWidth, Geometry::maxCutoutWidth);
-    out.islandWidth = out.notchWidth + 2 * Geometry::sideWing;
+    out.cutoutWidth = std::clamp(roundHalfUp(out.topInset * Geometry::cutoutWidthPerInset),
+                                 Geometry::minCutoutWidth, Geometry::maxCutoutWidth);
+    out.islandWidth = out.cutoutWidth + 2 * Geometry::sideWing;
     out.collapsedHeight = out.topInset + Geometry::collapsedExtraHeight;
     out.expandedHeight = out.topInset + Geometry::collapsedExtraHeight + Geometry::expandedExtraHeight;
     return out;

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-// What the island at the top of a notched screen shows while uploads run, in the page's words,
+// What the island at the top of a screen with a cut-out shows while uploads run, in the page's words,
 // and where the island sits on such a screen.
 namespace korvane::UploadIslandModel {
 
@@ -106,7 +106,7 @@ concept DisplayLike = requires(const D& d) {
 };
 
 struct Metrics {
-    double topInset = 0, notchWidth = 0, islandWidth = 0, collapsedHeight = 0, expandedHeight = 0;
+    double topInset = 0, cutoutWidth = 0, islandWidth = 0, collapsedHeight = 0, expandedHeight = 0;
     bool operator==(const Metrics&) const = default;
 };
 
@@ -123,7 +123,7 @@ namespace Geometry {
 inline constexpr double minTopInset = 30;
 inline constexpr double maxTopInset = 44;
 inline constexpr double maxAspectRatio = 1.58;
-inline constexpr double notchWidthPerInset = 5.78;
+inline constexpr double cutoutWidthPerInset = 5.78;
 inline constexpr double minCutoutWidth = 140;
 inline constexpr double maxCutoutWidth = 260;
 inline constexpr double sideWing = 104;
@@ -140,7 +140,7 @@ template <DisplayLike D> Display asDisplay(const D& d) {
     return Display{static_cast<bool>(d.isInternal), static_cast<bool>(d.detected),
                    static_cast<double>(d.rotation), Rect(d.bounds), Rect(d.workArea)};
 }
-template <DisplayLike D> std::optional<D> notchDisplay(const std::vector<D>& displays) {
+template <DisplayLike D> std::optional<D> cutoutDisplay(const std::vector<D>& displays) {
     for (const D& display : displays) {
         if (hasCutout(asDisplay(display))) {
             return display;

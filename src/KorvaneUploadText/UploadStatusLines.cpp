@@ -48,9 +48,9 @@ std::optional<Action> menuRetryAction(const UploadQueueState& state, const Text:
     return menuRetryAction(state, locale, std::chrono::system_clock::now(), Text::TimeZone::current());
 }
 
-std::string notchLine(const UploadQueueState& state, const std::optional<UploadReviewProgress>& review,
-                      const Text::Locale& locale, std::chrono::system_clock::time_point now,
-                      const Text::TimeZone& timeZone) {
+std::string uploadIslandLine(const UploadQueueState& state, const std::optional<UploadReviewProgress>& review,
+                             const Text::Locale& locale, std::chrono::system_clock::time_point now,
+                             const Text::TimeZone& timeZone) {
     std::vector<const UploadItem*> uploading;
     for (const UploadItem& item : state.items) {
         if (item.status == UploadItemStatus::uploading) {
@@ -64,9 +64,10 @@ std::string notchLine(const UploadQueueState& state, const std::optional<UploadR
     return present(state, review, compactOptions(now, timeZone, locale)).short_;
 }
 
-std::string notchLine(const UploadQueueState& state, const std::optional<UploadReviewProgress>& review,
-                      const Text::Locale& locale) {
-    return notchLine(state, review, locale, std::chrono::system_clock::now(), Text::TimeZone::current());
+std::string uploadIslandLine(const UploadQueueState& state, const std::optional<UploadReviewProgress>& review,
+                             const Text::Locale& locale) {
+    return uploadIslandLine(state, review, locale, std::chrono::system_clock::now(),
+                            Text::TimeZone::current());
 }
 
 std::string rateLine(const UploadQueueState& state) {

@@ -24,11 +24,11 @@ std::optional<Action> menuRetryAction(const UploadQueueState& state, const Text:
 std::optional<Action> menuRetryAction(const UploadQueueState& state, const Text::Locale& locale);
 
 // "Preparing “<name>”…" while only preparing videos are being sent, else the page's short text.
-std::string notchLine(const UploadQueueState& state, const std::optional<UploadReviewProgress>& review,
-                      const Text::Locale& locale, std::chrono::system_clock::time_point now,
-                      const Text::TimeZone& timeZone);
-std::string notchLine(const UploadQueueState& state, const std::optional<UploadReviewProgress>& review,
-                      const Text::Locale& locale);
+std::string uploadIslandLine(const UploadQueueState& state, const std::optional<UploadReviewProgress>& review,
+                             const Text::Locale& locale, std::chrono::system_clock::time_point now,
+                             const Text::TimeZone& timeZone);
+std::string uploadIslandLine(const UploadQueueState& state, const std::optional<UploadReviewProgress>& review,
+                             const Text::Locale& locale);
 
 // "1.2 MB/s · about 4 min left" while uploading; empty otherwise.
 std::string rateLine(const UploadQueueState& state);

@@ -80,10 +80,10 @@ TEST(UploadStatusLines, TheMenuOffersToRetryFailedFilesOnlyWhileUploading) {
 
 TEST(UploadStatusLines, TheIslandLineNamesAVideoBeingPreparedOnlyWhenNothingElseIsSent) {
     UploadQueueState preparing = published(UploadPhase::running, {preparingVideo("holiday")});
-    EXPECT_EQ(UploadPresenter::notchLine(preparing, std::nullopt, en(), at(friday1600), berlin()),
+    EXPECT_EQ(UploadPresenter::uploadIslandLine(preparing, std::nullopt, en(), at(friday1600), berlin()),
               "Preparing “holiday.mov”…");
     UploadQueueState mixed = published(UploadPhase::running, {preparingVideo("holiday"), sending("a", 5)});
-    EXPECT_EQ(UploadPresenter::notchLine(mixed, std::nullopt, en(), at(friday1600), berlin()),
+    EXPECT_EQ(UploadPresenter::uploadIslandLine(mixed, std::nullopt, en(), at(friday1600), berlin()),
               page(mixed).short_);
 }
 
@@ -266,14 +266,14 @@ TEST(UploadIslandModel, TheIslandSitsInTheCutoutOfABuiltInScreen) {
     for (const Display& d : {external, rotated, shallow, wide}) {
         EXPECT_FALSE(hasCutout(d));
     }
-    EXPECT_EQ(notchDisplay(std::vector<Display>{external, laptop}), laptop);
-    EXPECT_EQ(notchDisplay(std::vector<Display>{external, rotated}), std::nullopt);
+    EXPECT_EQ(cutoutDisplay(std::vector<Display>{external, laptop}), laptop);
+    EXPECT_EQ(cutoutDisplay(std::vector<Display>{external, rotated}), std::nullopt);
 
     // Insets beyond the range are held to it.
     Display deep = laptop;
     deep.workArea.y = 60;
     EXPECT_EQ(metrics(deep).topInset, 44);
-    EXPECT_EQ(metrics(deep).notchWidth, 254);
+    EXPECT_EQ(metrics(deep).cutoutWidth, 254);
 }
 
 } // namespace

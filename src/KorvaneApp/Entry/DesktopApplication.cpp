@@ -110,8 +110,8 @@ DesktopApplication::~DesktopApplication() {
     setUploadNotificationHandling({});
     app_->setShowMainWindow(nullptr);
     launch_.cancel();
-    if (menuBar_ && !menuBar_->parent()) {
-        delete menuBar_.data();
+    if (mainMenu_ && !mainMenu_->parent()) {
+        delete mainMenu_.data();
     }
     delete about_.data();
 }
@@ -139,7 +139,7 @@ void DesktopApplication::prepareLaunch() {
     });
     // The controller's own hook shows the window through this delegate, as long as it lives.
     app_->setShowMainWindow([this] { showMainWindow(); });
-    menuBar_ = buildMainMenu(this);
+    mainMenu_ = buildMainMenu(this);
     setUploadNotificationHandling({
         .shouldPost = [this] { return shouldPostUploadNotification(); },
         .activated = [this] { app_->showUploads(); },
@@ -150,8 +150,8 @@ void DesktopApplication::finishLaunch() {
     GuiThread::assertIsolated("DesktopApplication");
     app_->preferences().applyAppearance();
     mainWindow_ = std::make_unique<MainWindowController>(app_);
-    if (menuBar_) {
-        mainWindow_->window()->setMenuBar(menuBar_);
+    if (mainMenu_) {
+        mainWindow_->window()->setMenuBar(mainMenu_);
     }
     mainWindow_->showWindow();
     surfaces_ = std::make_unique<ThisComputerSurfaces>(app_, ThisComputerPreferences::shared(), true,

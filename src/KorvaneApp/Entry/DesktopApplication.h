@@ -60,7 +60,7 @@ public:
 
     const std::shared_ptr<AppController>& app() const { return app_; }
     MainWindowController* mainWindow() const { return mainWindow_.get(); }
-    QMenuBar* menuBar() const { return menuBar_; }
+    QMenuBar* menuBar() const { return mainMenu_; }
     ThisComputerSurfaces* surfaces() const { return surfaces_.get(); }
     // Whether an upload notification is posted now: not while the user looks at the uploads in
     // the active main window.
@@ -79,7 +79,7 @@ private:
     std::unique_ptr<MainWindowController> mainWindow_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<ThisComputerSurfaces> surfaces_;
-    QPointer<QMenuBar> menuBar_;
+    QPointer<QMenuBar> mainMenu_;
     QPointer<QDialog> about_;
     OpenedItems opened_;
     std::vector<std::pair<IncomingFiles::Destination, QList<QUrl>>> receivedEarly_;

@@ -109,13 +109,13 @@ ThisComputerSurfaces::ThisComputerSurfaces(std::shared_ptr<AppController> app,
     }) {
     std::weak_ptr<AppController> weak = app_;
     UploadsLookup source = uploadsLookup(weak);
-    dock_ = LauncherEntryController::make(
+    launcherEntry_ = LauncherEntryController::make(
         {
             .source = source,
             .showsProgress = [&preferences] { return preferences.showsLauncherProgress(); },
         },
         clock_);
-    statusItem_ = TrayIconController::make(
+    trayIcon_ = TrayIconController::make(
         TrayMenu::Hooks{
             .source = source,
             .openUploads =
@@ -140,21 +140,21 @@ ThisComputerSurfaces::~ThisComputerSurfaces() {
     for (Observing& observer : observers_) {
         observer.cancel();
     }
-    if (notch_) {
-        notch_->stop();
+    if (uploadIsland_) {
+        uploadIsland_->stop();
     }
 }
 
 void ThisComputerSurfaces::start() {
-    statusItem_->install();
-    dock_->start();
+    trayIcon_->install();
+    launcherEntry_->start();
     std::weak_ptr<AppController> weak = app_;
     // The tray switch: the icon stays installed while hidden, so showing it again brings back
     // the same icon and menu.
     observers_.emplace_back([this] {
         const bool shows = preferences_.showsTrayIcon();
-        if (statusItem_->isVisible() != shows) {
-            statusItem_->setVisible(shows);
+        if (trayIcon_->isVisible() != shows) {
+            trayIcon_->setVisible(shows);
         }
     });
     // The island switch. Making the island inside this loop also records what the new
@@ -179,19 +179,19 @@ void ThisComputerSurfaces::stop() {
     }
     observers_.clear();
     setUploadIslandEnabled(false);
-    dock_->stop();
+    launcherEntry_->stop();
 }
 
 void ThisComputerSurfaces::mainWindowChanged() {
-    if (notch_) {
-        notch_->focusedWindowChanged();
+    if (uploadIsland_) {
+        uploadIsland_->focusedWindowChanged();
     }
 }
 
 void ThisComputerSurfaces::setUploadIslandEnabled(bool enabled) {
-    if (enabled && !notch_) {
+    if (enabled && !uploadIsland_) {
         std::weak_ptr<AppController> weak = app_;
-        notch_ = UploadIslandController::make(
+        uploadIsland_ = UploadIslandController::make(
             {
                 .source = uploadsLookup(weak),
                 .showUploads =
@@ -216,11 +216,11 @@ void ThisComputerSurfaces::setUploadIslandEnabled(bool enabled) {
                 .ownWindow = mainWindowFrame_,
             },
             clock_);
-        notch_->start();
-    } else if (!enabled && notch_) {
-        std::shared_ptr<UploadIslandController> notch = std::move(notch_);
-        notch_.reset();
-        notch->stop();
+        uploadIsland_->start();
+    } else if (!enabled && uploadIsland_) {
+        std::shared_ptr<UploadIslandController> uploadIsland = std::move(uploadIsland_);
+        uploadIsland_.reset();
+        uploadIsland->stop();
     }
 }
 

@@ -61,9 +61,9 @@ public:
 
     IncomingFiles& incoming() { return incoming_; }
     FileManagerActions& services() { return services_; }
-    TrayIconController& statusItem() const { return *statusItem_; }
-    LauncherEntryController& dock() const { return *dock_; }
-    UploadIslandController* notch() const { return notch_.get(); }
+    TrayIconController& trayIcon() const { return *trayIcon_; }
+    LauncherEntryController& launcherEntry() const { return *launcherEntry_; }
+    UploadIslandController* uploadIsland() const { return uploadIsland_.get(); }
 
     // The incoming files' hooks over the controller, each doing nothing once it is gone.
     static IncomingFiles::Hooks incomingHooks(std::weak_ptr<AppController> app);
@@ -76,9 +76,9 @@ private:
     bool allowsUploadIsland_;
     std::function<std::optional<QRectF>()> mainWindowFrame_;
     Clock& clock_;
-    std::shared_ptr<LauncherEntryController> dock_;
-    std::shared_ptr<TrayIconController> statusItem_;
-    std::shared_ptr<UploadIslandController> notch_;
+    std::shared_ptr<LauncherEntryController> launcherEntry_;
+    std::shared_ptr<TrayIconController> trayIcon_;
+    std::shared_ptr<UploadIslandController> uploadIsland_;
     IncomingFiles incoming_;
     FileManagerActions services_;
     std::vector<Observing> observers_;

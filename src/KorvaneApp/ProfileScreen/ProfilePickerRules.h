@@ -26,7 +26,7 @@ double chooserGridHeight(double width, std::size_t photos);
 QRectF cropPreviewRect(ProfileImageKind kind, const QSizeF& full, const QSizeF& preview,
                        CropPosition position, const QRectF& bounds);
 
-// A wheel turn over the canvas: a notch (120 units of angle) zooms in or out by 0.1.
+// A wheel turn over the canvas: a step (120 units of angle) zooms in or out by 0.1.
 double wheelZoom(double zoom, int angleDelta);
 // A pinch: the zoom grows by the gesture's fraction.
 double pinchZoom(double zoom, double fraction);

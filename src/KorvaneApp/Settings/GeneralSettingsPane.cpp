@@ -69,21 +69,21 @@ void GeneralSettingsPane::build() {
             weak->setOpensAtLogin(on);
         }
     });
-    menuBar_ = preferenceSwitch("Show in the system tray", &ThisComputerPreferences::setShowsTrayIcon);
-    notch_ = preferenceSwitch("Show progress at the top of the screen",
-                              &ThisComputerPreferences::setShowsUploadIsland);
-    dock_ = preferenceSwitch("Show progress on the launcher icon",
-                             &ThisComputerPreferences::setShowsLauncherProgress);
-    addCard(
-        "Korvane on this computer",
-        {new SettingsRow("Open at login", "Keeps uploads and the camera ready", openAtLogin_),
-         new SettingsRow("Show in the system tray", "Upload progress and quick actions", menuBar_),
-         new SettingsRow("Show progress at the top of the screen", "Hover to see what is uploading", notch_),
-         new SettingsRow("Show progress on the launcher icon", "And a badge when files need attention",
-                         dock_)},
-        "Korvane keeps running when you close its window, so uploads keep going. Quit it from the system "
-        "tray "
-        "or the launcher.");
+    trayIcon_ = preferenceSwitch("Show in the system tray", &ThisComputerPreferences::setShowsTrayIcon);
+    uploadIsland_ = preferenceSwitch("Show progress at the top of the screen",
+                                     &ThisComputerPreferences::setShowsUploadIsland);
+    launcherProgress_ = preferenceSwitch("Show progress on the launcher icon",
+                                         &ThisComputerPreferences::setShowsLauncherProgress);
+    addCard("Korvane on this computer",
+            {new SettingsRow("Open at login", "Keeps uploads and the camera ready", openAtLogin_),
+             new SettingsRow("Show in the system tray", "Upload progress and quick actions", trayIcon_),
+             new SettingsRow("Show progress at the top of the screen", "Hover to see what is uploading",
+                             uploadIsland_),
+             new SettingsRow("Show progress on the launcher icon", "And a badge when files need attention",
+                             launcherProgress_)},
+            "Korvane keeps running when you close its window, so uploads keep going. Quit it from the system "
+            "tray "
+            "or the launcher.");
 
     version_ = makeMonospacedLabel("Korvane " + appVersion() + " (" + appBuildNumber() + ")",
                                    Brand::inkSecondary(), 12);
@@ -123,9 +123,9 @@ void GeneralSettingsPane::refresh() {
         theme_->setSelectedSegment(index);
     }
     openAtLogin_->setOn(thisComputer_.opensAtLogin());
-    menuBar_->setOn(thisComputer_.showsTrayIcon());
-    notch_->setOn(thisComputer_.showsUploadIsland());
-    dock_->setOn(thisComputer_.showsLauncherProgress());
+    trayIcon_->setOn(thisComputer_.showsTrayIcon());
+    uploadIsland_->setOn(thisComputer_.showsUploadIsland());
+    launcherProgress_->setOn(thisComputer_.showsLauncherProgress());
     if (updates_) {
         updateStatus_->setText(updateStatusText(updates_->status()));
         checkForUpdates_->setEnabled(checkEnabled(updates_->status(), updates_->canCheck()));

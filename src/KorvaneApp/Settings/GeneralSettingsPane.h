@@ -28,9 +28,9 @@ public:
 
     SegmentedPicker* theme() const { return theme_; }
     SettingsSwitch* openAtLogin() const { return openAtLogin_; }
-    SettingsSwitch* menuBar() const { return menuBar_; }
-    SettingsSwitch* notch() const { return notch_; }
-    SettingsSwitch* dock() const { return dock_; }
+    SettingsSwitch* trayIcon() const { return trayIcon_; }
+    SettingsSwitch* uploadIsland() const { return uploadIsland_; }
+    SettingsSwitch* launcherProgress() const { return launcherProgress_; }
     Label* updateStatus() const { return updateStatus_; }
     SettingsButton* checkForUpdates() const { return checkForUpdates_; }
 
@@ -45,9 +45,9 @@ private:
     ThisComputerPreferences& thisComputer_;
     SegmentedPicker* theme_ = nullptr;
     SettingsSwitch* openAtLogin_ = nullptr;
-    SettingsSwitch* menuBar_ = nullptr;
-    SettingsSwitch* notch_ = nullptr;
-    SettingsSwitch* dock_ = nullptr;
+    SettingsSwitch* trayIcon_ = nullptr;
+    SettingsSwitch* uploadIsland_ = nullptr;
+    SettingsSwitch* launcherProgress_ = nullptr;
     Label* version_ = nullptr;
     Label* updateStatus_ = nullptr;
     SettingsButton* checkForUpdates_ = nullptr;

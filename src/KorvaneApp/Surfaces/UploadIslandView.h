@@ -88,7 +88,7 @@ public:
     void pointerEntered();
     void pointerExited();
 
-    const UploadIslandGeometry& notchGeometry() const { return geometry_; }
+    const UploadIslandGeometry& islandGeometry() const { return geometry_; }
     const std::optional<UploadIslandModel::Summary>& summary() const { return summary_; }
     bool viewportExpanded() const { return viewportExpanded_; }
     bool shownExpanded() const { return shownExpanded_; }

@@ -10,7 +10,7 @@ namespace korvane {
 namespace {
 
 // The tally last made on the GUI thread, of the list it was made of: the window asks for the
-// tally of one state from the page, its header, the menu, the status panel and the notch, each a
+// tally of one state from the page, its header, the menu, the status panel and the upload island, each a
 // walk over every item of a batch of thousands, several times a second while it runs. Held here,
 // the list is shared, so that no one changes it in place any more: a change takes a list of its
 // own. Only there: a worker that tallied a state once would keep its list, and every item of it

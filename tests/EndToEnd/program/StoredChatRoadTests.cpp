@@ -146,12 +146,12 @@ TEST_P(LongChatScrollRoad, OpenedAtItsEndItReadsUpwardsByTheWheelAndByPageUp) {
     const std::string prefix = std::string("korvane-long-chat-scroll-") + scaleName + "-" + appearance;
     QImage previous = pane(prefix + "-end");
 
-    // The wheel over the middle of the chat, a notch at a time, as soon as it shows its end.
+    // The wheel over the middle of the chat, a step at a time, as soon as it shows its end.
     const auto [overX, overY] = at(700, 320);
-    for (int notch = 0; notch < 8; ++notch) {
+    for (int turn = 0; turn < 8; ++turn) {
         ASSERT_TRUE(session.click("Coast notes", overX, overY, 4));
         const QImage now = pane(prefix + "-wheel");
-        EXPECT_NE(now, previous) << "wheel notch " << notch << " left the chat where it was";
+        EXPECT_NE(now, previous) << "wheel step " << turn << " left the chat where it was";
         previous = now;
     }
 

@@ -262,7 +262,7 @@ TEST_F(LongChatTest, FromItsBottomTheWheelAndPageUpOverTheTextReadUpwards) {
     ASSERT_NE(text, nullptr);
     const QPoint over = text->viewport()->rect().center();
 
-    // Wheel steps over the text, a notch each and a few pixels each (a touchpad): every one takes
+    // Wheel steps over the text, a step each and a few pixels each (a touchpad): every one takes
     // the view further up, the first ones too, which stay within the distance that keeps
     // following the bottom.
     struct Wheel {

@@ -357,7 +357,7 @@ TEST_F(AdvancedSettingsPaneTest, TheConfigCardIsAsTallAsItsRowsSoTheViewerSitsWh
     EXPECT_GE(card->height(), card->sizeHint().height());
 }
 
-// Five notches of the wheel over the unfocused Detail pop-up are left to the page; they change and
+// Five steps of the wheel over the unfocused Detail pop-up are left to the page; they change and
 // save nothing.
 TEST_F(AdvancedSettingsPaneTest, TheWheelOverAnUnfocusedPopUpScrollsThePageAndSavesNothing) {
     start();
@@ -388,19 +388,19 @@ TEST_F(AdvancedSettingsPaneTest, TheWheelOverAnUnfocusedPopUpScrollsThePageAndSa
     };
     const auto filesBefore = files();
     const QPoint centre = pane->level()->rect().center();
-    for (int notch = 0; notch < 5; ++notch) {
+    for (int turn = 0; turn < 5; ++turn) {
         QWheelEvent wheel(QPointF(centre), QPointF(pane->level()->mapToGlobal(centre)), QPoint(),
                           QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(pane->level(), &wheel);
         // Left to the page: the window system hands an ignored wheel on to the scroll area.
-        EXPECT_FALSE(wheel.isAccepted()) << notch;
+        EXPECT_FALSE(wheel.isAccepted()) << turn;
         loop.runUntilIdle();
     }
     EXPECT_EQ(pane->level()->currentText(), before);
     EXPECT_EQ(app->preferences().logLevel(), stored);
     EXPECT_EQ(files(), filesBefore);
     EXPECT_FALSE(fs::exists(home() + "/logging.json"));
-    // The same notch on the page itself scrolls it.
+    // The same step on the page itself scrolls it.
     QWheelEvent onPage(QPointF(10, 10), QPointF(scroll->viewport()->mapToGlobal(QPoint(10, 10))), QPoint(),
                        QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(scroll->viewport(), &onPage);

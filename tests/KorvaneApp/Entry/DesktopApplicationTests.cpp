@@ -84,7 +84,7 @@ struct DesktopApplicationTest : RuntimeFixture {
     void start() { loop.run(controller->start()); }
 };
 
-TEST_F(DesktopApplicationTest, TheMenuBarNamesEachCommandItsKeysAndWhoAnswersIt) {
+TEST_F(DesktopApplicationTest, TheMainMenuNamesEachCommandItsKeysAndWhoAnswersIt) {
     QMenuBar* bar = desktop->menuBar();
     ASSERT_NE(bar, nullptr);
     QStringList menus;

@@ -100,43 +100,43 @@ struct ThisComputerSurfacesTest : RuntimeFixture {
 TEST_F(ThisComputerSurfacesTest, TheIslandFollowsItsSwitchAndComesBackAsAFreshController) {
     preferences->setShowsUploadIsland(true);
     make();
-    UploadIslandController* first = surfaces->notch();
+    UploadIslandController* first = surfaces->uploadIsland();
     ASSERT_NE(first, nullptr);
     // Kept, so that a new controller cannot take the old one's place in memory.
     std::weak_ptr<UploadIslandController> firstKept = first->weak_from_this();
 
     preferences->setShowsUploadIsland(false);
     loop.runUntilIdle();
-    EXPECT_EQ(surfaces->notch(), nullptr) << "switched off: the island is gone at once";
+    EXPECT_EQ(surfaces->uploadIsland(), nullptr) << "switched off: the island is gone at once";
 
     preferences->setShowsUploadIsland(true);
     loop.runUntilIdle();
-    ASSERT_NE(surfaces->notch(), nullptr);
-    EXPECT_NE(surfaces->notch(), first) << "switched on again: a fresh controller";
+    ASSERT_NE(surfaces->uploadIsland(), nullptr);
+    EXPECT_NE(surfaces->uploadIsland(), first) << "switched on again: a fresh controller";
 
     // Starting and signing in changes nothing about the island's presence.
     signInAndStart();
-    EXPECT_NE(surfaces->notch(), nullptr);
+    EXPECT_NE(surfaces->uploadIsland(), nullptr);
 
     surfaces->stop();
-    EXPECT_EQ(surfaces->notch(), nullptr);
+    EXPECT_EQ(surfaces->uploadIsland(), nullptr);
 }
 
 TEST_F(ThisComputerSurfacesTest, WithoutTheIslandAllowedTheSwitchMakesNone) {
     preferences->setShowsUploadIsland(true);
     make(false);
-    EXPECT_EQ(surfaces->notch(), nullptr);
+    EXPECT_EQ(surfaces->uploadIsland(), nullptr);
     preferences->setShowsUploadIsland(false);
     loop.runUntilIdle();
     preferences->setShowsUploadIsland(true);
     loop.runUntilIdle();
-    EXPECT_EQ(surfaces->notch(), nullptr);
+    EXPECT_EQ(surfaces->uploadIsland(), nullptr);
 }
 
 TEST_F(ThisComputerSurfacesTest, HidingTheTrayIconKeepsTheSameIconAndMenuAndItsQuitIsTheApplications) {
     preferences->setShowsTrayIcon(true);
     make();
-    TrayIconController& item = surfaces->statusItem();
+    TrayIconController& item = surfaces->trayIcon();
     QSystemTrayIcon* icon = &item.trayIcon();
     QMenu* menu = &item.menu().menu();
     EXPECT_TRUE(item.isVisible());
@@ -148,7 +148,7 @@ TEST_F(ThisComputerSurfacesTest, HidingTheTrayIconKeepsTheSameIconAndMenuAndItsQ
     preferences->setShowsTrayIcon(true);
     loop.runUntilIdle();
     EXPECT_TRUE(item.isVisible());
-    EXPECT_EQ(&surfaces->statusItem(), &item);
+    EXPECT_EQ(&surfaces->trayIcon(), &item);
     EXPECT_EQ(&item.trayIcon(), icon);
     EXPECT_EQ(&item.menu().menu(), menu);
     EXPECT_EQ(icon->contextMenu(), menu);
@@ -172,21 +172,24 @@ TEST_F(ThisComputerSurfacesTest, TheLauncherEntryFollowsTheUploadsOnceReadyAndSt
     preferences->setShowsLauncherProgress(true);
     uploads->observed.set(halfSent());
     make();
-    EXPECT_EQ(surfaces->dock().shown(), LauncherProgress::State{}) << "nothing before start-up is ready";
+    EXPECT_EQ(surfaces->launcherEntry().shown(), LauncherProgress::State{})
+        << "nothing before start-up is ready";
 
     signInAndStart();
     // At most one update per window: the ready run's uploads come at the window's end.
     clock.advance(LauncherEntryController::interval);
     loop.runUntilIdle();
-    EXPECT_TRUE(surfaces->dock().shown().progress.has_value()) << "the ready run's uploads are shown";
-    EXPECT_TRUE(surfaces->dock().shown().badge.has_value());
+    EXPECT_TRUE(surfaces->launcherEntry().shown().progress.has_value())
+        << "the ready run's uploads are shown";
+    EXPECT_TRUE(surfaces->launcherEntry().shown().badge.has_value());
 
     surfaces->stop();
-    EXPECT_EQ(surfaces->dock().shown(), LauncherProgress::State{})
+    EXPECT_EQ(surfaces->launcherEntry().shown(), LauncherProgress::State{})
         << "stopped: the plain entry, even with uploads still listed";
     uploads->observed.set(halfSent());
     loop.runUntilIdle();
-    EXPECT_EQ(surfaces->dock().shown(), LauncherProgress::State{}) << "and nothing follows after stop";
+    EXPECT_EQ(surfaces->launcherEntry().shown(), LauncherProgress::State{})
+        << "and nothing follows after stop";
 }
 
 TEST_F(ThisComputerSurfacesTest, FilesFromTheFileManagerWaitForSignInAndAnUnusableChoiceIsAnswered) {

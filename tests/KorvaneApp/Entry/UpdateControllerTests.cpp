@@ -291,13 +291,13 @@ TEST_F(UpdateControllerTest, GeneralPaneWritesTheSwitchesAndTheAppearance) {
     GeneralSettingsPane pane(makeSettingsHost(app), controller, thisComputer);
     pane.ensureBuilt();
     EXPECT_EQ(pane.theme()->selectedSegment(), 0);
-    EXPECT_TRUE(pane.menuBar()->isOn());
-    EXPECT_TRUE(pane.notch()->isOn());
-    EXPECT_FALSE(pane.dock()->isOn());
+    EXPECT_TRUE(pane.trayIcon()->isOn());
+    EXPECT_TRUE(pane.uploadIsland()->isOn());
+    EXPECT_FALSE(pane.launcherProgress()->isOn());
     EXPECT_EQ(pane.updateStatus()->text(), "Stable release channel");
 
-    pane.menuBar()->click();
-    pane.dock()->click();
+    pane.trayIcon()->click();
+    pane.launcherProgress()->click();
     EXPECT_EQ(defaults.boolValue(ThisComputerPreferences::showsTrayIconKey), false);
     EXPECT_EQ(defaults.boolValue(ThisComputerPreferences::showsLauncherProgressKey), true);
     app->preferences().setAppearance(AppearancePreference::dark);

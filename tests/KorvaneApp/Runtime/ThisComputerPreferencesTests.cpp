@@ -45,7 +45,7 @@ struct HelperRun {
 };
 
 HelperRun runHelper(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), KORVANE_MACAPP_HELPER);
+    arguments.insert(arguments.begin(), KORVANE_APP_HELPER);
     std::vector<char*> argv;
     for (auto& argument : arguments) {
         argv.push_back(argument.data());
@@ -60,7 +60,7 @@ HelperRun runHelper(std::vector<std::string> arguments) {
     ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     ::posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, KORVANE_MACAPP_HELPER, &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, KORVANE_APP_HELPER, &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     HelperRun run;
@@ -151,7 +151,7 @@ TEST_F(ThisComputerPreferencesTest, ASecondProcessReadsWhatWasWrittenAndTheOther
     preferences.setShowsLauncherProgress(true);
     auto read = runHelper({"switches"});
     EXPECT_EQ(read.exitCode, 0);
-    EXPECT_EQ(read.output, "menuBar=1 notch=0 dock=1\n");
+    EXPECT_EQ(read.output, "trayIcon=1 uploadIsland=0 launcherProgress=1\n");
 
     EXPECT_EQ(runHelper({"hide-menu-bar-item"}).exitCode, 0);
     ThisComputerPreferences again(defaults, autostartEntry);

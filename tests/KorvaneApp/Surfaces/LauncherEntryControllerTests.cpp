@@ -87,7 +87,7 @@ struct LauncherEntryControllerTest : GuiThreadFixture {
     ObservedUploadsSource source;
     Observable<bool> ready{true};
     Observable<bool> shows{true};
-    std::shared_ptr<LauncherEntryController> dock;
+    std::shared_ptr<LauncherEntryController> controller;
 
     void SetUp() override {
         if (!bus) {
@@ -103,14 +103,14 @@ struct LauncherEntryControllerTest : GuiThreadFixture {
             [&] { return korvane::testing::readText(monitorLog).find("NameLost") != std::string::npos; },
             20s));
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
-        dock = LauncherEntryController::make(
+        controller = LauncherEntryController::make(
             {[this]() -> UploadsSource* { return ready.get() ? &source : nullptr; },
              [this] { return shows.get(); }},
             clock);
     }
     void TearDown() override {
-        if (dock) {
-            dock->stop();
+        if (controller) {
+            controller->stop();
         }
     }
 
@@ -128,7 +128,7 @@ struct LauncherEntryControllerTest : GuiThreadFixture {
 
 TEST_F(LauncherEntryControllerTest, AStateSendsOneUpdateTheSameStateNoneAndTheSwitchOffClearsBoth) {
     source.observed.set(uploading(42, 3));
-    dock->start();
+    controller->start();
     auto updates = heard(1);
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].uri, "application://korvane.desktop");
@@ -157,7 +157,7 @@ TEST_F(LauncherEntryControllerTest, AStateSendsOneUpdateTheSameStateNoneAndTheSw
 
 TEST_F(LauncherEntryControllerTest, AtMostOneUpdatePerWindowAndStopClearsTheEntry) {
     source.observed.set(uploading(10, 0));
-    dock->start();
+    controller->start();
     for (int percent : {20, 30, 40}) {
         clock.advance(50ms);
         source.observed.set(uploading(percent, 0));
@@ -172,13 +172,13 @@ TEST_F(LauncherEntryControllerTest, AtMostOneUpdatePerWindowAndStopClearsTheEntr
 
     source.observed.set(uploading(50, 0));
     loop.runUntilIdle();
-    dock->stop();
+    controller->stop();
     clock.advance(1s);
     updates = heard(3);
     ASSERT_EQ(updates.size(), 3u) << "the pending 50 % was dropped";
     EXPECT_FALSE(updates[2].progressVisible);
     EXPECT_FALSE(updates[2].countVisible);
-    EXPECT_EQ(dock->shown(), LauncherProgress::State{});
+    EXPECT_EQ(controller->shown(), LauncherProgress::State{});
 
     source.observed.set(uploading(60, 0));
     loop.runUntilIdle();
@@ -191,12 +191,12 @@ TEST_F(LauncherEntryControllerTest, AtMostOneUpdatePerWindowAndStopClearsTheEntr
 // of the uploads reaches the bus, and the clock keeps no sleep of it.
 TEST_F(LauncherEntryControllerTest, DroppedWithAnUpdateHeldBackSendsNothingMore) {
     source.observed.set(uploading(10, 0));
-    dock->start();
+    controller->start();
     clock.advance(50ms);
     source.observed.set(uploading(20, 0));
     loop.runUntilIdle();
     ASSERT_GT(clock.sleeperCount(), 0u) << "the 20 % waits for the window's end";
-    dock.reset();
+    controller.reset();
     source.observed.set(uploading(30, 0));
     loop.runUntilIdle();
     clock.advance(1s);
@@ -209,7 +209,7 @@ TEST_F(LauncherEntryControllerTest, DroppedWithAnUpdateHeldBackSendsNothingMore)
 TEST_F(LauncherEntryControllerTest, BeforeStartUpIsReadyTheEntryStaysClear) {
     ready.set(false);
     source.observed.set(uploading(42, 3));
-    dock->start();
+    controller->start();
     clock.advance(1s);
     pause();
     EXPECT_TRUE(heard(1).empty());

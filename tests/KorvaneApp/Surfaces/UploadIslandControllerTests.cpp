@@ -53,7 +53,7 @@ struct UploadIslandControllerTest : GuiThreadFixture {
     // The application's own window on show, and whether another application's is in front of it.
     std::optional<QRectF> ownWindow;
     bool anotherInFront = false;
-    std::shared_ptr<UploadIslandController> notch =
+    std::shared_ptr<UploadIslandController> controller =
         UploadIslandController::make({[this]() -> UploadsSource* { return ready.get() ? &source : nullptr; },
                                       [this] { ++uploadsShown; },
                                       {},
@@ -65,66 +65,66 @@ struct UploadIslandControllerTest : GuiThreadFixture {
                                      clock);
 
     ~UploadIslandControllerTest() override {
-        if (notch) {
-            notch->stop();
+        if (controller) {
+            controller->stop();
         }
     }
-    bool shown() const { return notch->panel() && notch->panel()->isVisible(); }
+    bool shown() const { return controller->panel() && controller->panel()->isVisible(); }
 };
 
 TEST_F(UploadIslandControllerTest, NothingShowsBeforeStartUpIsReadyAndTheCurrentStateShowsAtOnceAfter) {
     ready.set(false);
     source.observed.set(running());
-    notch->start();
+    controller->start();
     clock.advance(1s);
     EXPECT_FALSE(shown());
     ready.set(true);
     loop.runUntilIdle();
     ASSERT_TRUE(shown());
-    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32));
-    ASSERT_TRUE(notch->island());
-    EXPECT_EQ(notch->island()->summary()->batchId, "b1");
+    EXPECT_EQ(controller->panel()->geometry(), QRect(608, 30, 224, 32));
+    ASSERT_TRUE(controller->island());
+    EXPECT_EQ(controller->island()->summary()->batchId, "b1");
 }
 
 TEST_F(UploadIslandControllerTest, ExpandingGrowsThePanelOnceAndAClickCollapsesAndOpensTheUploads) {
     source.observed.set(running());
-    notch->start();
+    controller->start();
     ASSERT_TRUE(shown());
-    notch->setExpanded(true);
+    controller->setExpanded(true);
     // Open, as wide as the counters' captions need (at least the resting 224), with the margin of
     // 40 on each side, centred.
-    const int open = static_cast<int>(notch->island()->openWidth()) + 80;
+    const int open = static_cast<int>(controller->island()->openWidth()) + 80;
     EXPECT_GE(open, 304);
-    EXPECT_EQ(notch->panel()->geometry(), QRect((1440 - open) / 2, 30, open, 252));
-    EXPECT_TRUE(notch->island()->viewportExpanded());
-    UploadIslandView* island = notch->island();
-    notch->setExpanded(true);
-    EXPECT_EQ(notch->island(), island);
-    EXPECT_TRUE(notch->expanded());
+    EXPECT_EQ(controller->panel()->geometry(), QRect((1440 - open) / 2, 30, open, 252));
+    EXPECT_TRUE(controller->island()->viewportExpanded());
+    UploadIslandView* island = controller->island();
+    controller->setExpanded(true);
+    EXPECT_EQ(controller->island(), island);
+    EXPECT_TRUE(controller->expanded());
 
-    notch->openUploads();
+    controller->openUploads();
     EXPECT_EQ(uploadsShown, 1);
-    EXPECT_FALSE(notch->expanded());
-    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32));
+    EXPECT_FALSE(controller->expanded());
+    EXPECT_EQ(controller->panel()->geometry(), QRect(608, 30, 224, 32));
 }
 
 TEST_F(UploadIslandControllerTest, ADisplayChangeRebuildsTheIslandForTheNewPlacementWithTheCurrentSummary) {
     source.observed.set(running());
-    notch->start();
-    QPointer<UploadIslandView> before = notch->island();
+    controller->start();
+    QPointer<UploadIslandView> before = controller->island();
     ASSERT_TRUE(before);
     screens = {display(-1920, 1920)};
-    notch->screensChanged();
+    controller->screensChanged();
     ASSERT_TRUE(shown());
     EXPECT_TRUE(before.isNull()) << "the island was built anew";
-    ASSERT_TRUE(notch->island());
-    EXPECT_EQ(notch->island()->notchGeometry().screenFrame, QRectF(-1920, 0, 1920, 900));
-    EXPECT_EQ(notch->panel()->geometry(), QRect(-1920 + 848, 30, 224, 32));
-    EXPECT_EQ(notch->island()->summary(), notch->summary());
+    ASSERT_TRUE(controller->island());
+    EXPECT_EQ(controller->island()->islandGeometry().screenFrame, QRectF(-1920, 0, 1920, 900));
+    EXPECT_EQ(controller->panel()->geometry(), QRect(-1920 + 848, 30, 224, 32));
+    EXPECT_EQ(controller->island()->summary(), controller->summary());
 
     // All displays gone: hidden, and back with the next presentation once they return.
     screens = {};
-    notch->screensChanged();
+    controller->screensChanged();
     EXPECT_FALSE(shown());
     screens = {display(0, 1440)};
     clock.advance(200ms);
@@ -133,46 +133,47 @@ TEST_F(UploadIslandControllerTest, ADisplayChangeRebuildsTheIslandForTheNewPlace
     source.observed.set(labelled);
     clock.advance(100ms); // at most one push window
     EXPECT_TRUE(shown()) << "the next presentation finds the displays again";
-    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32));
+    EXPECT_EQ(controller->panel()->geometry(), QRect(608, 30, 224, 32));
 }
 
 // Wherever the island goes, it is never on the focused window's title bar, menus or toolbar, and
 // it follows the focus; on a display whose panel keeps a strip at the top, it sits in the strip.
 TEST_F(UploadIslandControllerTest, TheIslandKeepsOutOfTheFocusedWindowsControlsAndFollowsTheFocus) {
     source.observed.set(running());
-    notch->start();
+    controller->start();
     ASSERT_TRUE(shown());
-    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32)) << "nothing focused: the resting place";
+    EXPECT_EQ(controller->panel()->geometry(), QRect(608, 30, 224, 32))
+        << "nothing focused: the resting place";
 
     // A window across the top of the display: its controls reach 112 below its title bar.
     focused = UploadIslandGeometry::windowControls(QRectF(0, 0, 1440, 860), QRectF(0, 24, 1440, 836));
-    QPointer<UploadIslandView> before = notch->island();
-    notch->focusedWindowChanged();
+    QPointer<UploadIslandView> before = controller->island();
+    controller->focusedWindowChanged();
     ASSERT_TRUE(shown());
-    EXPECT_FALSE(QRectF(notch->panel()->geometry()).intersects(*focused));
-    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 142, 224, 32)) << "below them";
-    EXPECT_EQ(notch->island()->summary(), notch->summary()) << "shown again at once";
+    EXPECT_FALSE(QRectF(controller->panel()->geometry()).intersects(*focused));
+    EXPECT_EQ(controller->panel()->geometry(), QRect(608, 142, 224, 32)) << "below them";
+    EXPECT_EQ(controller->island()->summary(), controller->summary()) << "shown again at once";
 
     // A smaller window at the top left: beside its controls, on the side nearer the middle.
     focused = UploadIslandGeometry::windowControls(QRectF(300, 0, 600, 500), QRectF(300, 24, 600, 476));
-    notch->focusedWindowChanged();
-    EXPECT_FALSE(QRectF(notch->panel()->geometry()).intersects(*focused));
-    EXPECT_EQ(notch->panel()->geometry(), QRect(906, 30, 224, 32));
+    controller->focusedWindowChanged();
+    EXPECT_FALSE(QRectF(controller->panel()->geometry()).intersects(*focused));
+    EXPECT_EQ(controller->panel()->geometry(), QRect(906, 30, 224, 32));
 
     // The same place again: the island stays as it is.
-    before = notch->island();
-    notch->focusedWindowChanged();
-    EXPECT_EQ(notch->island(), before.data());
+    before = controller->island();
+    controller->focusedWindowChanged();
+    EXPECT_EQ(controller->island(), before.data());
 
     // Hovered open, the island keeps its place and grows from it.
-    notch->setExpanded(true);
-    EXPECT_EQ(notch->panel()->x() + notch->panel()->width() / 2, 1018);
-    notch->setExpanded(false);
+    controller->setExpanded(true);
+    EXPECT_EQ(controller->panel()->x() + controller->panel()->width() / 2, 1018);
+    controller->setExpanded(false);
 
     // A panel's strip of 30 at the top: the island in it, whatever is focused.
     screens = {display(0, 1440, 30)};
-    notch->screensChanged();
-    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 0, 224, 30));
+    controller->screensChanged();
+    EXPECT_EQ(controller->panel()->geometry(), QRect(608, 0, 224, 30));
 }
 
 // The uploads page says what the island would: while the application's window shows it the island
@@ -181,10 +182,10 @@ TEST_F(UploadIslandControllerTest, TheIslandKeepsOutOfTheFocusedWindowsControlsA
 TEST_F(UploadIslandControllerTest, TheIslandStandsAsideWhileTheApplicationsWindowShowsItsUploads) {
     onUploadsPage.set(true);
     source.observed.set(running());
-    notch->start();
+    controller->start();
     clock.advance(1s);
     EXPECT_FALSE(shown()) << "shown over the uploads page";
-    EXPECT_TRUE(notch->standsAside());
+    EXPECT_TRUE(controller->standsAside());
 
     // Left for another screen: at once, with the state of the moment.
     source.observed.set(running(40));
@@ -192,19 +193,19 @@ TEST_F(UploadIslandControllerTest, TheIslandStandsAsideWhileTheApplicationsWindo
     onUploadsPage.set(false);
     loop.runUntilIdle();
     ASSERT_TRUE(shown());
-    ASSERT_TRUE(notch->island() && notch->island()->summary());
-    EXPECT_EQ(notch->island()->summary(), notch->summary());
-    EXPECT_EQ(notch->panel()->geometry(), QRect(608, 30, 224, 32));
+    ASSERT_TRUE(controller->island() && controller->island()->summary());
+    EXPECT_EQ(controller->island()->summary(), controller->summary());
+    EXPECT_EQ(controller->panel()->geometry(), QRect(608, 30, 224, 32));
 
     // Open under the pointer, then the uploads page again: gone, and collapsed for its return.
-    notch->setExpanded(true);
+    controller->setExpanded(true);
     onUploadsPage.set(true);
     loop.runUntilIdle();
     EXPECT_FALSE(shown());
-    EXPECT_FALSE(notch->expanded());
+    EXPECT_FALSE(controller->expanded());
     source.observed.set(running(60));
     clock.advance(200ms);
-    notch->focusedWindowChanged();
+    controller->focusedWindowChanged();
     EXPECT_FALSE(shown()) << "a new state or a move of the focus brought it back over the page";
 
     // The batch finishes meanwhile; the page left within the five seconds shows it done, and then
@@ -215,8 +216,8 @@ TEST_F(UploadIslandControllerTest, TheIslandStandsAsideWhileTheApplicationsWindo
     onUploadsPage.set(false);
     loop.runUntilIdle();
     ASSERT_TRUE(shown());
-    ASSERT_TRUE(notch->summary());
-    EXPECT_EQ(notch->summary()->phase, UploadIslandModel::Phase::completed);
+    ASSERT_TRUE(controller->summary());
+    EXPECT_EQ(controller->summary()->phase, UploadIslandModel::Phase::completed);
     clock.advance(4s);
     EXPECT_FALSE(shown());
 }
@@ -227,7 +228,7 @@ TEST_F(UploadIslandControllerTest, TheIslandStandsAsideWhileTheApplicationsWindo
 // Minimised, or behind another application's window, the window changes nothing.
 TEST_F(UploadIslandControllerTest, TheIslandNeverLiesOnTheApplicationsWindowInFront) {
     source.observed.set(running());
-    notch->start();
+    controller->start();
     ASSERT_TRUE(shown());
     const QRectF acrossTheTop(0, 0, 1440, 860);
     struct Case {
@@ -252,38 +253,38 @@ TEST_F(UploadIslandControllerTest, TheIslandNeverLiesOnTheApplicationsWindowInFr
         // The focused window's controls: the application's own, else another's across the top.
         const QRectF focusedFrame = c.own && !c.another ? *c.own : acrossTheTop;
         focused = UploadIslandGeometry::windowControls(focusedFrame, focusedFrame.adjusted(0, 24, 0, 0));
-        notch->focusedWindowChanged();
+        controller->focusedWindowChanged();
         if (!c.island) {
             EXPECT_FALSE(shown()) << c.what;
             continue;
         }
         ASSERT_TRUE(shown()) << c.what;
-        EXPECT_EQ(notch->panel()->geometry(), *c.island) << c.what;
+        EXPECT_EQ(controller->panel()->geometry(), *c.island) << c.what;
         if (c.own && !c.another) {
-            EXPECT_FALSE(QRectF(notch->panel()->geometry()).intersects(*c.own)) << c.what;
+            EXPECT_FALSE(QRectF(controller->panel()->geometry()).intersects(*c.own)) << c.what;
         }
-        EXPECT_EQ(notch->island()->summary(), notch->summary()) << c.what;
+        EXPECT_EQ(controller->island()->summary(), controller->summary()) << c.what;
     }
 
     // Off the screen over the window, through new states, it comes back with the state of the moment.
     ownWindow = acrossTheTop;
     anotherInFront = false;
     focused = UploadIslandGeometry::windowControls(acrossTheTop, acrossTheTop.adjusted(0, 24, 0, 0));
-    notch->focusedWindowChanged();
+    controller->focusedWindowChanged();
     source.observed.set(running(70));
     clock.advance(200ms);
     EXPECT_FALSE(shown()) << "a new state brought it back over the window";
     ownWindow = QRectF(0, 100, 1440, 760);
-    notch->focusedWindowChanged();
+    controller->focusedWindowChanged();
     ASSERT_TRUE(shown());
-    ASSERT_TRUE(notch->summary());
-    EXPECT_EQ(notch->island()->summary(), notch->summary());
-    EXPECT_EQ(notch->summary()->percent, 70);
+    ASSERT_TRUE(controller->summary());
+    EXPECT_EQ(controller->island()->summary(), controller->summary());
+    EXPECT_EQ(controller->summary()->percent, 70);
 }
 
 TEST_F(UploadIslandControllerTest, ADisplayChangeWhileHiddenShowsNothing) {
-    notch->start();
-    notch->screensChanged();
+    controller->start();
+    controller->screensChanged();
     EXPECT_FALSE(shown());
     source.observed.set(running());
     loop.runUntilIdle();
@@ -292,17 +293,17 @@ TEST_F(UploadIslandControllerTest, ADisplayChangeWhileHiddenShowsNothing) {
 
 TEST_F(UploadIslandControllerTest, StopDuringTheCompletionDisplayLeavesNothing) {
     source.observed.set(running());
-    notch->start();
+    controller->start();
     clock.advance(1s);
     source.observed.set(completed());
     loop.runUntilIdle();
     ASSERT_TRUE(shown());
-    notch->stop();
-    EXPECT_FALSE(notch->panel());
+    controller->stop();
+    EXPECT_FALSE(controller->panel());
     source.observed.set(running(50));
     loop.runUntilIdle();
     clock.advance(10s);
-    EXPECT_FALSE(notch->panel());
+    EXPECT_FALSE(controller->panel());
     EXPECT_EQ(clock.sleeperCount(), 0u);
 }
 
@@ -310,13 +311,13 @@ TEST_F(UploadIslandControllerTest, StopDuringTheCompletionDisplayLeavesNothing) 
 // and neither the uploads nor the clock reach it afterwards.
 TEST_F(UploadIslandControllerTest, DroppedWithItsPushesAndTimersPendingLeavesNothingRunning) {
     source.observed.set(running());
-    notch->start();
+    controller->start();
     source.observed.set(running(20));
     loop.runUntilIdle();
     ASSERT_TRUE(shown());
     ASSERT_GT(clock.sleeperCount(), 0u) << "the held-back push waits for its window";
-    QPointer<UploadIslandPanel> panel = notch->panel();
-    notch.reset();
+    QPointer<UploadIslandPanel> panel = controller->panel();
+    controller.reset();
     EXPECT_FALSE(panel);
     source.observed.set(completed());
     loop.runUntilIdle();
@@ -327,7 +328,7 @@ TEST_F(UploadIslandControllerTest, DroppedWithItsPushesAndTimersPendingLeavesNot
 
 TEST_F(UploadIslandControllerTest, TheCompletedBatchHidesAfterFiveSeconds) {
     source.observed.set(running());
-    notch->start();
+    controller->start();
     clock.advance(1s);
     source.observed.set(completed());
     loop.runUntilIdle();
@@ -335,7 +336,7 @@ TEST_F(UploadIslandControllerTest, TheCompletedBatchHidesAfterFiveSeconds) {
     EXPECT_TRUE(shown());
     clock.advance(100ms);
     EXPECT_FALSE(shown());
-    EXPECT_FALSE(notch->summary());
+    EXPECT_FALSE(controller->summary());
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 using namespace std::chrono_literals;
 
 TEST(UploadIslandDisplay, ARealClickOpensTheUploadsAndLeavesTheFocusWhereItWas) {
-#ifndef KORVANE_NOTCH_HELPER
+#ifndef KORVANE_UPLOAD_ISLAND_HELPER
     GTEST_SKIP() << "the island's display helper is not part of this build";
 #else
     if (korvane::testing::runCommand({"sh", "-c", "command -v Xvfb"}).exitCode != 0) {
@@ -24,7 +24,7 @@ TEST(UploadIslandDisplay, ARealClickOpensTheUploadsAndLeavesTheFocusWhereItWas) 
     environment.set("QT_QPA_PLATFORM", "xcb");
     // The helper needs no session bus; it must not reach one that is not the test's own.
     environment.set("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    const auto result = korvane::testing::runCommand({KORVANE_NOTCH_HELPER}, {}, 60s);
+    const auto result = korvane::testing::runCommand({KORVANE_UPLOAD_ISLAND_HELPER}, {}, 60s);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const char* expected[] = {"shown 608 30 224 32\n", "never focused\n", "expanded 252\n",
                               "uploads 1\n",           "collapsed\n",     "focus kept\n",

@@ -73,7 +73,7 @@ TEST(UploadIslandGeometry, PillAndCutoutPlacements) {
          38,
          200,
          0},
-        {"a housing without a right area is no notch",
+        {"a housing without a right area is no cut-out",
          {housing(primary, 38, 600, std::nullopt)},
          Style::pill,
          primary.frame,
@@ -116,9 +116,9 @@ TEST(UploadIslandGeometry, PanelFramesAreCentredUnderTheTopAndNeverWiderThanTheD
     EXPECT_EQ(narrow->panelFrame(true), QRectF(-250, 30, 250, 252))
         << "as wide as the display, from its left";
 
-    auto notch = UploadIslandGeometry::resolve({housing(display(0, 0, 1512, 982, 38, true), 38, 655, 655)});
-    ASSERT_TRUE(notch);
-    EXPECT_EQ(notch->panelFrame(false), QRectF(551, 0, 410, 42)) << "the housing plus 104 on each side";
+    auto cutout = UploadIslandGeometry::resolve({housing(display(0, 0, 1512, 982, 38, true), 38, 655, 655)});
+    ASSERT_TRUE(cutout);
+    EXPECT_EQ(cutout->panelFrame(false), QRectF(551, 0, 410, 42)) << "the housing plus 104 on each side";
     // An odd difference rounds half away from zero.
     auto odd = UploadIslandGeometry::resolve({display(0, 0, 1001, 700, 24, true)});
     EXPECT_EQ(odd->panelFrame(false).x(), 389);

@@ -218,7 +218,8 @@ TEST_F(UploadIslandText, TheDesktopsTextSizeIsTheOneAsked) {
 }
 
 TEST_F(UploadIslandText, EveryTextOfEveryStateIsDrawnWholeCollapsedAndOpen) {
-    for (const auto& [placement, style] : {std::pair{pill(), "pill"}, std::pair{islandInCutout(), "notch"}}) {
+    for (const auto& [placement, style] :
+         {std::pair{pill(), "pill"}, std::pair{islandInCutout(), "cutout"}}) {
         make(placement);
         for (const IslandState& state : islandStates()) {
             for (bool open : {false, true}) {

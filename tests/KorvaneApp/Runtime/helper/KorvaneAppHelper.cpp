@@ -1,7 +1,8 @@
 // A second real process for the application runtime's tests.
 //
 //   KorvaneAppHelper switches            prints the three switches as this computer's
-//                                           preferences read them ("menuBar=1 notch=0 dock=0")
+//                                           preferences read them ("trayIcon=1 uploadIsland=0
+//                                           launcherProgress=0")
 //   KorvaneAppHelper hide-menu-bar-item  turns the menu-bar switch off
 //   KorvaneAppHelper device-name NAME    prints the device name under the host name NAME, in a
 //                                           UTS namespace of its own (exit 2 when not permitted)
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "switches") {
         auto& preferences = ThisComputerPreferences::shared();
-        std::printf("menuBar=%d notch=%d dock=%d\n", preferences.showsTrayIcon(),
+        std::printf("trayIcon=%d uploadIsland=%d launcherProgress=%d\n", preferences.showsTrayIcon(),
                     preferences.showsUploadIsland(), preferences.showsLauncherProgress());
         return 0;
     }

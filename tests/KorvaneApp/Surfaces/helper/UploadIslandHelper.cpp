@@ -82,26 +82,26 @@ Async<void> script(QApplication& app) {
 
     ObservedUploadsSource source;
     int uploadsShown = 0;
-    auto notch = UploadIslandController::make(
+    auto controller = UploadIslandController::make(
         {[&]() -> UploadsSource* { return &source; }, [&] { ++uploadsShown; }, {}});
-    notch->start();
+    controller->start();
     source.observed.set(running());
-    if (!co_await eventually([&] { return notch->panel() && notch->panel()->isVisible(); })) {
+    if (!co_await eventually([&] { return controller->panel() && controller->panel()->isVisible(); })) {
         fail("a ready upload shows no island");
         app.exit(1);
         co_return;
     }
-    const QRect frame = notch->panel()->geometry();
+    const QRect frame = controller->panel()->geometry();
     std::printf("shown %d %d %d %d\n", frame.x(), frame.y(), frame.width(), frame.height());
-    if (notch->panel()->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+    if (controller->panel()->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
         std::printf("never focused\n");
     }
 
     // The pointer rests on the island: it opens; a click then closes it and opens the uploads.
     const QPoint centre(frame.center().x(), frame.top() + 10);
     xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())});
-    if (co_await eventually([&] { return notch->expanded(); })) {
-        std::printf("expanded %d\n", notch->panel()->geometry().height());
+    if (co_await eventually([&] { return controller->expanded(); })) {
+        std::printf("expanded %d\n", controller->panel()->geometry().height());
     } else {
         fail("resting on the island did not open it");
     }
@@ -110,7 +110,7 @@ Async<void> script(QApplication& app) {
         fail("a click on the island did not open the uploads");
     }
     std::printf("uploads %d\n", uploadsShown);
-    if (!notch->expanded() && notch->panel()->geometry().height() == 32) {
+    if (!controller->expanded() && controller->panel()->geometry().height() == 32) {
         std::printf("collapsed\n");
     }
     co_await ContinuousClock::shared().sleep(100ms);
@@ -123,19 +123,19 @@ Async<void> script(QApplication& app) {
 
     source.observed.set(completed());
     co_await ContinuousClock::shared().sleep(150ms);
-    if (notch->panel() && notch->panel()->isVisible() && notch->summary() &&
-        notch->summary()->phase == UploadIslandModel::Phase::completed) {
+    if (controller->panel() && controller->panel()->isVisible() && controller->summary() &&
+        controller->summary()->phase == UploadIslandModel::Phase::completed) {
         std::printf("completion shown\n");
     }
-    QPointer<QWidget> panel = notch->panel();
-    notch->stop();
+    QPointer<QWidget> panel = controller->panel();
+    controller->stop();
     source.observed.set(running());
     co_await ContinuousClock::shared().sleep(300ms);
     bool anyIsland = false;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         anyIsland = anyIsland || (window->objectName() == "KorvaneUploadIslandPanel" && window->isVisible());
     }
-    if (panel.isNull() && !notch->panel() && !anyIsland) {
+    if (panel.isNull() && !controller->panel() && !anyIsland) {
         std::printf("stopped none\n");
     } else {
         fail("something of the island stayed after stop");
