@@ -20,9 +20,11 @@
   through platform/Text/ASCIICase.h, text a person reads through Text.h's Unicode forms. Tests may
   call them to show that a locale is in force.
 - Names are Linux and Qt words: no file under src, platform, testing, tests or bench, and no name in
-  the code of src and platform, carries the words of the platform the design came from (Mac,
-  Notch, Dock, ViewController, AppDelegate, StatusItem, MenuBar; Qt's own QMenuBar and setMenuBar
-  aside); a section of a file is marked `// ---- name ----`, never `// MARK:`.
+  their code or its texts, carries a word of the platform the design came from (Mac, Notch, Dock,
+  ViewController, AppDelegate, StatusItem, MenuBar, Aqua, Vibrant, UserDefaults, MainActor,
+  LoginItem) in any case, as a word of the name (notch_, showsNotch and KORVANE_NOTCH_HELPER carry
+  one, machine none); what must keep its spelling (stored keys, wire names, Qt's own names) stands
+  in ALLOWED with its reason. A section of a file is marked `// ---- name ----`, never `// MARK:`.
 - Work an object starts lives as long as the object: no task in src is started and dropped (a
   bare or `(void)` `spawn(`: it goes through the owner's `Lifetime` or a kept `Task`), and no
   `alive_` flag stands in for one. Every `catch (...)` in src and platform says why beside it (a
@@ -33,6 +35,7 @@
 Usage: check-tree.py [--graph] [ROOT]
   --graph  prints the graph of modules and subfolders by rank, with the edges the tree uses.
 """
+import fnmatch
 import os
 import re
 import subprocess
@@ -179,29 +182,108 @@ def check_locale_case(files):
                     finding(path, number, "letter case through the C library follows the locale: use Text/ASCIICase.h or Text.h")
 
 
-HOUSE_WORDS = re.compile(r"Mac|Notch|Dock|ViewController|AppDelegate|StatusItem|MenuBar")
-# Qt's own names.
-QT_WORDS = re.compile(r"\b(?:QMenuBar|setMenuBar|menuBar)\b")
+# The words of the platform the design came from, as the words of a name (any case, plural
+# and past forms too): "notch_", "showsNotch" and "KORVANE_NOTCH_HELPER" carry one, "machine" none.
+HOUSE_WORDS = [tuple(w.split()) for w in (
+    "mac", "notch", "dock", "view controller", "app delegate", "status item", "menu bar", "aqua", "vibrant",
+    "user defaults", "main actor", "login item")]
+# What keeps its spelling, each for its reason. A text listed here is taken out of the line before its
+# names are read; one with a path is taken out only there.
+ALLOWED = [
+    ("thisMac.showsMenuBarItem", None, "a key stored in the user's preferences: renamed, the setting is lost"),
+    ("thisMac.showsNotch", None, "a key stored in the user's preferences: renamed, the setting is lost"),
+    ("thisMac.showsDockProgress", None, "a key stored in the user's preferences: renamed, the setting is lost"),
+    ("app.korvane.mac", None, "the suite the earlier desktop program stored, read when its settings move over"),
+    ("MacLibrary", None, "a GraphQL operation name the service speaks"),
+    ("MacPhoto", None, "a GraphQL operation name the service speaks"),
+    ("MacArchiveImages", None, "a GraphQL operation name the service speaks"),
+    ("QMenuBar", None, "Qt's own class"),
+    ("setMenuBar", None, "Qt's own QMainWindow::setMenuBar"),
+    ("menuBar", None, "Qt's own QMainWindow::menuBar, and the accessors of a QMenuBar named after it"),
+    ("/MenuBar", None, "the D-Bus object path of the tray icon's menu, which the desktop's tray has been told"),
+    ("notch", "src/KorvaneApp/Surfaces/UploadIslandGeometry.h",
+     "Style::notch, the shape of a screen with a cut-out at its top edge, named by that shape"),
+    ("Style::notch", None, "the shape of a screen with a cut-out at its top edge, named by that shape"),
+    ("Mac OS X", None, "the words of a browser's user agent, which name the system a device runs"),
+    ("macOS", None, "the system a signed-in device runs, as its owner reads it"),
+    ("This Mac", None, "the service's own text, which the sidebar rewrites in this computer's words"),
+    ("this Mac", None, "the service's own text, which the sidebar rewrites in this computer's words"),
+    ("panel_dock", None, "tint2's own setting, in the test session's panel"),
+    ("mac", "src/KorvaneHome/*", "the name the other desktop program gives its log files"),
+    ("mac", "tests/KorvaneHome/*", "the name the other desktop program gives its log files"),
+    ("MAC", "tests/KorvaneApp/Entry/AdvancedSettingsPaneTests.cpp",
+     "the other desktop program's log files in capitals, which the match of names must still see"),
+    ("macAddress", None, "a network card's MAC address, as the camera reports it"),
+    ("mac", "platform/UI/Font.cpp", "a font's Macintosh name record, named by its platform identifier"),
+]
+# An SSH message authentication code is a MAC too.
+SSH_MAC = re.compile(r"\b(?:mac|MAC|negotiatedMAC|MACs|LIBSSH2_METHOD_MAC_CS|LIBSSH2_METHOD_MAC_SC|\w*ThenMAC\w*)\b")
+SSH_PATHS = ("src/KorvaneSFTP/", "platform/Networking/", "tests/KorvaneSFTP/", "bench/SFTPUploadBench.cpp")
 NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
-STRING = re.compile(r'"(?:\\.|[^"\\])*"')
+WORD = re.compile(r"[A-Z]+(?![a-z])|[A-Z]?[a-z]+|[0-9]+")
+
+
+def house_word(name):
+    """The platform word a name carries, or None."""
+    words = [w.lower() for w in WORD.findall(name)]
+    for phrase in HOUSE_WORDS:
+        n = len(phrase)
+        for k in range(len(words) - n + 1):
+            *head, last = words[k:k + n]
+            if head == list(phrase[:-1]) and last in (phrase[-1], phrase[-1] + "s", phrase[-1] + "es",
+                                                        phrase[-1] + "ed"):
+                return " ".join(phrase)
+    return None
+
+
+# A line that holds none of the words' first letters in a row is passed over at once.
+HOUSE_HINT = re.compile("|".join(sorted({p[0][:4] for p in HOUSE_WORDS})), re.IGNORECASE)
+ALLOWED_TEXT = [(re.compile(r"(?<![\w.])" + re.escape(text) + r"(?![\w])"), where) for text, where, _ in ALLOWED]
+
+
+LITERAL_OR_COMMENT = re.compile(r'R"(?P<d>[^()\\\s]{0,16})\((?:.|\n)*?\)(?P=d)"|"(?:\\.|[^"\\\n])*"'
+                                r"|(?<![0-9A-Za-z_])'(?:\\.|[^'\\\n])+'|//[^\n]*|/\*(?:.|\n)*?\*/")
+
+
+def without_comments(text):
+    """The text with its comments blanked (their line breaks kept) and its literals as they are."""
+    return LITERAL_OR_COMMENT.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)) if m.group(0).startswith("/") else m.group(0),
+                                  text)
+
+
+def without_allowed(path, line):
+    line = re.sub(r"\\.", " ", line)  # an escape (the n of \n) is no part of the name after it
+    for pattern, where in ALLOWED_TEXT:
+        if where is None or fnmatch.fnmatch(path, where):
+            line = pattern.sub(" ", line)
+    if path.startswith(SSH_PATHS):
+        line = SSH_MAC.sub(" ", line)
+    return line
 
 
 def check_house_words(files):
     out = subprocess.check_output(["git", "-C", ROOT, "ls-files", "--cached", "--others", "--exclude-standard"], text=True)
     for path in out.split("\n"):
-        if path.startswith(("src/", "platform/", "testing/", "tests/", "bench/")) and HOUSE_WORDS.search(os.path.basename(path)):
+        if path.startswith(("src/", "platform/", "testing/", "tests/", "bench/")) and house_word(
+                os.path.splitext(os.path.basename(path))[0]):
             finding(path, 1, "a file name keeps a word of the platform the design came from: name it in Linux and Qt words")
     for path in files:
         with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
-            for number, line in enumerate(f, 1):
-                if line.lstrip().startswith("// MARK:"):
-                    finding(path, number, "a section is marked // ---- name ----")
-                if not path.startswith(("src/", "platform/")):
-                    continue
-                code = STRING.sub('""', QT_WORDS.sub("", line.split("//", 1)[0]))
-                for name in NAME.findall(code):
-                    if HOUSE_WORDS.search(name):
-                        finding(path, number, f"{name} keeps a word of the platform the design came from: name it in Linux and Qt words")
+            text = f.read()
+        for number, line in enumerate(text.split("\n"), 1):
+            if line.lstrip().startswith("// MARK:"):
+                finding(path, number, "a section is marked // ---- name ----")
+        if not path.startswith(("src/", "platform/", "testing/", "tests/", "bench/")):
+            continue
+        # Names in the code and in its texts (stored keys and wire names are names too); comments are prose.
+        if not HOUSE_HINT.search(text):
+            continue
+        for number, line in enumerate(without_comments(text).split("\n"), 1):
+            if not HOUSE_HINT.search(line):
+                continue
+            for name in NAME.findall(without_allowed(path, line)):
+                if HOUSE_HINT.search(name) and house_word(name):
+                    finding(path, number, f"{name} keeps a word of the platform the design came from: name it in Linux and Qt words")
 
 
 DROPPED_WORK = re.compile(r"\(void\)\s*spawn\(|^\s*spawn\(|alive_")

@@ -303,14 +303,23 @@ class CheckTreeTest(unittest.TestCase):
             "a file name": ({"src/KorvaneApp/Uploads/DockProgress.cpp": "int f();\n"},
                             "src/KorvaneApp/Uploads/DockProgress.cpp:1: a file name keeps a word"),
             "a section marker": (appended(model, "// MARK: rows\n"), f"{model}:2: a section is marked"),
+            "a lower-case name in a new file": ({"src/KorvaneApp/Uploads/UploadsPanel.cpp": "int notch_ = 0;\n"},
+                                                "src/KorvaneApp/Uploads/UploadsPanel.cpp:1: notch_ keeps a word"),
+            "a name in capitals": (appended(model, "#define KORVANE_DOCK_HELPER 1\n"),
+                                   f"{model}:2: KORVANE_DOCK_HELPER keeps a word"),
+            "a text that is no allowed key": (appended(model, 'const char* key = "thisMac.showsClock";\n'),
+                                              f"{model}:2: thisMac keeps a word"),
+            "a name in a test": ({"tests/KorvaneApp/UploadsPanelTests.cpp": "void aqua();\n"},
+                                 "tests/KorvaneApp/UploadsPanelTests.cpp:1: aqua keeps a word"),
         }
         for name, (changes, message) in cases.items():
             with self.subTest(name):
                 self.assertRefused(changes, message)
-        kept = appended(model, 'QMenuBar* bar(); // the old MacRuntime\nconst char* key = "thisMac.showsNotch";\n')
+        kept = appended(model, 'QMenuBar* bar(); // the old MacRuntime\nconst char* key = "thisMac.showsNotch";\n'
+                               "int machines = 0; // a word that begins with one is another word\n")
         tree = Tree(kept)
         try:
-            self.assertEqual(tree.check(), (0, ""), "Qt's names, comments and stored keys stay")
+            self.assertEqual(tree.check(), (0, ""), "Qt's names, comments, allowed keys and other words stay")
         finally:
             tree.remove()
 
