@@ -16,6 +16,8 @@ namespace korvane {
 // elsewhere it floats near the top, out of the way of the focused window's title bar, menus and
 // toolbar (beside them, or else below them). A plain value.
 struct UploadIslandGeometry {
+    // `notch` names a shape, not a product: the island around a cut-out in the screen's top edge
+    // (a camera housing), as opposed to the floating pill.
     enum class Style { notch, pill };
 
     // One display as the placement sees it.
