@@ -31,7 +31,7 @@ TEST(ApplicationStyle, ATextBoxIsFramedAlongEverySideAtWholeAndFractionalScales)
     ASSERT_TRUE(style);
     for (const Placing placing : {Placing{1.0, 20, 91}, Placing{1.25, 20, 91}, Placing{1.25, 21, 92},
                                   Placing{1.25, 22, 93}, Placing{1.25, 23, 90}}) {
-        SCOPED_TRACE(testing::Message() << placing.scale << " at " << placing.x << "," << placing.y);
+        SCOPED_TRACE(::testing::Message() << placing.scale << " at " << placing.x << "," << placing.y);
         QWidget page;
         QPalette palette = page.palette();
         palette.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
