@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 // Helpers for records that travel as JSON objects whose keys are exactly their field names:
@@ -103,5 +104,146 @@ JSONValue enumerationText(E value, const std::pair<E, std::string_view> (&cases)
 template <class T> std::string encodeBytes(const T& value) {
     return JSONCoder<T>::encode(value).compactJSONString();
 }
+
+// ---- field tables ----
+// One list of a record's members drives both its reader and its writer: each member is its key,
+// the record's field it fills and how it may be missing; the field's type chooses the value's
+// codec. Members are read in list order, so the first failing one is the one reported, and
+// written in the same order (which an ordered writer keeps), absent optional ones left out.
+// Records whose JSON changes shape keep their own code.
+//
+// Built as a constant, member by member:
+//   constexpr auto batteryFields = RecordCoding::FieldTable<Battery>("Battery")
+//                                      .required("name", &Battery::name)
+//                                      .optional("level", &Battery::level);
+// and used as `batteryFields.decode(json)` and `batteryFields.encode(battery)`. The type name is
+// the one a failure to find an object names.
+
+// The writer of a JSONValue object (keys sorted, as JSONValue::Object keeps them).
+class ObjectWriter {
+public:
+    template <class T> ObjectWriter& put(std::string_view key, const T& value) {
+        RecordCoding::put(members_, std::string(key), value);
+        return *this;
+    }
+    template <class T> ObjectWriter& putIfPresent(std::string_view key, const std::optional<T>& value) {
+        RecordCoding::putIfPresent(members_, std::string(key), value);
+        return *this;
+    }
+    JSONValue take() { return JSONValue(std::move(members_)); }
+
+private:
+    JSONValue::Object members_;
+};
+
+template <class R, class T> struct RequiredField {
+    std::string_view key;
+    T R::*field;
+
+    void read(const JSONValue::Object& members, R& record) const {
+        record.*field = required<T>(members, key);
+    }
+    template <class Writer> void write(Writer& writer, const R& record) const {
+        writer.put(key, record.*field);
+    }
+};
+
+template <class R, class T> struct OptionalField {
+    std::string_view key;
+    std::optional<T> R::*field;
+
+    void read(const JSONValue::Object& members, R& record) const {
+        record.*field = RecordCoding::optional<T>(members, key);
+    }
+    template <class Writer> void write(Writer& writer, const R& record) const {
+        writer.putIfPresent(key, record.*field);
+    }
+};
+
+// A member that may be missing or null on the way in, reading as the field's default value, and
+// is always written.
+template <class R, class T> struct DefaultedField {
+    std::string_view key;
+    T R::*field;
+    T fallback;
+
+    void read(const JSONValue::Object& members, R& record) const {
+        auto value = RecordCoding::optional<T>(members, key);
+        record.*field = value ? std::move(*value) : fallback;
+    }
+    template <class Writer> void write(Writer& writer, const R& record) const {
+        writer.put(key, record.*field);
+    }
+};
+
+// An optional member that is written as null when absent (a peer that tells "none" apart from
+// "not said").
+template <class R, class T> struct NullableField {
+    std::string_view key;
+    std::optional<T> R::*field;
+
+    void read(const JSONValue::Object& members, R& record) const {
+        record.*field = RecordCoding::optional<T>(members, key);
+    }
+    template <class Writer> void write(Writer& writer, const R& record) const {
+        writer.put(key, record.*field);
+    }
+};
+
+template <class R, class Writer = ObjectWriter, class... Fields> class FieldTable {
+public:
+    constexpr explicit FieldTable(std::string_view type)
+        requires(sizeof...(Fields) == 0)
+        : type_(type) {}
+
+    template <class T> constexpr auto required(std::string_view key, T R::*field) const {
+        return with(RequiredField<R, T>{key, field});
+    }
+    template <class T> constexpr auto optional(std::string_view key, std::optional<T> R::*field) const {
+        return with(OptionalField<R, T>{key, field});
+    }
+    template <class T, class Fallback>
+    constexpr auto defaulted(std::string_view key, T R::*field, Fallback fallback) const {
+        return with(DefaultedField<R, T>{key, field, T(fallback)});
+    }
+    template <class T> constexpr auto nullable(std::string_view key, std::optional<T> R::*field) const {
+        return with(NullableField<R, T>{key, field});
+    }
+
+    // Throws JSONValue::DecodingError, with RecordCoding's messages. Every member is set over
+    // `record`, which a record without an empty state is given.
+    R decode(const JSONValue& json, R record = R()) const {
+        const auto& members = object(json, type_);
+        std::apply([&](const auto&... field) { (field.read(members, record), ...); }, fields_);
+        return record;
+    }
+
+    // Writes every member into `writer`, beside what it holds already.
+    void write(Writer& writer, const R& record) const {
+        std::apply([&](const auto&... field) { (field.write(writer, record), ...); }, fields_);
+    }
+
+    auto encode(const R& record) const {
+        Writer writer;
+        write(writer, record);
+        return writer.take();
+    }
+
+    std::string_view type() const { return type_; }
+
+private:
+    template <class, class, class...> friend class FieldTable;
+
+    constexpr FieldTable(std::string_view type, std::tuple<Fields...> fields)
+        : type_(type)
+        , fields_(fields) {}
+
+    template <class F> constexpr FieldTable<R, Writer, Fields..., F> with(F field) const {
+        return {type_, std::tuple_cat(fields_, std::tuple<F>(field))};
+    }
+
+    std::string_view type_;
+    std::tuple<Fields...> fields_;
+};
 
 } // namespace korvane::RecordCoding

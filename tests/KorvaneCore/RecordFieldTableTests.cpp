@@ -1,0 +1,83 @@
+#include "KorvaneCore/json/RecordCoding.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+struct Sample {
+    std::string name;
+    std::optional<std::int64_t> size;
+    bool shared = false;
+    std::optional<std::string> note;
+    std::vector<std::string> tags;
+
+    bool operator==(const Sample&) const = default;
+};
+
+const auto sampleFields = RecordCoding::FieldTable<Sample>("Sample")
+                              .required("name", &Sample::name)
+                              .optional("size", &Sample::size)
+                              .defaulted("shared", &Sample::shared, false)
+                              .nullable("note", &Sample::note)
+                              .required("tags", &Sample::tags);
+
+Sample decodeSample(std::string_view text) {
+    return sampleFields.decode(JSONValue::fromJSONData(text));
+}
+
+std::string encodeSample(const Sample& sample) {
+    return sampleFields.encode(sample).compactJSONString();
+}
+
+} // namespace
+
+TEST(RecordFieldTable, ReadsAndWritesBackEachDocumentByteForByte) {
+    // The writer sorts keys, as JSONValue::Object does: documents are given in that order.
+    const char* documents[] = {
+        R"({"name":"a.jpg","note":null,"shared":false,"size":12,"tags":[]})",
+        R"({"name":"b.jpg","note":"kept","shared":true,"tags":["x","y"]})",
+        R"({"name":"","note":null,"shared":false,"size":-1,"tags":[""]})",
+    };
+    for (const char* document : documents) {
+        SCOPED_TRACE(document);
+        EXPECT_EQ(encodeSample(decodeSample(document)), document);
+    }
+}
+
+TEST(RecordFieldTable, MissingMembersReadByTheirKind) {
+    auto sample = decodeSample(R"({"name":"c.jpg","tags":[],"extra":{"ignored":true}})");
+    EXPECT_EQ(sample, (Sample{"c.jpg", std::nullopt, false, std::nullopt, {}}));
+    EXPECT_EQ(decodeSample(R"({"name":"c.jpg","tags":[],"shared":null,"size":null})").shared, false);
+    // Absent optional members are left out, absent nullable ones written as null.
+    EXPECT_EQ(encodeSample(sample), R"({"name":"c.jpg","note":null,"shared":false,"tags":[]})");
+}
+
+TEST(RecordFieldTable, ReportsTheFirstMemberThatDoesNotFit) {
+    struct Case {
+        const char* document;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"([1])", "Expected to decode Sample from an object"},
+        {R"({"tags":[]})", "No value associated with key \"name\""},
+        {R"({"name":null,"tags":[]})", "No value associated with key \"name\""},
+        {R"({"name":1,"size":"x"})", "Key \"name\": Expected to decode String"},
+        {R"({"name":"d","size":"x"})", "Key \"size\": "},
+        {R"({"name":"d","tags":[3]})", "Key \"tags\": "},
+    };
+    for (const auto& [document, message] : cases) {
+        SCOPED_TRACE(document);
+        try {
+            decodeSample(document);
+            ADD_FAILURE() << "decoded";
+        } catch (const JSONValue::DecodingError& error) {
+            EXPECT_EQ(error.message().rfind(message, 0), 0u) << error.message();
+        }
+    }
+}
