@@ -57,9 +57,23 @@ struct FaultProgramTest : ProgramRoad, ::testing::WithParamInterface<std::tuple<
 
     ChildProcess* program = nullptr;
 
-    // What the program does at a moment has no sign outside it but the screen: it is given the
-    // time it needs, in real time.
-    static void allow(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+    // Waits until the program's log names the event more often than `before` times.
+    bool waitForLogged(const std::string& event, std::size_t before, std::chrono::milliseconds limit = 30s) {
+        return waitUntil([&] { return logged(event) > before; }, limit);
+    }
+
+    // Waits until the screen has changed from `before` and settled again.
+    bool waitForAnotherSettledScreen(const QImage& before, const std::string& name) {
+        QImage previous;
+        return waitUntil(
+            [&] {
+                const QImage shot = screenshot(name);
+                const bool settled = !shot.isNull() && shot == previous && shot != before;
+                previous = shot;
+                return settled;
+            },
+            30s);
+    }
 
     std::string log() override { return readIfAny(folder / "korvane-0.log"); }
 
@@ -120,29 +134,34 @@ struct FaultProgramTest : ProgramRoad, ::testing::WithParamInterface<std::tuple<
             }
             sendFolder(media, [](const LocalServiceEntry& entry) { return entry.kind == Kind::photo; });
             if (moment == Moment::sendingPhotosIntoSilence) {
-                // The reconnections wait for a greeting that never comes: still sending, and
-                // quitting asks first.
+                // The loss is noticed and the connections made again, each waiting for a
+                // greeting that never comes: still sending, and quitting asks first.
+                const std::size_t lost = logged("sftp.connection_lost");
                 service->cutSFTP(true);
-                allow(3s);
+                ASSERT_TRUE(waitForLogged("sftp.connection_lost", lost)) << "the loss went unnoticed";
                 return;
             }
             service->cutSFTP();
-            // The loss is noticed, the batch stops for it, and the automatic resume is tried.
-            allow(8s);
+            // The loss is noticed, the batch stops for it, and the automatic resume is tried and
+            // fails at the closed port.
+            const std::size_t failures = logged("upload.batch.start_failed");
+            ASSERT_TRUE(waitForLogged("upload.batch.start_failed", failures)) << "never tried again";
             return;
         }
-        case Moment::signingInWithPassword:
+        case Moment::signingInWithPassword: {
             launchSignedOut();
             press("Tab");
             press("space");
             type(service->email());
             press("Tab");
             type(service->password());
+            const QImage typed = screenshot("korvane-fault-typed");
             service->stop();
             press("Return");
             // The refusal is drawn.
-            allow(2s);
+            ASSERT_TRUE(waitForAnotherSettledScreen(typed, "korvane-fault-refused")) << "nothing drawn";
             return;
+        }
         case Moment::waitingForBrowserApproval:
             launchSignedOut();
             press("Return");
@@ -150,8 +169,10 @@ struct FaultProgramTest : ProgramRoad, ::testing::WithParamInterface<std::tuple<
                 return entry.path.ends_with("/token");
             })) << log();
             service->stop();
-            // Polls once a second meet the closed port.
-            allow(3s);
+            // The next poll, a second after the last, meets the closed port. Nothing outside the
+            // program shows a refused poll (the window keeps its spinner, the log is silent), so
+            // this one moment is given by the polls' period.
+            std::this_thread::sleep_for(1500ms);
             return;
         case Moment::sendingVideoParts: {
             // Some hundreds of parts, so that the service goes while they are being sent.
@@ -160,9 +181,10 @@ struct FaultProgramTest : ProgramRoad, ::testing::WithParamInterface<std::tuple<
             fs::create_directories(media + "/Videos");
             korvane::testing::makeClip(media + "/Videos", "clip.mp4", clip);
             sendFolder(media, [](const LocalServiceEntry& entry) { return entry.kind == Kind::part; });
+            const std::size_t failed = logged("upload.video.failed");
             service->stop();
             // The parts' attempts meet the closed port and the video fails.
-            allow(3s);
+            ASSERT_TRUE(waitForLogged("upload.video.failed", failed)) << "the video never failed";
             return;
         }
         }

@@ -42,17 +42,6 @@ struct LocalPhotosRoad : ProgramRoad {
         return paths;
     }
 
-    // How often the program's log names an event.
-    std::size_t logged(const std::string& event) {
-        const std::string log = session.programLog();
-        const std::string needle = "\"event\":\"" + event + "\"";
-        std::size_t count = 0;
-        for (std::size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
-
     // Whether a picture of the screen shows the drop overlay: its accent border draws a line
     // down the whole screen's height, far longer than any selection ring.
     bool showsDropOverlay(const std::string& appearance, const std::string& name) {

@@ -120,6 +120,17 @@ struct ProgramRoad : ProgramDriving {
     // What the program logged, for a failure's message.
     virtual std::string log() { return session.programLog().substr(0, 100000); }
 
+    // How often the program's log names an event.
+    std::size_t logged(const std::string& event) const {
+        const std::string text = session.programLog();
+        const std::string needle = "\"event\":\"" + event + "\"";
+        std::size_t count = 0;
+        for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
     std::string home(const std::string& name) const { return folder / (".korvane/" + name); }
 
     // Photos the service has received so far.

@@ -31,15 +31,6 @@ struct UploadFollowRoad : ProgramRoad {
         }
         return {};
     }
-    std::size_t logged(const std::string& event) {
-        const std::string text = log();
-        std::size_t count = 0;
-        for (std::size_t at = text.find("\"" + event + "\""); at != std::string::npos;
-             at = text.find("\"" + event + "\"", at + 1)) {
-            ++count;
-        }
-        return count;
-    }
 };
 
 struct UploadFollowRoadIn : UploadFollowRoad, ::testing::WithParamInterface<const char*> {};
