@@ -114,6 +114,13 @@ function(korvane_tests module)
     set(gtest_main "")
   endif()
   target_link_libraries(${exe} PRIVATE korvane_warnings ${module} ${ARG_DEPS} GTest::gtest GTest::gmock ${gtest_main})
+  # Under a sanitizer the test program's own code (its cases, fixtures and matchers) is built
+  # without optimisation, the code under test keeping its own: instrumenting optimised test code
+  # is most of a sanitizer build's time (a test file compiles four times faster at -O0), and
+  # nothing a test measures runs in it.
+  if(KORVANE_SANITIZE)
+    target_compile_options(${exe} PRIVATE -O0)
+  endif()
   # The folder itself, for golden files: __FILE__ is relative where ccache rewrites paths.
   target_compile_definitions(${exe} PRIVATE KORVANE_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     KORVANE_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

@@ -171,6 +171,9 @@ struct HostileServerProgram : CameraRoad {
         }
         return out;
     }
+
+    std::string startAChatWithAnOrdinaryReply();
+    void askForAHostileReply(const std::string& window, const char* hostile);
 };
 
 // The pixels of the screen in the middle of the grey scale: the pictures of noise a page shows,
@@ -199,56 +202,91 @@ int noticePixels(const QImage& shot) {
     return count;
 }
 
-TEST_F(HostileServerProgram, AReplyFloodManyPartsAndANearLimitDeltaLeaveTheWindowAnsweringAndBounded) {
+// The assistant's home opened on the hostile service, and a first chat started with an ordinary
+// reply of about 20 KB streamed in small deltas, shown whole; returns the chat's window title.
+std::string HostileServerProgram::startAChatWithAnOrdinaryReply() {
     serve({.aiFeaturesEnabled = true, .hostileReplies = true});
-    ASSERT_NO_FATAL_FAILURE(launchWatched());
+    launchWatched();
+    if (HasFatalFailure()) {
+        return {};
+    }
     press("ctrl+1");
-    ASSERT_TRUE(waitForTitle("Tobrin")) << ::testing::PrintToString(windowTitles());
+    if (!waitForTitle("Tobrin")) {
+        ADD_FAILURE() << "no assistant: " << ::testing::PrintToString(windowTitles());
+        return {};
+    }
     settledScreenshot("hostile-assistant-home");
 
-    // The ordinary road first: a reply of about 20 KB streamed in small deltas, shown whole.
     vitals->restart();
-    ASSERT_TRUE(session.click("Tobrin", homeInput.first, homeInput.second));
+    if (!session.click("Tobrin", homeInput.first, homeInput.second)) {
+        ADD_FAILURE() << "the home's input took no click";
+        return {};
+    }
     EXPECT_TRUE(session.type("Write me an essay"));
     press("Return");
-    ASSERT_TRUE(waitForJournal([&] { return asked("AssistantChatList").size() >= 2; }, 60s)) << log();
-    ASSERT_EQ(service->assistantChats().size(), 1u);
+    if (!waitForJournal([&] { return asked("AssistantChatList").size() >= 2; }, 60s)) {
+        ADD_FAILURE() << "the chats were never asked again: " << log();
+        return {};
+    }
+    if (service->assistantChats().size() != 1u) {
+        ADD_FAILURE() << service->assistantChats().size() << " chats after the first reply";
+        return {};
+    }
     EXPECT_GE(service->assistantChats().front().messages.size(), 20'000u);
     const std::string window = service->assistantChats().front().title;
-    ASSERT_TRUE(waitForTitle(window)) << ::testing::PrintToString(windowTitles());
+    if (!waitForTitle(window)) {
+        ADD_FAILURE() << "no chat window: " << ::testing::PrintToString(windowTitles());
+        return {};
+    }
     EXPECT_EQ(noticePixels(settledScreenshot("hostile-assistant-essay")), 0)
         << "a notice after an ordinary reply";
     judge("a 20 KB streamed reply");
+    return window;
+}
 
-    for (const char* hostile :
-         {"aReplyFlood", "manyParts", "aNearLimitDelta", "nearLimitToolOutputs", "nearLimitToolInputs",
-          "nearLimitDataParts", "aCommentFlood", "aStalledStream"}) {
-        SCOPED_TRACE(hostile);
-        vitals->restart();
-        const std::size_t before = turns().size();
-        const std::size_t left = service->entries(Kind::disconnect).size();
-        ASSERT_TRUE(session.click(window, conversationInput.first, conversationInput.second));
-        EXPECT_TRUE(session.type(std::string("Now ") + hostile));
-        press("Return");
-        ASSERT_TRUE(waitForJournal([&] { return turns().size() > before; })) << log();
-        EXPECT_EQ(turns().back().operation, std::string("hostile ") + hostile);
-        // The notice under the transcript, on its light red ground (its words are the in-process
-        // table's to read); a stream that falls silent is given up at the idle limit.
-        const bool silent = std::string_view(hostile) == "aStalledStream";
-        EXPECT_TRUE(waitUntil(
-            [&] { return noticePixels(screenshot(std::string("hostile-assistant-") + hostile)) > 5000; },
-            silent ? replyIdleLimit + 60s : 60s))
-            << "no notice under the transcript";
-        // Past its caps the program stops reading: a stream far longer than what is read is left
-        // before its end (the near-limit delta's stream is whole once its one delta is read), and a
-        // silent one once it is given up.
-        if (std::string_view(hostile) != "aNearLimitDelta") {
-            EXPECT_TRUE(waitForJournal([&] { return service->entries(Kind::disconnect).size() > left; }, 20s))
-                << "the program read the whole stream";
-        }
-        settledScreenshot(std::string("hostile-assistant-") + hostile);
-        judge(hostile);
+// One more turn in the chat, answered by the hostile stream of that name.
+void HostileServerProgram::askForAHostileReply(const std::string& window, const char* hostile) {
+    SCOPED_TRACE(hostile);
+    vitals->restart();
+    const std::size_t before = turns().size();
+    const std::size_t left = service->entries(Kind::disconnect).size();
+    ASSERT_TRUE(session.click(window, conversationInput.first, conversationInput.second));
+    EXPECT_TRUE(session.type(std::string("Now ") + hostile));
+    press("Return");
+    ASSERT_TRUE(waitForJournal([&] { return turns().size() > before; })) << log();
+    EXPECT_EQ(turns().back().operation, std::string("hostile ") + hostile);
+    // The notice under the transcript, on its light red ground (its words are the in-process
+    // table's to read); a stream that falls silent is given up at the idle limit.
+    const bool silent = std::string_view(hostile) == "aStalledStream";
+    EXPECT_TRUE(waitUntil(
+        [&] { return noticePixels(screenshot(std::string("hostile-assistant-") + hostile)) > 5000; },
+        silent ? replyIdleLimit + 60s : 60s))
+        << "no notice under the transcript";
+    // Past its caps the program stops reading: a stream far longer than what is read is left
+    // before its end (the near-limit delta's stream is whole once its one delta is read), and a
+    // silent one once it is given up.
+    if (std::string_view(hostile) != "aNearLimitDelta") {
+        EXPECT_TRUE(waitForJournal([&] { return service->entries(Kind::disconnect).size() > left; }, 20s))
+            << "the program read the whole stream";
     }
+    settledScreenshot(std::string("hostile-assistant-") + hostile);
+    judge(hostile);
+}
+
+TEST_F(HostileServerProgram, AReplyFloodManyPartsAndANearLimitDeltaLeaveTheWindowAnsweringAndBounded) {
+    const std::string window = startAChatWithAnOrdinaryReply();
+    ASSERT_FALSE(HasFatalFailure() || window.empty());
+    for (const char* hostile : {"aReplyFlood", "manyParts", "aNearLimitDelta", "nearLimitToolOutputs",
+                                "nearLimitToolInputs", "nearLimitDataParts", "aCommentFlood"}) {
+        ASSERT_NO_FATAL_FAILURE(askForAHostileReply(window, hostile));
+    }
+}
+
+// Apart from the rest, as it waits out the program's idle limit.
+TEST_F(HostileServerProgram, AStalledStreamIsGivenUpAtTheIdleLimitWithTheWindowAnswering) {
+    const std::string window = startAChatWithAnOrdinaryReply();
+    ASSERT_FALSE(HasFatalFailure() || window.empty());
+    askForAHostileReply(window, "aStalledStream");
 }
 
 TEST_F(HostileServerProgram, APictureBombAsTileThumbnailAvatarAndGeneratedPictureIsNeverDecoded) {
