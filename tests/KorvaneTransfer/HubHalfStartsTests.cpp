@@ -22,16 +22,22 @@ struct Wired {
     std::vector<HubHalf> halves{{UploadMediaKind::photo, halfState("b1", {})},
                                 {UploadMediaKind::video, halfState("v1", {})}};
     std::vector<std::string> log;
-    HubHalfStarts starts{
-        loop, HubHalfStarts::Context{photos, [this] { return halves; }, [this] { log.push_back("changed"); },
-                                     [this](std::exception_ptr failure) -> Async<void> {
-                                         try {
-                                             std::rethrow_exception(failure);
-                                         } catch (const std::exception& error) {
-                                             log.push_back(std::string("stop rules: ") + error.what());
-                                         }
-                                         co_return;
-                                     }}};
+    struct Owner : HubHalfStarts::Owner {
+        explicit Owner(Wired& wired)
+            : wired(wired) {}
+        std::vector<HubHalf> halves() override { return wired.halves; }
+        void changed() override { wired.log.push_back("changed"); }
+        Async<void> halfFailed(std::exception_ptr failure) override {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                wired.log.push_back(std::string("stop rules: ") + error.what());
+            }
+            co_return;
+        }
+        Wired& wired;
+    } owner{*this};
+    HubHalfStarts starts{loop, HubHalfStarts::Context{photos}, owner};
 
     HalfOperation step(std::string name, std::shared_ptr<TurnSignal> gate = {}, bool fails = false) {
         return [this, name, gate, fails]() -> Async<void> {

@@ -60,7 +60,7 @@ TEST(HubIntakeReview, AReviewAgainTakesTheReadyEntriesOrAllWhenOnlyReadyAndSkipp
 }
 
 // The review on fake halves, real files and a real session, whose entries are all the halves hold.
-struct Wired {
+struct Wired : HubRemoval::Owner, HubIntakeReview::Owner {
     TestLoop loop;
     ManualClock clock{loop.settler()};
     testing::TemporaryDirectory dir;
@@ -74,10 +74,10 @@ struct Wired {
                                            Text::Locale::named("en_US")}};
     HubConditions conditions;
     HubItemFiles files{photos, videos, [](const std::string&) { return true; }};
-    HubRemoval removal{HubRemoval::Context{photos, videos, labels, [] {}, [] {}}};
+    HubRemoval removal{HubRemoval::Context{photos, videos, labels}, *this};
     OperationChain chain{loop};
     std::vector<std::string> log;
-    HubIntakeReview review{loop, context()};
+    HubIntakeReview review{loop, context(), *this};
 
     ~Wired() {
         loop.run(review.shutdown());
@@ -96,31 +96,33 @@ struct Wired {
         context.chain = &chain;
         context.preferences = std::make_shared<InMemoryUploadPreferences>();
         context.words = uploadWording();
-        context.owner = [] { return std::shared_ptr<void>(); };
-        context.items = [this] {
-            HubItemLists lists{photos->current(), videos->current(), {}, {}};
-            for (const auto* state : {&lists.photo, &lists.video}) {
-                lists.session.insert(lists.session.end(), state->items.begin(), state->items.end());
-            }
-            return lists;
-        };
-        context.hidden = [] { return std::vector<UploadItem>{}; };
-        context.track = [](const UploadQueueState&, const UploadQueueState&) {};
-        context.offersAutoStart = [] { return false; };
-        context.beginSession = [this](const std::string& label, UploadSource source) {
-            log.push_back("session " + label);
-            batches.begin(label, source, photos->current(), videos->current());
-        };
-        context.marksGone = [] {};
-        context.events = [] { return std::optional<Channel<TransferEvent>>(); };
-        context.changed = [] {};
-        context.settled = [] {};
-        context.progressed = [] {};
-        context.reviewed = [this](HubIntakeReview::Flags flags) -> Async<void> {
-            log.push_back(std::string("reviewed") + (flags.start ? ", start" : ""));
-            co_return;
-        };
         return context;
+    }
+
+    std::shared_ptr<void> holder() override { return nullptr; }
+    HubItemLists items() override {
+        HubItemLists lists{photos->current(), videos->current(), {}, {}};
+        for (const auto* state : {&lists.photo, &lists.video}) {
+            lists.session.insert(lists.session.end(), state->items.begin(), state->items.end());
+        }
+        return lists;
+    }
+    std::vector<UploadItem> hiddenItems() const override { return {}; }
+    void trackStates(const UploadQueueState&, const UploadQueueState&) override {}
+    bool offersAutoStart() override { return false; }
+    void beginSession(const std::string& label, UploadSource source) override {
+        log.push_back("session " + label);
+        batches.begin(label, source, photos->current(), videos->current());
+    }
+    void forgetGoneMarks() override {}
+    std::optional<Channel<TransferEvent>> eventStream() override { return std::nullopt; }
+    void changed() override {}
+    void reviewsSettled() override {}
+    void reviewProgressed() override {}
+    bool startsAfterReview(HubIntakeReview::Flags) override { return false; }
+    Async<void> reviewed(HubIntakeReview::Flags flags) override {
+        log.push_back(std::string("reviewed") + (flags.start ? ", start" : ""));
+        co_return;
     }
 
     std::string file(const std::string& name) {

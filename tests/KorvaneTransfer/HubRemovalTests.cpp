@@ -50,7 +50,7 @@ TEST(HubRemoval, ForgettingDropsTheLabelsOfTheBatchesNoEntryStillHolds) {
     EXPECT_TRUE(HubRemoval::goneBatches({first}, {"b1", "b2"}).empty());
 }
 
-class HubRemovalTest : public ::testing::Test {
+class HubRemovalTest : public ::testing::Test, protected HubRemoval::Owner {
 protected:
     TestLoop loop;
     ManualClock clock{loop.settler()};
@@ -59,8 +59,10 @@ protected:
     std::shared_ptr<UploadLabelsStore> labels = std::make_shared<UploadLabelsStore>(
         std::nullopt, std::chrono::milliseconds(250), [](std::exception_ptr) {}, clock, loop);
     std::vector<std::string> log;
-    HubRemoval removal{HubRemoval::Context{photos, videos, labels, [this] { log.push_back("removed"); },
-                                           [this] { log.push_back("changed"); }}};
+    HubRemoval removal{HubRemoval::Context{photos, videos, labels}, *this};
+
+    void forgetGoneMarks() override { log.push_back("removed"); }
+    void changed() override { log.push_back("changed"); }
 
     template <class T> T run(Async<T> work) { return loop.run(std::move(work)); }
 };

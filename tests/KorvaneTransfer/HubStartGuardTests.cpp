@@ -19,12 +19,17 @@ struct Wired {
     OperationChain chain{loop};
     std::vector<std::string> log;
     bool blocked = false;
-    HubStartGuard guard{HubStartGuard::Context{photos, &conditions, &chain,
-                                               [this]() -> Async<void> {
-                                                   log.push_back("review again");
-                                                   co_return;
-                                               },
-                                               [this] { return blocked; }, uploadWording()}};
+    struct Owner : HubStartGuard::Owner {
+        explicit Owner(Wired& wired)
+            : wired(wired) {}
+        Async<void> reviewReadyAgain() override {
+            wired.log.push_back("review again");
+            co_return;
+        }
+        bool blocked() override { return wired.blocked; }
+        Wired& wired;
+    } owner{*this};
+    HubStartGuard guard{HubStartGuard::Context{photos, &conditions, &chain, uploadWording()}, owner};
 
     // A start that the photo half refuses `refusals` times before it goes.
     HubStartGuard::Operation start(std::string name, int refusals) {

@@ -30,20 +30,24 @@ struct Wired : HubStartSequence::Owner {
     HubReconnection::Session session() const {
         return HubReconnection::Session{photos->current(), videos->current(), {}, true, true};
     }
-    HubHalfStarts halfStarts{loop,
-                             HubHalfStarts::Context{photos,
-                                                    [this] {
-                                                        return std::vector<HubHalf>{
-                                                            {UploadMediaKind::photo, photos->current()},
-                                                            {UploadMediaKind::video, videos->current()}};
-                                                    },
-                                                    [] {},
-                                                    [this](std::exception_ptr failure) -> Async<void> {
-                                                        co_await sequence.handleFailure(std::move(failure));
-                                                    }}};
-    HubStartGuard guard{HubStartGuard::Context{photos, &conditions, &chain,
-                                               []() -> Async<void> { co_return; },
-                                               [this] { return blocked.has_value(); }, uploadWording()}};
+    // What the halves' starts and the guard ask, as the hub answers it.
+    struct PartsOwner : HubHalfStarts::Owner, HubStartGuard::Owner {
+        explicit PartsOwner(Wired& wired)
+            : wired(wired) {}
+        std::vector<HubHalf> halves() override {
+            return {{UploadMediaKind::photo, wired.photos->current()},
+                    {UploadMediaKind::video, wired.videos->current()}};
+        }
+        void changed() override {}
+        Async<void> halfFailed(std::exception_ptr failure) override {
+            co_await wired.sequence.handleFailure(std::move(failure));
+        }
+        Async<void> reviewReadyAgain() override { co_return; }
+        bool blocked() override { return wired.blocked.has_value(); }
+        Wired& wired;
+    } partsOwner{*this};
+    HubHalfStarts halfStarts{loop, HubHalfStarts::Context{photos}, partsOwner};
+    HubStartGuard guard{HubStartGuard::Context{photos, &conditions, &chain, uploadWording()}, partsOwner};
     HubStartSequence sequence{HubStartSequence::Context{photos, videos, &conditions, &interruption, &chain,
                                                         &halfStarts, &guard, uploadWording()},
                               *this};

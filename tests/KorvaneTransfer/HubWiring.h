@@ -20,7 +20,12 @@ namespace korvane::testing {
 
 // The hub's objects wired together as the hub wires them, on fake halves whose entries are all the
 // session's; the files on disk are the paths in `onDisk`. What they tell the owner goes to `log`.
-struct HubWiring : HubAfterChange::Owner, HubItemActions::Owner {
+struct HubWiring : HubAfterChange::Owner,
+                   HubItemActions::Owner,
+                   HubRemoval::Owner,
+                   HubHalfStarts::Owner,
+                   HubStartGuard::Owner,
+                   HubIntakeReview::Owner {
     TestLoop loop;
     ManualClock clock{loop.settler()};
     testing::TemporaryDirectory dir;
@@ -36,17 +41,12 @@ struct HubWiring : HubAfterChange::Owner, HubItemActions::Owner {
     HubConditions conditions;
     std::optional<UploadInterruption> interruption;
     HubItemFiles files{photos, videos, [this](const std::string& path) { return onDisk.count(path) > 0; }};
-    HubRemoval removal{HubRemoval::Context{photos, videos, labels, [] {}, [] {}}};
+    HubRemoval removal{HubRemoval::Context{photos, videos, labels}, *this};
     OperationChain chain{loop};
     std::shared_ptr<InMemoryUploadPreferences> preferences = std::make_shared<InMemoryUploadPreferences>();
     std::vector<std::string> log;
-    HubHalfStarts halfStarts{loop, HubHalfStarts::Context{photos, [this] { return halves(); }, [] {},
-                                                          [this](std::exception_ptr failure) -> Async<void> {
-                                                              co_await starts.handleFailure(failure);
-                                                          }}};
-    HubStartGuard guard{HubStartGuard::Context{photos, &conditions, &chain,
-                                               []() -> Async<void> { co_return; }, [] { return false; },
-                                               uploadWording()}};
+    HubHalfStarts halfStarts{loop, HubHalfStarts::Context{photos}, *this};
+    HubStartGuard guard{HubStartGuard::Context{photos, &conditions, &chain, uploadWording()}, *this};
     // What the sequence asks of its owner, as the wiring answers it.
     struct StartsOwner : HubStartSequence::Owner {
         explicit StartsOwner(HubWiring& wiring)
@@ -65,7 +65,7 @@ struct HubWiring : HubAfterChange::Owner, HubItemActions::Owner {
         HubWiring& wiring;
     } startsOwner{*this};
     HubStartSequence starts{startsContext(), startsOwner};
-    HubIntakeReview intake{loop, intakeContext()};
+    HubIntakeReview intake{loop, intakeContext(), *this};
     HubItemActions actions{loop, actionsContext(), *this};
     HubAfterChange afterChange{afterChangeContext(), *this};
 
@@ -110,26 +110,27 @@ struct HubWiring : HubAfterChange::Owner, HubItemActions::Owner {
         context.chain = &chain;
         context.preferences = preferences;
         context.words = uploadWording();
-        context.owner = [] { return std::shared_ptr<void>(); };
-        context.items = [this] { return sessionItems(); };
-        context.hidden = [] { return std::vector<UploadItem>{}; };
-        context.track = [](const UploadQueueState&, const UploadQueueState&) {};
-        context.offersAutoStart = [] { return false; };
-        context.beginSession = [this](const std::string& label, UploadSource source) {
-            log.push_back("session " + label);
-            batches.begin(label, source, photos->current(), videos->current());
-        };
-        context.marksGone = [] {};
-        context.events = [] { return std::optional<Channel<TransferEvent>>(); };
-        context.changed = [] {};
-        context.settled = [] {};
-        context.progressed = [] {};
-        context.reviewed = [this](HubIntakeReview::Flags flags) -> Async<void> {
-            log.push_back(std::string("reviewed") + (flags.start ? ", start" : ""));
-            co_return;
-        };
         return context;
     }
+    std::vector<UploadItem> hiddenItems() const override { return {}; }
+    void trackStates(const UploadQueueState&, const UploadQueueState&) override {}
+    bool offersAutoStart() override { return false; }
+    void beginSession(const std::string& label, UploadSource source) override {
+        log.push_back("session " + label);
+        batches.begin(label, source, photos->current(), videos->current());
+    }
+    void forgetGoneMarks() override {}
+    std::optional<Channel<TransferEvent>> eventStream() override { return std::nullopt; }
+    void reviewsSettled() override {}
+    void reviewProgressed() override {}
+    bool startsAfterReview(HubIntakeReview::Flags) override { return false; }
+    Async<void> reviewed(HubIntakeReview::Flags flags) override {
+        log.push_back(std::string("reviewed") + (flags.start ? ", start" : ""));
+        co_return;
+    }
+    Async<void> halfFailed(std::exception_ptr failure) override { co_await starts.handleFailure(failure); }
+    Async<void> reviewReadyAgain() override { co_return; }
+    bool blocked() override { return false; }
     HubItemActions::Context actionsContext() {
         return HubItemActions::Context{
             .photos = photos,

@@ -7,9 +7,10 @@
 
 namespace korvane {
 
-HubHalfStarts::HubHalfStarts(Executor& executor, Context context)
+HubHalfStarts::HubHalfStarts(Executor& executor, Context context, Owner& owner)
     : executor_(executor)
-    , context_(std::move(context)) {}
+    , context_(std::move(context))
+    , owner_(owner) {}
 
 std::exception_ptr HubHalfStarts::refusalAmong(const std::vector<std::exception_ptr>& failures) {
     for (const auto& failure : failures) {
@@ -23,7 +24,7 @@ std::exception_ptr HubHalfStarts::refusalAmong(const std::vector<std::exception_
 Async<void> HubHalfStarts::onBoth(MakeHalfOperation makeOperation) {
     std::optional<HalfOperation> photo;
     std::optional<HalfOperation> video;
-    for (const auto& half : context_.halves()) {
+    for (const auto& half : owner_.halves()) {
         if (half.queue == UploadMediaKind::photo && !photo) {
             photo = makeOperation(UploadMediaKind::photo, half.state());
             if (!photo) {
@@ -54,14 +55,14 @@ Async<void> HubHalfStarts::onBoth(MakeHalfOperation makeOperation) {
             failures.push_back(finished.error());
         }
     }
-    context_.changed();
+    owner_.changed();
     if (failures.empty()) {
         co_return;
     }
     if (auto refusal = refusalAmong(failures)) {
         std::rethrow_exception(refusal);
     }
-    co_await context_.failed(failures.front());
+    co_await owner_.halfFailed(failures.front());
 }
 
 Async<void> HubHalfStarts::startIfReady(HalfOperation operation) {

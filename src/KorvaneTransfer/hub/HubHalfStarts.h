@@ -28,14 +28,23 @@ public:
 
     struct Context {
         std::shared_ptr<TransferPhotoHalf> photos;
-        // The halves of the session, the photo half first.
-        std::function<std::vector<HubHalf>()> halves;
-        std::function<void()> changed;
-        // The owner's stop rules for a failure that is no refusal.
-        std::function<Async<void>(std::exception_ptr)> failed;
     };
 
-    HubHalfStarts(Executor& executor, Context context);
+    // What it asks of its owner.
+    class Owner {
+    public:
+        // The halves of the session, the photo half first.
+        virtual std::vector<HubHalf> halves() = 0;
+        // Asks for the merged state to be published.
+        virtual void changed() = 0;
+        // The owner's stop rules for a failure that is no refusal.
+        virtual Async<void> halfFailed(std::exception_ptr failure) = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    HubHalfStarts(Executor& executor, Context context, Owner& owner);
 
     Async<void> onBoth(MakeHalfOperation makeOperation);
     // Runs the photo half's operation; its failure becomes a `CheckRefusal` when the half refuses
@@ -49,6 +58,7 @@ public:
 private:
     Executor& executor_;
     Context context_;
+    Owner& owner_;
     TaskScope work_;
 };
 

@@ -35,9 +35,10 @@ std::vector<std::string> copiedInStretches(const std::vector<std::string>& paths
 
 } // namespace
 
-HubIntakeReview::HubIntakeReview(Executor& executor, Context context)
+HubIntakeReview::HubIntakeReview(Executor& executor, Context context, Owner& owner)
     : executor_(executor)
-    , context_(std::move(context)) {}
+    , context_(std::move(context))
+    , owner_(owner) {}
 
 bool HubIntakeReview::reportsNoDuplicateCheck(const UploadQueueState& photo) {
     return photo.duplicateCheckUnavailable;
@@ -71,7 +72,7 @@ Async<void> HubIntakeReview::shutdown() {
 Async<void> HubIntakeReview::add(std::vector<std::string> paths, EnqueueOptions options) {
     const auto derived = inputLabel(options.labelRoots ? *options.labelRoots : paths);
     waiting_ += 1;
-    context_.changed();
+    owner_.changed();
     auto started = std::make_shared<bool>(false);
     const auto reviewed =
         co_await attempt(context_.chain->run([this, started, paths, options, derived]() -> Async<void> {
@@ -83,7 +84,7 @@ Async<void> HubIntakeReview::add(std::vector<std::string> paths, EnqueueOptions 
     if (!*started) {
         waiting_ -= 1;
     }
-    context_.changed();
+    owner_.changed();
     reviewed.value();
 }
 
@@ -100,15 +101,15 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
     auto& batches = *context_.batches;
     {
         const auto mirror = context_.mirror->read();
-        context_.track(mirror.photo(), mirror.video());
+        owner_.trackStates(mirror.photo(), mirror.video());
         bool join = false;
         if (batches.session()) {
             join = flags.rejoin || batches.busy(mirror.photo(), mirror.video(), adding());
         }
         if (!join) {
-            const bool offer = context_.offersAutoStart();
+            const bool offer = owner_.offersAutoStart();
             const auto chosen = label ? *label : labelFor(paths, labelRoots, derived);
-            context_.beginSession(chosen.label, chosen.source);
+            owner_.beginSession(chosen.label, chosen.source);
             if (offer) {
                 co_await context_.preferences->update(
                     UploadPreferencesInput{std::nullopt, std::nullopt, true});
@@ -122,15 +123,15 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
         // An account change ended the session while the settings were saved: the add still
         // needs one to belong to.
         const auto chosen = label ? *label : labelFor(paths, labelRoots, derived);
-        context_.beginSession(chosen.label, chosen.source);
+        owner_.beginSession(chosen.label, chosen.source);
     }
     batches.session()->armed = true;
     reviewing_ += 1;
     scanning_ = UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt};
-    auto scan = std::make_shared<ScanProgress>(context_.events());
+    auto scan = std::make_shared<ScanProgress>(owner_.eventStream());
     scan_ = scan;
-    context_.changed();
-    context_.progressed();
+    owner_.changed();
+    owner_.reviewProgressed();
 
     auto inputs = co_await WorkerPool::shared().run([paths, scan] {
         return collectUploadInputs(paths,
@@ -153,7 +154,7 @@ Async<void> HubIntakeReview::review(std::vector<std::string> paths,
     // the service is asked about the files: over a link with delay that is a dozen round trips
     // less in front of the first photo sent. What the start did not take up is let go once the
     // add is in, however the review ended.
-    const bool ahead = !photoPaths.empty() && context_.startsAfterReview && context_.startsAfterReview(flags);
+    const bool ahead = !photoPaths.empty() && owner_.startsAfterReview(flags);
     if (ahead) {
         (void)co_await attempt(context_.photos->connectAhead());
     }
@@ -194,7 +195,7 @@ Async<std::exception_ptr> HubIntakeReview::reviewHalves(const std::vector<std::s
     if (!photoPaths.empty()) {
         photoTask = work_.spawn(
             executor_,
-            [owner = context_.owner(), photos = context_.photos, photoPaths = copiedInStretches(photoPaths),
+            [owner = owner_.holder(), photos = context_.photos, photoPaths = copiedInStretches(photoPaths),
              replacedPhotos = std::vector<std::string>(replacedPhotos),
              photoBatchId = std::move(photoBatchId)]() mutable -> Async<bool> {
                 // This copy goes to the half, which lets go of it once its scan has listed the
@@ -207,7 +208,7 @@ Async<std::exception_ptr> HubIntakeReview::reviewHalves(const std::vector<std::s
     if (!videoPaths.empty()) {
         videoTask =
             work_.spawn(executor_,
-                        [owner = context_.owner(), videos = context_.videos,
+                        [owner = owner_.holder(), videos = context_.videos,
                          paths = videoPaths]() -> Async<void> { co_await videos->prepare(paths, {}); });
     }
     bool noDuplicateCheck = false;
@@ -236,30 +237,30 @@ Async<std::exception_ptr> HubIntakeReview::reviewHalves(const std::vector<std::s
         }
         co_await markSentBefore(knownIds);
         if (!replacedPhotos.empty()) {
-            context_.marksGone();
+            owner_.forgetGoneMarks();
         }
     }
     // The halves' new batches join the session while the add still counts.
     {
         const auto mirror = context_.mirror->read();
-        context_.track(mirror.photo(), mirror.video());
+        owner_.trackStates(mirror.photo(), mirror.video());
     }
     reviewing_ -= 1;
     // The end of the review is what lets the user start the batch; held for the rest of the
     // emission interval, a start asked for as soon as the review ends would be refused.
     if (busy()) {
-        context_.changed();
+        owner_.changed();
     } else {
-        context_.settled();
+        owner_.reviewsSettled();
     }
-    context_.progressed();
-    co_await context_.reviewed(flags);
+    owner_.reviewProgressed();
+    co_await owner_.reviewed(flags);
     co_return videoFailure;
 }
 
 Async<void> HubIntakeReview::reviewAgain(bool start) {
     auto& conditions = *context_.conditions;
-    const auto candidates = toReviewAgain(context_.items().session);
+    const auto candidates = toReviewAgain(owner_.items().session);
     const auto local = co_await context_.files->localPaths(candidates);
     std::vector<std::string> paths;
     for (const auto& item : candidates) {
@@ -274,7 +275,7 @@ Async<void> HubIntakeReview::reviewAgain(bool start) {
     context_.mirror->change([](HubMirror::Value& value) { value.duplicateCheckUnavailable = false; });
     if (paths.empty()) {
         conditions.checkFailed.reset();
-        context_.changed();
+        owner_.changed();
         co_return;
     }
     co_await context_.removal->remove(candidates, {});
@@ -308,8 +309,8 @@ Async<std::vector<std::string>> HubIntakeReview::replaceEarlier(const std::vecto
     if (photos.empty() && videos.empty()) {
         co_return std::vector<std::string>{};
     }
-    const auto lists = context_.items();
-    const auto candidates = HubIntake::replaceable(lists.session, lists.others, context_.hidden());
+    const auto lists = owner_.items();
+    const auto candidates = HubIntake::replaceable(lists.session, lists.others, owner_.hiddenItems());
     if (candidates.empty()) {
         co_return std::vector<std::string>{};
     }
@@ -338,12 +339,12 @@ Async<void> HubIntakeReview::markSentBefore(const std::set<std::string>& knownId
             co_return;
         }
     }
-    const auto lists = context_.items();
+    const auto lists = owner_.items();
     const auto fresh = HubIntake::freshSkips(lists.session, knownIds);
     if (fresh.empty()) {
         co_return;
     }
-    const auto confirmed = HubIntake::confirmedPhotos(lists.others, context_.hidden());
+    const auto confirmed = HubIntake::confirmedPhotos(lists.others, owner_.hiddenItems());
     auto all = fresh;
     all.insert(all.end(), confirmed.begin(), confirmed.end());
     const auto local = co_await context_.files->localPaths(all);

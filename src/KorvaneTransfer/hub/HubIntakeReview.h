@@ -15,7 +15,6 @@
 #include "KorvaneTransfer/hub/UploadPreferencesSource.h"
 #include "KorvaneTransfer/model/UploadNote.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -54,32 +53,42 @@ public:
         Text::Locale locale = Text::Locale::named("en_US");
         // The hub's wording (`TransferHubOptions::words`), for a check that failed without words.
         UploadWording words;
-        // The owner, held by each half's review while it runs.
-        std::function<std::shared_ptr<void>()> owner;
-        std::function<HubItemLists()> items;
-        std::function<std::vector<UploadItem>()> hidden;
-        // Takes the halves' current batches into the session.
-        std::function<void(const UploadQueueState& photo, const UploadQueueState& video)> track;
-        // Whether the page offers the automatic start now.
-        std::function<bool()> offersAutoStart;
-        std::function<void(const std::string& label, UploadSource source)> beginSession;
-        // The owner drops its marks of entries no longer in either half.
-        std::function<void()> marksGone;
-        // The open event stream, for the scan's progress.
-        std::function<std::optional<Channel<TransferEvent>>()> events;
-        std::function<void()> changed;
-        // The last add under way has been reviewed: the change goes out at once.
-        std::function<void()> settled;
-        // The review's progress changed.
-        std::function<void()> progressed;
-        // Whether the batch will start by itself once the review ends, as far as is known before
-        // it: the add or the user asked for it and nothing that holds a start back stands.
-        std::function<bool(Flags)> startsAfterReview;
-        // The add is in: the owner's start rules after a change.
-        std::function<Async<void>(Flags)> reviewed;
     };
 
-    HubIntakeReview(Executor& executor, Context context);
+    // What it asks of its owner.
+    class Owner {
+    public:
+        // The owner, held by each half's review while it runs.
+        virtual std::shared_ptr<void> holder() = 0;
+        virtual HubItemLists items() = 0;
+        // The entries hidden while their removal runs.
+        virtual std::vector<UploadItem> hiddenItems() const = 0;
+        // Takes the halves' current batches into the session.
+        virtual void trackStates(const UploadQueueState& photo, const UploadQueueState& video) = 0;
+        // Whether the page offers the automatic start now.
+        virtual bool offersAutoStart() = 0;
+        virtual void beginSession(const std::string& label, UploadSource source) = 0;
+        // The owner drops its marks of entries no longer in either half.
+        virtual void forgetGoneMarks() = 0;
+        // The open event stream, for the scan's progress.
+        virtual std::optional<Channel<TransferEvent>> eventStream() = 0;
+        // Asks for the merged state to be published.
+        virtual void changed() = 0;
+        // The last add under way has been reviewed: the change goes out at once.
+        virtual void reviewsSettled() = 0;
+        // The review's progress changed.
+        virtual void reviewProgressed() = 0;
+        // Whether the batch will start by itself once the review ends, as far as is known before
+        // it: the add or the user asked for it and nothing that holds a start back stands.
+        virtual bool startsAfterReview(Flags flags) = 0;
+        // The add is in: the owner's start rules after a change.
+        virtual Async<void> reviewed(Flags flags) = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    HubIntakeReview(Executor& executor, Context context, Owner& owner);
 
     // An add, in its turn of the chain.
     Async<void> add(std::vector<std::string> paths, EnqueueOptions options);
@@ -126,6 +135,7 @@ private:
 
     Executor& executor_;
     Context context_;
+    Owner& owner_;
     TaskScope work_;
     int waiting_ = 0;
     int reviewing_ = 0;

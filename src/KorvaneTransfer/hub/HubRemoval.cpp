@@ -6,8 +6,9 @@
 
 namespace korvane {
 
-HubRemoval::HubRemoval(Context context)
-    : context_(std::move(context)) {}
+HubRemoval::HubRemoval(Context context, Owner& owner)
+    : context_(std::move(context))
+    , owner_(owner) {}
 
 Async<UploadRemoveCounts> HubRemoval::remove(std::vector<UploadItem> entries,
                                              std::function<Async<void>()> beforeChunk) {
@@ -20,7 +21,7 @@ Async<UploadRemoveCounts> HubRemoval::remove(std::vector<UploadItem> entries,
         hidden_.insert(entry.id);
         (HubItemFiles::isVideoId(entry.id) ? videoIds : photoIds).push_back(entry.id);
     }
-    context_.changed();
+    owner_.changed();
     UploadRemoveCounts total;
     if (!videoIds.empty()) {
         const auto counts = co_await context_.videos->removeMany(videoIds);
@@ -35,8 +36,8 @@ Async<UploadRemoveCounts> HubRemoval::remove(std::vector<UploadItem> entries,
     for (const auto& entry : entries) {
         hidden_.erase(entry.id);
     }
-    context_.removed();
-    context_.changed();
+    owner_.forgetGoneMarks();
+    owner_.changed();
     co_return total;
 }
 
@@ -54,7 +55,7 @@ Async<int> HubRemoval::forget(std::vector<EarlierUpload> earlier, std::function<
     if (!gone.empty()) {
         context_.labels->remove(gone);
     }
-    context_.changed();
+    owner_.changed();
     co_return counts.skipped;
 }
 

@@ -25,12 +25,21 @@ public:
         std::shared_ptr<TransferPhotoHalf> photos;
         std::shared_ptr<TransferVideoHalf> videos;
         std::shared_ptr<UploadLabelsStore> labels;
-        // After the halves answered a removal: the owner drops its marks of entries now gone.
-        std::function<void()> removed;
-        std::function<void()> changed;
     };
 
-    explicit HubRemoval(Context context);
+    // What it asks of its owner.
+    class Owner {
+    public:
+        // After the halves answered a removal: the owner drops its marks of entries now gone.
+        virtual void forgetGoneMarks() = 0;
+        // Asks for the merged state to be published.
+        virtual void changed() = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    HubRemoval(Context context, Owner& owner);
 
     const std::set<std::string>& hidden() const { return hidden_; }
     // Removes the entries from their halves, the photo half calling `beforeChunk` before each of
@@ -53,6 +62,7 @@ public:
 
 private:
     Context context_;
+    Owner& owner_;
     std::set<std::string> hidden_;
 };
 

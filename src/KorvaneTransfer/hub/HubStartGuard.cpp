@@ -8,8 +8,9 @@
 
 namespace korvane {
 
-HubStartGuard::HubStartGuard(Context context)
-    : context_(std::move(context)) {}
+HubStartGuard::HubStartGuard(Context context, Owner& owner)
+    : context_(std::move(context))
+    , owner_(owner) {}
 
 Async<void> HubStartGuard::run(Operation operation, Operation retry, bool inChain) {
     const auto failure = (co_await attempt(operation())).error();
@@ -29,8 +30,8 @@ Async<void> HubStartGuard::run(Operation operation, Operation retry, bool inChai
 Async<void> HubStartGuard::recheckThenRetry(Operation retry) {
     rechecking_ = true;
     const auto rechecked = co_await attempt([this]() -> Async<void> {
-        co_await context_.reReview();
-        if (co_await context_.photos->refusesStart() && !context_.blocked()) {
+        co_await owner_.reviewReadyAgain();
+        if (co_await context_.photos->refusesStart() && !owner_.blocked()) {
             co_await context_.photos->recheckBatch();
         }
     }());
@@ -38,7 +39,7 @@ Async<void> HubStartGuard::recheckThenRetry(Operation retry) {
         rechecking_ = false;
         rechecked.value();
     }
-    if (!context_.blocked() && !context_.conditions->pausedByUser) {
+    if (!owner_.blocked() && !context_.conditions->pausedByUser) {
         auto refuses = co_await attempt(context_.photos->refusesStart());
         if (!refuses.ok()) {
             rechecking_ = false;

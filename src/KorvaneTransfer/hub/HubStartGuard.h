@@ -24,15 +24,23 @@ public:
         std::shared_ptr<TransferPhotoHalf> photos;
         const HubConditions* conditions = nullptr;
         OperationChain* chain = nullptr;
-        // Reviews the session's ready files again.
-        Operation reReview;
-        // Whether the merged state shows a block.
-        std::function<bool()> blocked;
         // The hub's wording (`TransferHubOptions::words`), for the refusal of a start.
         UploadWording words;
     };
 
-    explicit HubStartGuard(Context context);
+    // What it asks of its owner.
+    class Owner {
+    public:
+        // Reviews the session's ready files again.
+        virtual Async<void> reviewReadyAgain() = 0;
+        // Whether the merged state shows a block.
+        virtual bool blocked() = 0;
+
+    protected:
+        ~Owner() = default;
+    };
+
+    HubStartGuard(Context context, Owner& owner);
 
     // Runs `operation`; after a refusal, rechecks (in the chain's turn, or in the caller's when
     // `inChain`) and runs `retry`.
@@ -43,6 +51,7 @@ private:
     Async<void> recheckThenRetry(Operation retry);
 
     Context context_;
+    Owner& owner_;
     bool rechecking_ = false;
 };
 

@@ -98,32 +98,15 @@ UploadHub::UploadHub(std::shared_ptr<TransferPhotoHalf> photos, std::shared_ptr<
                                    .account = options_.account,
                                    .now = options_.now,
                                    .locale = options_.locale})
-    , removal_(HubRemoval::Context{
-          .photos = photos_,
-          .videos = videos_,
-          .labels = options_.labels,
-          .removed = [this] { forgetGoneMarks(); },
-          .changed = [this] { scheduleEmit(); },
-      })
+    , removal_(HubRemoval::Context{.photos = photos_, .videos = videos_, .labels = options_.labels}, *this)
     , reconnection_(executor(), reconnectionContext(), *this)
-    , halfStarts_(executor(), HubHalfStarts::Context{
-                                  .photos = photos_,
-                                  .halves = [this] { return halves(); },
-                                  .changed = [this] { scheduleEmit(); },
-                                  .failed = [this](std::exception_ptr failure) -> Async<void> {
-                                      co_await starts_.handleFailure(std::move(failure));
-                                  },
-                              })
-    , startGuard_(HubStartGuard::Context{
-          .photos = photos_,
-          .conditions = &conditions_,
-          .chain = &chain_,
-          .reReview = [this]() -> Async<void> { co_await intakeReview_.reviewAgain(false); },
-          .blocked = [this] { return mergedState().blocked.has_value(); },
-          .words = options_.words,
-      })
+    , halfStarts_(executor(), HubHalfStarts::Context{.photos = photos_}, *this)
+    , startGuard_(
+          HubStartGuard::Context{
+              .photos = photos_, .conditions = &conditions_, .chain = &chain_, .words = options_.words},
+          *this)
     , starts_(startSequenceContext(), *this)
-    , intakeReview_(executor(), intakeReviewContext())
+    , intakeReview_(executor(), intakeReviewContext(), *this)
     , actions_(executor(), itemActionsContext(), *this)
     , afterChange_(afterChangeContext(), *this) {
     ConnectionWatch::Hooks hooks;
@@ -587,6 +570,14 @@ HubStartSequence::Context UploadHub::startSequenceContext() {
     };
 }
 
+Async<void> UploadHub::halfFailed(std::exception_ptr failure) {
+    co_await starts_.handleFailure(std::move(failure));
+}
+
+Async<void> UploadHub::reviewReadyAgain() {
+    co_await intakeReview_.reviewAgain(false);
+}
+
 void UploadHub::prepareConnection(bool automatic) {
     connection_->prepareForStart(automatic);
 }
@@ -647,46 +638,33 @@ Async<void> UploadHub::enqueue(std::vector<std::string> paths, EnqueueOptions op
 }
 
 HubIntakeReview::Context UploadHub::intakeReviewContext() {
-    HubIntakeReview::Context context;
-    context.photos = photos_;
-    context.videos = videos_;
-    context.mirror = mirror_;
-    context.batches = &batches_;
-    context.conditions = &conditions_;
-    context.files = &files_;
-    context.removal = &removal_;
-    context.chain = &chain_;
-    context.preferences = options_.preferences;
-    context.platform = options_.platform;
-    context.locale = options_.locale;
-    context.words = options_.words;
-    context.owner = [link = link_]() -> std::shared_ptr<void> { return link->get(); };
-    context.items = [this] { return items(); };
-    context.hidden = [this] { return hiddenItems(); };
-    context.track = [this](const UploadQueueState& photo, const UploadQueueState& video) {
-        trackStates(photo, video);
+    return HubIntakeReview::Context{
+        .photos = photos_,
+        .videos = videos_,
+        .mirror = mirror_,
+        .batches = &batches_,
+        .conditions = &conditions_,
+        .files = &files_,
+        .removal = &removal_,
+        .chain = &chain_,
+        .preferences = options_.preferences,
+        .platform = options_.platform,
+        .locale = options_.locale,
+        .words = options_.words,
     };
-    context.offersAutoStart = [this] { return offersAutoStart(); };
-    context.beginSession = [this](const std::string& label, UploadSource source) {
-        beginSession(label, source);
-    };
-    context.marksGone = [this] { forgetGoneMarks(); };
-    context.events = [this] { return streams_.events(); };
-    context.changed = [this] { scheduleEmit(); };
-    context.settled = [this] { emitNow(); };
-    context.progressed = [this] { yieldEvent(); };
-    context.startsAfterReview = [this](HubIntakeReview::Flags flags) {
-        // What the automatic start after the review checks, as far as it stands before it; the
-        // rest (the review's own block, files that need the user) lets the connection go after.
-        // A photo half under way has its connection already.
-        return (flags.start || options_.preferences->get().autoStart) && !conditions_.pausedByUser &&
-               !conditions_.stopped && !conditions_.checkFailed && !conditions_.storageBlock &&
-               !mirror_->read().photo().active;
-    };
-    context.reviewed = [this](HubIntakeReview::Flags flags) -> Async<void> {
-        co_await afterChange_.follow(flags.start);
-    };
-    return context;
+}
+
+bool UploadHub::startsAfterReview(HubIntakeReview::Flags flags) {
+    // What the automatic start after the review checks, as far as it stands before it; the rest
+    // (the review's own block, files that need the user) lets the connection go after. A photo
+    // half under way has its connection already.
+    return (flags.start || options_.preferences->get().autoStart) && !conditions_.pausedByUser &&
+           !conditions_.stopped && !conditions_.checkFailed && !conditions_.storageBlock &&
+           !mirror_->read().photo().active;
+}
+
+Async<void> UploadHub::reviewed(HubIntakeReview::Flags flags) {
+    co_await afterChange_.follow(flags.start);
 }
 
 Async<std::optional<std::string>> UploadHub::localPath(std::string id) {

@@ -58,7 +58,11 @@ class UploadHub final : public Actor,
                         private HubAfterChange::Owner,
                         private HubItemActions::Owner,
                         private HubStartSequence::Owner,
-                        private HubReconnection::Owner {
+                        private HubReconnection::Owner,
+                        private HubRemoval::Owner,
+                        private HubHalfStarts::Owner,
+                        private HubStartGuard::Owner,
+                        private HubIntakeReview::Owner {
 public:
     static std::shared_ptr<UploadHub> make(std::shared_ptr<TransferPhotoHalf> photos,
                                            std::shared_ptr<TransferVideoHalf> videos,
@@ -134,8 +138,9 @@ private:
     MergedTransfers mergeHalves(const HubMirror::Value& mirror) const;
     UploadQueueState mergedState() override;
     std::optional<UploadReviewProgress> currentReviewProgress();
+    std::optional<Channel<TransferEvent>> eventStream() override { return streams_.events(); }
     std::optional<UploadStorage> currentStorage();
-    bool offersAutoStart();
+    bool offersAutoStart() override;
     void refreshBlock() override;
     // Keeps the storage block `merged` projects, answering whether it changed.
     bool keepProjectedBlock(const UploadQueueState& merged) override;
@@ -145,9 +150,11 @@ private:
     void notify(UploadNotificationEvent event, std::optional<UploadQueueState> state = {}) override;
     void markChanged();
     void yieldEvent();
+    void reviewProgressed() override { yieldEvent(); }
     void scheduleEmit();
     // An emission now, whatever the interval since the last one.
     void emitNow();
+    void reviewsSettled() override { emitNow(); }
     void emitTimerFired();
     void emitState();
     void emitFinal(const UploadQueueState& state, const HubAnnouncements::Due& due);
@@ -157,6 +164,9 @@ private:
     bool inSession(const UploadQueueState& state) const override { return batches_.holds(state); }
     void prepareConnection(bool automatic) override;
     void stopPolling() override;
+    Async<void> halfFailed(std::exception_ptr failure) override;
+    Async<void> reviewReadyAgain() override;
+    bool blocked() override { return mergedState().blocked.has_value(); }
     Async<void> recheck();
 
     // Connectivity.
@@ -170,6 +180,8 @@ private:
 
     // Adding files.
     HubIntakeReview::Context intakeReviewContext();
+    bool startsAfterReview(HubIntakeReview::Flags flags) override;
+    Async<void> reviewed(HubIntakeReview::Flags flags) override;
 
     // Item commands.
     HubItemActions::Context itemActionsContext();
@@ -178,12 +190,12 @@ private:
     void changed() override { scheduleEmit(); }
     Async<int> forget(std::vector<EarlierUpload> earlier);
     // Drops the marks of entries no longer in either half and joins the halves' batches.
-    void forgetGoneMarks();
+    void forgetGoneMarks() override;
     void pruneHistory();
 
     // Batches, labels, earlier uploads.
-    void trackStates(const UploadQueueState& photo, const UploadQueueState& video);
-    void beginSession(const std::string& label, UploadSource source);
+    void trackStates(const UploadQueueState& photo, const UploadQueueState& video) override;
+    void beginSession(const std::string& label, UploadSource source) override;
     // Lets the end of the session's batch be announced again.
     void armSession() override;
     void resetTracking();
@@ -191,7 +203,7 @@ private:
     void clearConditions();
     ItemLists items() override;
     std::vector<HubHalf> halves() override;
-    std::vector<UploadItem> hiddenItems() const;
+    std::vector<UploadItem> hiddenItems() const override;
     std::vector<EarlierUpload> earlierUploadGroups();
 
     const std::shared_ptr<TransferPhotoHalf> photos_;

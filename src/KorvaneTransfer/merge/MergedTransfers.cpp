@@ -107,6 +107,153 @@ struct Gathered {
     }
 };
 
+using MadeItem = MergedTransfers::Items::Made;
+
+// Makes the merged item of `source` in `entry`, which holds what the merge before made at its
+// place: an item that stayed is not made again.
+void remergeItem(MadeItem& entry, const std::shared_ptr<const UploadItem>& source,
+                 const MergedTransfers::Inputs& inputs, bool runKnown) {
+    if (inputs.hidden.contains(source->id)) {
+        entry = {};
+        return;
+    }
+    const bool missing = source->missing || inputs.missing.contains(source->id);
+    const bool sentBefore = inputs.sentBefore.contains(source->id);
+    const bool current = runKnown && inputs.runBatchIds.contains(source->batchId);
+    // A half that made an item again equal to the one before (the video half makes its items anew
+    // for every state) keeps the merged item too, so that no second copy of each stays alive
+    // beside the first while the states before are read.
+    if (entry.item && entry.missing == missing && entry.sentBefore == sentBefore &&
+        entry.current == current && (entry.source == source || *entry.source == *source)) {
+        if (entry.source != source) {
+            entry.source = source;
+        }
+        return;
+    }
+    // An item that already reads as the merge would make it (the photo half's items of a
+    // session's first photo batch, which carries the session's id) is the half's very object: a
+    // copy of each was a third of what a reviewed folder of 100,000 photos held. A change in the
+    // half is a new object there, and so merged again here.
+    if (source->thumbnailed && source->missing == missing && !sentBefore &&
+        (!current || source->batchId == *inputs.runId)) {
+        entry = MadeItem{source, source, missing, sentBefore, current};
+        return;
+    }
+    auto item = std::make_shared<UploadItem>(*source);
+    item->thumbnailed = true;
+    item->missing = missing;
+    if (sentBefore) {
+        item->error = inputs.sentBeforeError;
+        // No rule matches the text.
+        item->cause = UploadFailureCause::other;
+        item->skipReason = UploadSkipReason::duplicate;
+    }
+    if (current) {
+        item->batchId = *inputs.runId;
+    }
+    entry = MadeItem{source, std::move(item), missing, sentBefore, current};
+}
+
+// Merges one half's items in `kept`, place by place, gathering those of the current add and
+// keeping the others in `earlier`.
+void mergeHalfItems(const UploadItems& items, std::vector<MadeItem>& kept,
+                    const MergedTransfers::Inputs& inputs, bool runKnown, Gathered& gathered,
+                    UploadItems& earlier) {
+    kept.resize(items.size());
+    // A large batch's items are merged in stretches side by side: one after another, the merge at
+    // the end of a review of 100,000 photos held the window for a tenth of a second, and each
+    // later one for a fifth of that.
+    const std::size_t parts = stretchCount(items.size(), itemsPerThread, mostMergeThreads);
+    std::vector<Gathered> stretches(parts);
+    onStretches(items.size(), parts, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
+        for (std::size_t at = begin; at < end; ++at) {
+            remergeItem(kept[at], items.shared(at), inputs, runKnown);
+            if (kept[at].item && kept[at].current) {
+                stretches[stretch].add(kept[at].item);
+            }
+        }
+    });
+    for (auto& stretch : stretches) {
+        gathered.add(std::move(stretch));
+    }
+    for (const MadeItem& facts : kept) {
+        if (facts.item && !facts.current) {
+            earlier.pushShared(facts.item);
+        }
+    }
+}
+
+// The current add's items in the order they were added, with their counts and sizes.
+UploadQueueState gatheredState(Gathered&& gathered) {
+    // Stable, by the ISO-8601 text of `addedAt`; a half lists its items in the order they were
+    // added, so they mostly come sorted already.
+    auto& current = gathered.current;
+    if (!gathered.sorted) {
+        std::stable_sort(current.begin(), current.end(),
+                         [](const std::shared_ptr<const UploadItem>& a,
+                            const std::shared_ptr<const UploadItem>& b) { return a->addedAt < b->addedAt; });
+    }
+    UploadQueueState items;
+    items.items.reserve(current.size());
+    for (auto& item : current) {
+        items.items.pushShared(std::move(item));
+    }
+    for (const auto& [status, name] : RawValues<UploadItemStatus>::cases) {
+        if (const int count = gathered.counts[std::size_t(status)]; count > 0) {
+            items.counts.setCount(status, count);
+        }
+    }
+    items.photo = gathered.photo;
+    items.video = gathered.video;
+    items.totalBytes = gathered.totalBytes;
+    items.transferredBytes = gathered.transferredBytes;
+    items.completedBytes = gathered.completedBytes;
+    return items;
+}
+
+// The facts of the halves whose current batch is the run's, joined into `state`: their messages,
+// the earliest phase shown, the rate, the time left and whether the add is held up.
+void joinRunningHalves(UploadQueueState& state, const UploadQueueState& photo, const UploadQueueState& video,
+                       const MergedTransfers::Inputs& inputs) {
+    std::vector<const UploadQueueState*> running;
+    if (inputs.runId) {
+        for (const UploadQueueState* half : {&photo, &video}) {
+            if (half->currentBatchId && inputs.runBatchIds.contains(*half->currentBatchId)) {
+                running.push_back(half);
+            }
+        }
+    }
+
+    std::string message;
+    bool stalled = false;
+    for (const UploadQueueState* half : running) {
+        stalled = stalled || half->sendingStalled;
+        state.bytesPerSecond += half->bytesPerSecond;
+        if (half->message && !half->message->empty()) {
+            if (!message.empty()) {
+                message += ' ';
+            }
+            message += *half->message;
+        }
+        const UploadPhase shown = half->displayPhase();
+        if (phaseRank(shown) < phaseRank(state.phase)) {
+            state.phase = shown;
+        }
+        state.active = state.active || keepsActive(*half);
+        state.paused = state.paused || half->paused;
+        state.reviewing = state.reviewing || half->reviewing;
+    }
+    if (!message.empty()) {
+        state.message = message;
+    }
+    if (!state.items.empty()) {
+        state.currentBatchId = inputs.runId;
+    }
+    state.etaSeconds = estimateSecondsLeft(state.totalBytes, state.transferredBytes, state.bytesPerSecond);
+    // A half whose files stopped moving holds the add up unless the other one is still sending.
+    state.sendingStalled = stalled && !(state.bytesPerSecond > 0);
+}
+
 } // namespace
 
 UploadItems MergedTransfers::sortedByAddedAt(UploadItems items) {
@@ -156,103 +303,11 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
         Items::Part part;
         Gathered gathered;
         for (std::size_t h = 0; h < 2; ++h) {
-            const UploadItems& items = halves[h]->items;
-            // The merge before is kept place by place and changed where its item did: an item that
-            // stayed is not made again.
-            auto& kept = made.made_[h];
-            kept.resize(items.size());
-            const auto mergeAt = [&](std::size_t at) {
-                const auto& source = items.shared(at);
-                Items::Made& entry = kept[at];
-                if (inputs.hidden.contains(source->id)) {
-                    entry = {};
-                    return;
-                }
-                const bool missing = source->missing || inputs.missing.contains(source->id);
-                const bool sentBefore = inputs.sentBefore.contains(source->id);
-                const bool current = runKnown && inputs.runBatchIds.contains(source->batchId);
-                // A half that made an item again equal to the one before (the video half makes its
-                // items anew for every state) keeps the merged item too, so that no second copy of
-                // each stays alive beside the first while the states before are read.
-                if (entry.item && entry.missing == missing && entry.sentBefore == sentBefore &&
-                    entry.current == current && (entry.source == source || *entry.source == *source)) {
-                    if (entry.source != source) {
-                        entry.source = source;
-                    }
-                    return;
-                }
-                // An item that already reads as the merge would make it (the photo half's items of
-                // a session's first photo batch, which carries the session's id) is the half's very
-                // object: a copy of each was a third of what a reviewed folder of 100,000 photos
-                // held. A change in the half is a new object there, and so merged again here.
-                if (source->thumbnailed && source->missing == missing && !sentBefore &&
-                    (!current || source->batchId == *inputs.runId)) {
-                    entry = Items::Made{source, source, missing, sentBefore, current};
-                    return;
-                }
-                auto item = std::make_shared<UploadItem>(*source);
-                item->thumbnailed = true;
-                item->missing = missing;
-                if (sentBefore) {
-                    item->error = inputs.sentBeforeError;
-                    // No rule matches the text.
-                    item->cause = UploadFailureCause::other;
-                    item->skipReason = UploadSkipReason::duplicate;
-                }
-                if (current) {
-                    item->batchId = *inputs.runId;
-                }
-                entry = Items::Made{source, std::move(item), missing, sentBefore, current};
-            };
-            // A large batch's items are merged in stretches side by side: one after another, the
-            // merge at the end of a review of 100,000 photos held the window for a tenth of a
-            // second, and each later one for a fifth of that.
-            const std::size_t parts = stretchCount(items.size(), itemsPerThread, mostMergeThreads);
-            std::vector<Gathered> stretches(parts);
-            onStretches(items.size(), parts, [&](std::size_t stretch, std::size_t begin, std::size_t end) {
-                for (std::size_t at = begin; at < end; ++at) {
-                    mergeAt(at);
-                    if (kept[at].item && kept[at].current) {
-                        stretches[stretch].add(kept[at].item);
-                    }
-                }
-            });
-            for (auto& stretch : stretches) {
-                gathered.add(std::move(stretch));
-            }
-            for (const Items::Made& facts : kept) {
-                if (facts.item && !facts.current) {
-                    part.earlier.pushShared(facts.item);
-                }
-            }
-            part.halves[h] = items;
+            mergeHalfItems(halves[h]->items, made.made_[h], inputs, runKnown, gathered, part.earlier);
+            part.halves[h] = halves[h]->items;
         }
-        // Stable, by the ISO-8601 text of `addedAt`; a half lists its items in the order they were
-        // added, so they mostly come sorted already.
-        auto& current = gathered.current;
-        if (!gathered.sorted) {
-            std::stable_sort(
-                current.begin(), current.end(),
-                [](const std::shared_ptr<const UploadItem>& a, const std::shared_ptr<const UploadItem>& b) {
-                    return a->addedAt < b->addedAt;
-                });
-        }
-        UploadQueueState& items = part.state;
-        items.items.reserve(current.size());
-        for (auto& item : current) {
-            items.items.pushShared(std::move(item));
-        }
+        part.state = gatheredState(std::move(gathered));
         part.earlier = sortedByAddedAt(std::move(part.earlier));
-        for (const auto& [status, name] : RawValues<UploadItemStatus>::cases) {
-            if (const int count = gathered.counts[std::size_t(status)]; count > 0) {
-                items.counts.setCount(status, count);
-            }
-        }
-        items.photo = gathered.photo;
-        items.video = gathered.video;
-        items.totalBytes = gathered.totalBytes;
-        items.transferredBytes = gathered.transferredBytes;
-        items.completedBytes = gathered.completedBytes;
         part.inputs = inputs;
         made.part_ = std::move(part);
     }
@@ -260,44 +315,7 @@ MergedTransfers MergedTransfers::merge(const UploadQueueState& photo, const Uplo
     // The items' part as made; the halves' own facts below.
     MergedTransfers result{made.part_->state, made.part_->earlier};
     UploadQueueState& state = result.state;
-
-    std::vector<const UploadQueueState*> running;
-    if (inputs.runId) {
-        for (const UploadQueueState* half : {&photo, &video}) {
-            if (half->currentBatchId && inputs.runBatchIds.contains(*half->currentBatchId)) {
-                running.push_back(half);
-            }
-        }
-    }
-
-    std::string message;
-    bool stalled = false;
-    for (const UploadQueueState* half : running) {
-        stalled = stalled || half->sendingStalled;
-        state.bytesPerSecond += half->bytesPerSecond;
-        if (half->message && !half->message->empty()) {
-            if (!message.empty()) {
-                message += ' ';
-            }
-            message += *half->message;
-        }
-        const UploadPhase shown = half->displayPhase();
-        if (phaseRank(shown) < phaseRank(state.phase)) {
-            state.phase = shown;
-        }
-        state.active = state.active || keepsActive(*half);
-        state.paused = state.paused || half->paused;
-        state.reviewing = state.reviewing || half->reviewing;
-    }
-    if (!message.empty()) {
-        state.message = message;
-    }
-    if (!state.items.empty()) {
-        state.currentBatchId = inputs.runId;
-    }
-    state.etaSeconds = estimateSecondsLeft(state.totalBytes, state.transferredBytes, state.bytesPerSecond);
-    // A half whose files stopped moving holds the add up unless the other one is still sending.
-    state.sendingStalled = stalled && !(state.bytesPerSecond > 0);
+    joinRunningHalves(state, photo, video, inputs);
 
     // The hub sets the batch's own facts; the merge gives the neutral ones.
     state.preferences.concurrency = 8;

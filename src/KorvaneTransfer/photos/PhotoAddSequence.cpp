@@ -25,7 +25,6 @@ std::function<std::string()> PhotoAddSequence::now() const {
 Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, std::set<std::string> replacing,
                                               std::optional<std::string> newBatchId) {
     const auto account = co_await batch_.signedInAccount();
-    auto& message = owner_.message();
     // Between its steps the review asks for saves, and each would write the whole queue on the
     // strand the review goes on from: a folder of 100,000 photos waited a third of a second for
     // one in the middle of its review. The queue is saved once it is reviewed. While a batch
@@ -34,31 +33,10 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     if (parts_.run.phase() != UploadPhase::running && parts_.run.phase() != UploadPhase::pausing) {
         heldSaves = owner_.holdSaves();
     }
-    // The entries this add replaces wait aside until the review has said whether their files go
-    // again; one being sent is not replaced.
-    const std::set<std::string> setAside =
-        PhotoReplacement::setAside(parts_.tasks, replacing, account.id, isRunning());
-    if (!batch_.hasOpenTasks(account.id, setAside)) {
-        batch_.beginBatch(newBatchId);
-        parts_.run.setPhase(UploadPhase::idle);
-        parts_.run.setPaused(false);
-    }
-    reviewing_ = true;
-    message.reset();
-    blocked_ = false;
-    owner_.publishSnapshot();
-    owner_.scheduleSave();
-    parts_.reporter->report(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
-
-    const std::string batchId = *batch_.batchId();
-    auto counter = std::make_shared<ScanCounter>();
-    auto tick = scanTick(counter, parts_.reporter);
+    const std::set<std::string> setAside = beginReview(account.id, replacing, newBatchId);
     const std::size_t inputCount = paths.size();
-    auto added = co_await scanAddedPaths(std::move(paths), batchId, account.id, parts_.scanConcurrency, tick,
-                                         parts_.dependencies.words);
+    auto added = co_await scanPaths(std::move(paths), account.id, setAside);
 
-    PhotoDuplicates::skipQueuedPaths(added, parts_.tasks.tasks(), account.id, setAside, batch_.now(),
-                                     parts_.dependencies.words);
     // The ledger is asked about the scan's tasks before they are queued, and the files it does not
     // know are read while the tasks are queued: a large folder's reads took as long as the
     // queueing, which they waited for.
@@ -81,6 +59,62 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     // forgot them.
     PhotoReplacement::skipSent(added, parts_.tasks, setAside, ledgerCaptured, batch_.now(),
                                parts_.dependencies.words);
+    const auto addedIds = co_await queueDated(std::move(added), ledgerCaptured);
+    if (scope) {
+        auto records = co_await ledger->ledgerMatch(addedIds);
+        alreadyUploaded += int(records.size());
+        parts_.ledgerWriter.flushLedger(std::move(records));
+    }
+    if (batch_.hasBatch()) {
+        PhotoDuplicates::skipSameCapture(
+            parts_.tasks.items(), [this](const StoredUploadTask& task) { return batch_.inBatch(task); },
+            setAside, batch_.now(), parts_.dependencies.words);
+    }
+
+    owner_.reviewedLocally();
+    if (parts_.dependencies.preflight) {
+        co_await askService(account, setAside, addedIds, scope);
+    }
+    co_return co_await finishReview(setAside, addedIds, inputCount, alreadyUploaded);
+}
+
+std::set<std::string> PhotoAddSequence::beginReview(const std::string& accountId,
+                                                    const std::set<std::string>& replacing,
+                                                    const std::optional<std::string>& newBatchId) {
+    // The entries this add replaces wait aside until the review has said whether their files go
+    // again; one being sent is not replaced.
+    std::set<std::string> setAside =
+        PhotoReplacement::setAside(parts_.tasks, replacing, accountId, isRunning());
+    if (!batch_.hasOpenTasks(accountId, setAside)) {
+        batch_.beginBatch(newBatchId);
+        parts_.run.setPhase(UploadPhase::idle);
+        parts_.run.setPaused(false);
+    }
+    reviewing_ = true;
+    owner_.message().reset();
+    blocked_ = false;
+    owner_.publishSnapshot();
+    owner_.scheduleSave();
+    parts_.reporter->report(UploadReviewProgress{UploadReviewStage::scanning, 0, std::nullopt, std::nullopt});
+    return setAside;
+}
+
+Async<std::vector<StoredUploadTask>> PhotoAddSequence::scanPaths(std::vector<std::string> paths,
+                                                                 const std::string& accountId,
+                                                                 const std::set<std::string>& setAside) {
+    const std::string batchId = *batch_.batchId();
+    auto counter = std::make_shared<ScanCounter>();
+    auto tick = scanTick(counter, parts_.reporter);
+    auto added = co_await scanAddedPaths(std::move(paths), batchId, accountId, parts_.scanConcurrency, tick,
+                                         parts_.dependencies.words);
+    PhotoDuplicates::skipQueuedPaths(added, parts_.tasks.tasks(), accountId, setAside, batch_.now(),
+                                     parts_.dependencies.words);
+    co_return added;
+}
+
+Async<std::vector<std::string>>
+PhotoAddSequence::queueDated(std::vector<StoredUploadTask> added,
+                             const std::set<std::string, std::less<>>& ledgerCaptured) {
     const auto metadataProgress = [reporter = parts_.reporter](int completed, int all) {
         reporter->report(UploadReviewProgress{UploadReviewStage::metadata, completed, all, std::nullopt});
     };
@@ -111,54 +145,51 @@ Async<UploadQueueState> PhotoAddSequence::run(std::vector<std::string> paths, st
     if (captureNote) {
         owner_.noteMessage(*captureNote);
     }
+    co_return addedIds;
+}
+
+Async<void> PhotoAddSequence::askService(const UploadAccount& account, const std::set<std::string>& setAside,
+                                         const std::vector<std::string>& addedIds,
+                                         const std::optional<std::string>& scope) {
+    std::exception_ptr failure;
+    PreflightOutcome outcome;
+    auto outcomeResult =
+        co_await attempt(applyPreflight(account, PhotoPreflight::question(batch_.accountTasks()), setAside));
+    failure = outcomeResult.error();
+    if (outcomeResult.ok()) {
+        outcome = std::move(outcomeResult).value();
+    }
+    if (failure) {
+        // The files stay queued behind the failed check: the entries they replace go.
+        dropReplaced(setAside, addedIds);
+        owner_.keepFailure(failure,
+                           parts_.dependencies.words(UploadNote{.kind = UploadNoteKind::unableToPrepare}));
+        blocked_ = true;
+        blockedCause_ = classifyFailure(failure);
+        reviewing_ = false;
+        owner_.publishSnapshot();
+        owner_.scheduleSave();
+        parts_.reporter->report(std::nullopt);
+        std::rethrow_exception(failure);
+    }
+    if (outcome.note) {
+        blocked_ = true;
+        blockedCause_ = UploadFailureCause::storage;
+        owner_.message() = outcome.note;
+    }
     if (scope) {
-        auto records = co_await ledger->ledgerMatch(addedIds);
-        alreadyUploaded += int(records.size());
+        std::vector<UploadLedgerChange> records;
+        for (const auto& held : outcome.held) {
+            records.push_back(UploadLedgerChange::record(PhotoLedgerLookup::recordOf(
+                held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
+        }
         parts_.ledgerWriter.flushLedger(std::move(records));
     }
-    if (batch_.hasBatch()) {
-        PhotoDuplicates::skipSameCapture(
-            parts_.tasks.items(), [this](const StoredUploadTask& task) { return batch_.inBatch(task); },
-            setAside, batch_.now(), parts_.dependencies.words);
-    }
+}
 
-    owner_.reviewedLocally();
-    if (parts_.dependencies.preflight) {
-        std::exception_ptr failure;
-        PreflightOutcome outcome;
-        auto outcomeResult = co_await attempt(
-            applyPreflight(account, PhotoPreflight::question(batch_.accountTasks()), setAside));
-        failure = outcomeResult.error();
-        if (outcomeResult.ok()) {
-            outcome = std::move(outcomeResult).value();
-        }
-        if (failure) {
-            // The files stay queued behind the failed check: the entries they replace go.
-            dropReplaced(setAside, addedIds);
-            owner_.keepFailure(
-                failure, parts_.dependencies.words(UploadNote{.kind = UploadNoteKind::unableToPrepare}));
-            blocked_ = true;
-            blockedCause_ = classifyFailure(failure);
-            reviewing_ = false;
-            owner_.publishSnapshot();
-            owner_.scheduleSave();
-            parts_.reporter->report(std::nullopt);
-            std::rethrow_exception(failure);
-        }
-        if (outcome.note) {
-            blocked_ = true;
-            blockedCause_ = UploadFailureCause::storage;
-            message = outcome.note;
-        }
-        if (scope) {
-            std::vector<UploadLedgerChange> records;
-            for (const auto& held : outcome.held) {
-                records.push_back(UploadLedgerChange::record(PhotoLedgerLookup::recordOf(
-                    held, *scope, UploadAcknowledgement::server, UploadLedgerSource::remote)));
-            }
-            parts_.ledgerWriter.flushLedger(std::move(records));
-        }
-    }
+Async<UploadQueueState> PhotoAddSequence::finishReview(const std::set<std::string>& setAside,
+                                                       const std::vector<std::string>& addedIds,
+                                                       std::size_t inputCount, int alreadyUploaded) {
     dropReplaced(setAside, addedIds);
     if (auto write = parts_.ledgerWriter.writeLedgerNow()) {
         co_await *write;

@@ -123,6 +123,21 @@ private:
         std::optional<std::string> note;
         std::vector<StoredUploadTask> held;
     };
+    // The add's phases: the batch it joins or begins, and the entries it sets aside (answered);
+    // the scan of its paths; its tasks queued while the capture times of those the ledger did not
+    // date are read (answers their ids); the service's preflight; the reviewed state.
+    std::set<std::string> beginReview(const std::string& accountId, const std::set<std::string>& replacing,
+                                      const std::optional<std::string>& newBatchId);
+    Async<std::vector<StoredUploadTask>> scanPaths(std::vector<std::string> paths,
+                                                   const std::string& accountId,
+                                                   const std::set<std::string>& setAside);
+    Async<std::vector<std::string>> queueDated(std::vector<StoredUploadTask> added,
+                                               const std::set<std::string, std::less<>>& ledgerCaptured);
+    Async<void> askService(const UploadAccount& account, const std::set<std::string>& setAside,
+                           const std::vector<std::string>& addedIds, const std::optional<std::string>& scope);
+    Async<UploadQueueState> finishReview(const std::set<std::string>& setAside,
+                                         const std::vector<std::string>& addedIds, std::size_t inputCount,
+                                         int alreadyUploaded);
     Async<PreflightOutcome> applyPreflight(UploadAccount account, PhotoPreflight::Question question,
                                            std::set<std::string> setAside);
     void dropReplaced(const std::set<std::string>& setAside, const std::vector<std::string>& addedIds);

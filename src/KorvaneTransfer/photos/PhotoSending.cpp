@@ -75,120 +75,145 @@ std::optional<std::string> PhotoSending::transferEnded(const std::string& id) {
 Async<void> PhotoSending::transfer(std::string id) {
     int reconnects = 0;
     for (;;) {
-        std::exception_ptr failure;
-        bool fromUpload = false;
-        std::shared_ptr<UploadTransport> used;
-        try {
-            co_await parts_.connection.ensureConnected();
-            // A lease taken over after a stall is another process's now: send nothing more.
-            if (parts_.lease.isLost()) {
-                if (auto* found = task(id)) {
-                    found->setStatus(queued);
-                    found->setProgress(0);
-                    found->setTransferredBytes(0);
-                }
-                owner_.leaseLost();
-                co_return;
-            }
-            used = parts_.connection.transport();
-            auto* found = task(id);
-            if (!used || !found) {
-                throw UploadFailure("SFTP transport is unavailable", UploadFailureCause::other);
-            }
-            const int attempt = parts_.transfers.beginAttempt(id);
-            const auto size = std::int64_t(found->size());
-            const std::string local = found->path();
-            const std::string remote = PhotoTransferSlots::remotePathOf(*found);
-            fromUpload = true;
-            // The transport tells of progress and of the hand-over on its own threads; each is
-            // taken up on the strand.
-            const auto onStrand = owner_.strandPoster();
-            co_await used->upload(
-                local, remote,
-                [onStrand, id, attempt, size, this](std::int64_t sent, std::int64_t) {
-                    // The file's end is told by its landing, which follows at once: a job of its own
-                    // for it was one more per photo on the strand.
-                    if (sent < size) {
-                        onStrand([=, this] { progressTick(id, attempt, sent, size); });
-                    }
-                },
-                // Only the host's answers are awaited now: the next photo may take the channel.
-                [onStrand, id, attempt, this] { onStrand([=, this] { handedOver(id, attempt); }); });
-        } catch (...) {
-            // Kept, cancellation too, and handled below once the step is cleaned up.
-            failure = std::current_exception();
-        }
-        if (!failure) {
-            if (auto* found = task(id)) {
-                found->setStatus(success);
-                found->setProgress(100);
-                found->setTransferredBytes(found->size());
-                found->setFinishedAt(owner_.now());
-                found->setError(std::nullopt);
-            }
-            parts_.transfers.forgetAttempts(id);
-            parts_.acks.recordTransfer(id);
-            owner_.publishSoon();
-            owner_.scheduleSave();
+        const Sent sent = co_await sendOnce(id);
+        if (sent.leaseLost) {
             co_return;
         }
-        auto* found = task(id);
-        const bool stopped = isCancelled() || (found && found->status() == cancelled);
-        // A host that took a file and said nothing did not drop the connection, and neither did
-        // the files on its other channels when the connection was let go of for it.
-        bool server = classifyFailure(failure) == UploadFailureCause::server;
-        const bool sibling =
-            !server && fromUpload && used && faulted_.lock() == used && PhotoConnection::isRetryable(failure);
-        if (server && fromUpload) {
-            faulted_ = used;
+        if (!sent.failure) {
+            landed(id);
+            co_return;
         }
-        server = server || sibling;
-        if (!stopped && PhotoConnection::isRetryable(failure) && reconnects < 2) {
-            if (found) {
-                // The file waits for the host to answer on a new connection.
-                found->setError(parts_.failureCauses.record(
-                    id,
-                    parts_.words(UploadNote{.kind = server ? UploadNoteKind::waitingForServer
-                                                           : UploadNoteKind::connectionDropped}),
-                    server ? UploadFailureCause::server : UploadFailureCause::network));
-            }
-            if (fromUpload && !PhotoConnection::brokeOneChannel(failure)) {
-                co_await parts_.connection.drop(used);
-            }
-            owner_.publishSnapshot();
-            co_await parts_.sleep(reconnects == 0 ? Clock::Duration(std::chrono::milliseconds(250))
-                                                  : Clock::Duration(std::chrono::seconds(1)));
+        const Fault fault = faultOf(id, sent);
+        if (!fault.stopped && PhotoConnection::isRetryable(sent.failure) && reconnects < 2) {
+            co_await awaitReconnect(id, sent, fault.server, reconnects);
             ++reconnects;
             continue;
         }
-        found = task(id);
-        if (found) {
-            if (stopped) {
-                if (found->status() == cancelled) {
-                    found->setError(parts_.words(UploadNote{.kind = UploadNoteKind::cancelled}));
-                } else {
-                    found->setStatus(interrupted);
-                    found->setError(parts_.failureCauses.record(
-                        id, parts_.words(UploadNote{.kind = UploadNoteKind::uploadInterrupted}),
-                        UploadFailureCause::closed));
-                }
-            } else {
-                found->setStatus(failed);
-                std::string text = uploadErrorMessage(
-                    failure, parts_.words(UploadNote{.kind = UploadNoteKind::uploadFailed}));
-                found->setError(
-                    sibling ? parts_.failureCauses.record(id, std::move(text), UploadFailureCause::server)
-                            : parts_.failureCauses.record(id, std::move(text), failure));
-            }
-            found->setProgress(0);
-            found->setTransferredBytes(0);
-            found->setFinishedAt(owner_.now());
-        }
-        parts_.transfers.forgetAttempts(id);
-        owner_.publishSnapshot();
-        owner_.scheduleSave();
+        markEnded(id, sent.failure, fault);
         co_return;
     }
+}
+
+Async<PhotoSending::Sent> PhotoSending::sendOnce(const std::string& id) {
+    Sent sent;
+    try {
+        co_await parts_.connection.ensureConnected();
+        // A lease taken over after a stall is another process's now: send nothing more.
+        if (parts_.lease.isLost()) {
+            if (auto* found = task(id)) {
+                found->setStatus(queued);
+                found->setProgress(0);
+                found->setTransferredBytes(0);
+            }
+            owner_.leaseLost();
+            sent.leaseLost = true;
+            co_return sent;
+        }
+        sent.used = parts_.connection.transport();
+        auto* found = task(id);
+        if (!sent.used || !found) {
+            throw UploadFailure("SFTP transport is unavailable", UploadFailureCause::other);
+        }
+        const int attempt = parts_.transfers.beginAttempt(id);
+        const auto size = std::int64_t(found->size());
+        const std::string local = found->path();
+        const std::string remote = PhotoTransferSlots::remotePathOf(*found);
+        sent.fromUpload = true;
+        // The transport tells of progress and of the hand-over on its own threads; each is taken
+        // up on the strand.
+        const auto onStrand = owner_.strandPoster();
+        co_await sent.used->upload(
+            local, remote,
+            [onStrand, id, attempt, size, this](std::int64_t done, std::int64_t) {
+                // The file's end is told by its landing, which follows at once: a job of its own
+                // for it was one more per photo on the strand.
+                if (done < size) {
+                    onStrand([=, this] { progressTick(id, attempt, done, size); });
+                }
+            },
+            // Only the host's answers are awaited now: the next photo may take the channel.
+            [onStrand, id, attempt, this] { onStrand([=, this] { handedOver(id, attempt); }); });
+    } catch (...) {
+        // Kept, cancellation too, and handled once the step is cleaned up.
+        sent.failure = std::current_exception();
+    }
+    co_return sent;
+}
+
+void PhotoSending::landed(const std::string& id) {
+    if (auto* found = task(id)) {
+        found->setStatus(success);
+        found->setProgress(100);
+        found->setTransferredBytes(found->size());
+        found->setFinishedAt(owner_.now());
+        found->setError(std::nullopt);
+    }
+    parts_.transfers.forgetAttempts(id);
+    parts_.acks.recordTransfer(id);
+    owner_.publishSoon();
+    owner_.scheduleSave();
+}
+
+PhotoSending::Fault PhotoSending::faultOf(const std::string& id, const Sent& sent) {
+    Fault fault;
+    const auto* found = task(id);
+    fault.stopped = isCancelled() || (found && found->status() == cancelled);
+    // A host that took a file and said nothing did not drop the connection, and neither did the
+    // files on its other channels when the connection was let go of for it.
+    const bool server = classifyFailure(sent.failure) == UploadFailureCause::server;
+    fault.sibling = !server && sent.fromUpload && sent.used && faulted_.lock() == sent.used &&
+                    PhotoConnection::isRetryable(sent.failure);
+    if (server && sent.fromUpload) {
+        faulted_ = sent.used;
+    }
+    fault.server = server || fault.sibling;
+    return fault;
+}
+
+Async<void> PhotoSending::awaitReconnect(const std::string& id, const Sent& sent, bool server,
+                                         int reconnects) {
+    if (auto* found = task(id)) {
+        // The file waits for the host to answer on a new connection.
+        found->setError(parts_.failureCauses.record(
+            id,
+            parts_.words(UploadNote{.kind = server ? UploadNoteKind::waitingForServer
+                                                   : UploadNoteKind::connectionDropped}),
+            server ? UploadFailureCause::server : UploadFailureCause::network));
+    }
+    if (sent.fromUpload && !PhotoConnection::brokeOneChannel(sent.failure)) {
+        co_await parts_.connection.drop(sent.used);
+    }
+    owner_.publishSnapshot();
+    co_await parts_.sleep(reconnects == 0 ? Clock::Duration(std::chrono::milliseconds(250))
+                                          : Clock::Duration(std::chrono::seconds(1)));
+}
+
+void PhotoSending::markEnded(const std::string& id, const std::exception_ptr& failure, const Fault& fault) {
+    if (auto* found = task(id)) {
+        if (fault.stopped) {
+            if (found->status() == cancelled) {
+                found->setError(parts_.words(UploadNote{.kind = UploadNoteKind::cancelled}));
+            } else {
+                found->setStatus(interrupted);
+                found->setError(parts_.failureCauses.record(
+                    id, parts_.words(UploadNote{.kind = UploadNoteKind::uploadInterrupted}),
+                    UploadFailureCause::closed));
+            }
+        } else {
+            found->setStatus(failed);
+            std::string text =
+                uploadErrorMessage(failure, parts_.words(UploadNote{.kind = UploadNoteKind::uploadFailed}));
+            found->setError(fault.sibling
+                                ? parts_.failureCauses.record(id, std::move(text), UploadFailureCause::server)
+                                : parts_.failureCauses.record(id, std::move(text), failure));
+        }
+        found->setProgress(0);
+        found->setTransferredBytes(0);
+        found->setFinishedAt(owner_.now());
+    }
+    parts_.transfers.forgetAttempts(id);
+    owner_.publishSnapshot();
+    owner_.scheduleSave();
 }
 
 void PhotoSending::handedOver(const std::string& id, int attempt) {

@@ -16,6 +16,7 @@
 #include "KorvaneTransfer/progress/TransferRateTracker.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,6 +92,32 @@ public:
     std::optional<std::string> transferEnded(const std::string& id);
 
 private:
+    // What one try at sending a photo came to.
+    struct Sent {
+        std::exception_ptr failure;
+        // The connection's transport it went over, and whether the upload itself began on it.
+        std::shared_ptr<UploadTransport> used;
+        bool fromUpload = false;
+        // The upload lease went to another process: the photo is queued again and nothing more
+        // is sent.
+        bool leaseLost = false;
+    };
+    // How a failed try reads: stopped (by the user or the close), or the host's fault; `sibling`
+    // when it is one of the files on another channel of a connection let go of for such a fault.
+    struct Fault {
+        bool stopped = false;
+        bool server = false;
+        bool sibling = false;
+    };
+    // A try: the connection, then the upload.
+    Async<Sent> sendOnce(const std::string& id);
+    void landed(const std::string& id);
+    Fault faultOf(const std::string& id, const Sent& sent);
+    // The photo marked as waiting for the connection or the host, the connection let go of when
+    // the fault was more than one channel's, and the wait before the next try.
+    Async<void> awaitReconnect(const std::string& id, const Sent& sent, bool server, int reconnects);
+    // The photo marked stopped, cut off or failed, once no try is left.
+    void markEnded(const std::string& id, const std::exception_ptr& failure, const Fault& fault);
     // Starts queued tasks of the batch while slots are free, by the view as it is; `carrier`, the
     // task of a transfer that just ended, carries the first of them rather than a new task.
     // Answers the one it carries.
