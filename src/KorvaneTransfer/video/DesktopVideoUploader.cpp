@@ -4,6 +4,7 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskGroup.h"
+#include "KorvaneCore/upload/RecordedTime.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 
 #include <algorithm>
@@ -148,31 +149,32 @@ template <class F> Async<void> bestEffort(F step) {
 } // namespace
 
 OrderedJSON DesktopVideoUploader::initBody(const DesktopVideoInit& input) {
+    const VideoMetadata& facts = input.metadata;
     OrderedJSON::Object body{
-        {"containerFormat", input.containerFormat},
-        {"durationSeconds", input.durationSeconds},
+        {"containerFormat", facts.containerFormat},
+        {"durationSeconds", facts.durationSeconds},
         {"filename", input.filename},
-        {"hasAudio", input.hasAudio},
-        {"height", input.height},
+        {"hasAudio", facts.hasAudio},
+        {"height", facts.height},
         {"mimeType", input.mimeType},
         {"sizeBytes", input.sizeBytes},
-        {"videoCodec", input.videoCodec},
-        {"width", input.width},
+        {"videoCodec", facts.videoCodec},
+        {"width", facts.width},
     };
-    if (input.audioCodec && !input.audioCodec->empty()) {
-        body.setValue("audioCodec", *input.audioCodec);
+    if (facts.audioCodec && !facts.audioCodec->empty()) {
+        body.setValue("audioCodec", *facts.audioCodec);
     }
-    if (input.audioLanguage && !input.audioLanguage->empty()) {
-        body.setValue("audioLanguage", *input.audioLanguage);
+    if (facts.audioLanguage && !facts.audioLanguage->empty()) {
+        body.setValue("audioLanguage", *facts.audioLanguage);
     }
-    if (input.bitrateBps && *input.bitrateBps != 0) {
-        body.setValue("bitrateBps", *input.bitrateBps);
+    if (facts.bitrateBps && *facts.bitrateBps != 0) {
+        body.setValue("bitrateBps", *facts.bitrateBps);
     }
-    if (input.frameRate && *input.frameRate != 0 && !std::isnan(*input.frameRate)) {
-        body.setValue("frameRate", *input.frameRate);
+    if (facts.frameRate && *facts.frameRate != 0 && !std::isnan(*facts.frameRate)) {
+        body.setValue("frameRate", *facts.frameRate);
     }
-    if (input.recordedAt && !input.recordedAt->empty()) {
-        body.setValue("recordedAt", *input.recordedAt);
+    if (facts.recordedAt) {
+        body.setValue("recordedAt", RecordedTime::format(*facts.recordedAt));
     }
     return body;
 }
