@@ -124,12 +124,12 @@ TEST_F(DesktopVideoTransferTest, RefusesAnIncompleteMeasurementAndStillCleansUp)
         std::string item;
     };
     const Case cases[] = {
-        {[](DesktopVideoInit& i) { i.durationSeconds = 0; }, "the duration"},
-        {[](DesktopVideoInit& i) { i.durationSeconds = std::nan(""); }, "the duration"},
-        {[](DesktopVideoInit& i) { i.width = 0; }, "the dimensions"},
-        {[](DesktopVideoInit& i) { i.height = -1; }, "the dimensions"},
-        {[](DesktopVideoInit& i) { i.containerFormat = "  \n"; }, "the container format"},
-        {[](DesktopVideoInit& i) { i.videoCodec = "\t"; }, "the video codec"},
+        {[](DesktopVideoInit& i) { i.metadata.durationSeconds = 0; }, "the duration"},
+        {[](DesktopVideoInit& i) { i.metadata.durationSeconds = std::nan(""); }, "the duration"},
+        {[](DesktopVideoInit& i) { i.metadata.width = 0; }, "the dimensions"},
+        {[](DesktopVideoInit& i) { i.metadata.height = -1; }, "the dimensions"},
+        {[](DesktopVideoInit& i) { i.metadata.containerFormat = "  \n"; }, "the container format"},
+        {[](DesktopVideoInit& i) { i.metadata.videoCodec = "\t"; }, "the video codec"},
     };
     for (const Case& c : cases) {
         init = fixtures::measuredInit(35);
@@ -168,7 +168,7 @@ TEST_F(DesktopVideoTransferTest, ItsFailuresCarryTheirCauses) {
     EXPECT_EQ(failure(folder / "not-a-folder/clip.mp4"),
               "ENOTDIR: not a directory, stat '" + folder / "not-a-folder/clip.mp4" + "'");
     EXPECT_EQ(causeAt(folder / "not-a-folder/clip.mp4"), UploadFailureCause::missing);
-    init.width = 0;
+    init.metadata.width = 0;
     EXPECT_EQ(causeAt(path), UploadFailureCause::changed);
     init = fixtures::measuredInit(35);
     duringPreparation = [this] { fixtures::writeText(path, contents.substr(0, 32)); };

@@ -269,19 +269,20 @@ TEST_F(DesktopVideoUploaderTest, ASecondRefusalAfterTheRefreshFailsWithItsOwnMes
 
 TEST_F(DesktopVideoUploaderTest, BodiesLeaveOutOptionalFieldsWithoutValue) {
     DesktopVideoInit init = fixtures::measuredInit(25);
-    init.audioCodec = "";
-    init.audioLanguage = "eng";
-    init.bitrateBps = 0;
-    init.frameRate = std::nan("");
-    init.recordedAt = "2024-05-06T07:08:09Z";
+    init.metadata.audioCodec = "";
+    init.metadata.audioLanguage = "eng";
+    init.metadata.bitrateBps = 0;
+    init.metadata.frameRate = std::nan("");
+    init.metadata.recordedAt = std::chrono::sys_days(std::chrono::May / 6 / 2024) + std::chrono::hours(7) +
+                               std::chrono::minutes(8) + std::chrono::seconds(9);
     EXPECT_EQ(OrderedJSON::text(DesktopVideoUploader::initBody(init), 0),
               R"({"containerFormat":"mp4","durationSeconds":2.5,"filename":"clip.mp4","hasAudio":false,)"
               R"("height":32,"mimeType":"video/mp4","sizeBytes":25,"videoCodec":"avc1","width":64,)"
               R"("audioLanguage":"eng","recordedAt":"2024-05-06T07:08:09Z"})");
-    init.audioCodec = "mp4a";
-    init.bitrateBps = 800000;
-    init.frameRate = 29.97;
-    init.recordedAt = "";
+    init.metadata.audioCodec = "mp4a";
+    init.metadata.bitrateBps = 800000;
+    init.metadata.frameRate = 29.97;
+    init.metadata.recordedAt.reset();
     EXPECT_EQ(OrderedJSON::text(DesktopVideoUploader::initBody(init), 0),
               R"({"containerFormat":"mp4","durationSeconds":2.5,"filename":"clip.mp4","hasAudio":false,)"
               R"("height":32,"mimeType":"video/mp4","sizeBytes":25,"videoCodec":"avc1","width":64,)"

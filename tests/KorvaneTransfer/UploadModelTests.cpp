@@ -9,6 +9,8 @@
 #include "KorvaneTransfer/model/VideoFactsJSON.h"
 #include "KorvaneTransfer/status/UploadAttention.h"
 
+#include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -72,6 +74,45 @@ TEST(UploadModel, VideoMetaJSONLeavesOutAnAbsentFrameRateAndRequiresTheRest) {
             R"({"durationSeconds":12,"width":1920,"height":1080,"codec":"h264","frameRate":"30","hasAudio":true})"),
         UploadDecodingError);
     EXPECT_THROW(read("[]"), UploadDecodingError);
+}
+
+TEST(UploadModel, VideoFactsKeepTheirOrderInEachStoredFormAndOnlyTheKeptFacts) {
+    VideoMetadata probe{.durationSeconds = 12.5,
+                        .width = 1920,
+                        .height = 1080,
+                        .containerFormat = "mov",
+                        .videoCodec = "hvc1",
+                        .hasAudio = true,
+                        .audioCodec = "mp4a",
+                        .audioLanguage = "eng",
+                        .bitrateBps = 8000000,
+                        .frameRate = 29.97,
+                        .recordedAt =
+                            std::chrono::system_clock::time_point(std::chrono::seconds(1714980489))};
+    const VideoMetadata kept = VideoFactsJSON::kept(probe);
+    EXPECT_EQ(kept, (VideoMetadata{.durationSeconds = 12.5,
+                                   .width = 1920,
+                                   .height = 1080,
+                                   .videoCodec = "hvc1",
+                                   .hasAudio = true,
+                                   .frameRate = 29.97}));
+    // The rows' form puts the rate before the sound, the queue's file after it.
+    EXPECT_EQ(
+        OrderedJSON::text(VideoFactsJSON::json(probe), 0),
+        R"({"durationSeconds":12.5,"width":1920,"height":1080,"codec":"hvc1","frameRate":29.97,"hasAudio":true})");
+    EXPECT_EQ(
+        OrderedJSON::text(VideoFactsJSON::queueFileJSON(probe), 0),
+        R"({"durationSeconds":12.5,"width":1920,"height":1080,"codec":"hvc1","hasAudio":true,"frameRate":29.97})");
+    probe.frameRate.reset();
+    EXPECT_EQ(OrderedJSON::text(VideoFactsJSON::queueFileJSON(probe), 0),
+              R"({"durationSeconds":12.5,"width":1920,"height":1080,"codec":"hvc1","hasAudio":true})");
+
+    // Values JSON has no text for are kept as they were measured.
+    probe.durationSeconds = std::numeric_limits<double>::quiet_NaN();
+    probe.frameRate = std::numeric_limits<double>::infinity();
+    const VideoMetadata odd = VideoFactsJSON::kept(probe);
+    EXPECT_TRUE(std::isnan(odd.durationSeconds));
+    EXPECT_EQ(odd.frameRate, std::numeric_limits<double>::infinity());
 }
 
 TEST(UploadModel, ConcurrencyClampsIntoOneToSixteenWithoutRoundingToAnOption) {

@@ -156,20 +156,8 @@ TEST_F(VideoPreparationTest, PreparesTheAnnouncementPosterAndSound) {
     DesktopPreparedVideo prepared = prepare(path);
 
     EXPECT_EQ(phases, (std::vector<Phase>{Phase::probing, Phase::thumbnail, Phase::audio}));
-    DesktopVideoInit expected{"mov",
-                              12.5,
-                              "clip.MOV",
-                              true,
-                              1080,
-                              "video/quicktime",
-                              10,
-                              "hvc1",
-                              1920,
-                              std::string("mp4a"),
-                              std::string("eng"),
-                              8000000,
-                              29.97,
-                              std::string("2024-05-06T07:08:09Z")};
+    // The file's own name, type and size beside the probe's answer, whole and as it was.
+    DesktopVideoInit expected{"clip.MOV", "video/quicktime", 10, probeAnswer};
     EXPECT_EQ(prepared.initInput, expected);
     ASSERT_TRUE(prepared.thumbnail);
     EXPECT_EQ(prepared.thumbnail->body, "\xFF\xD8 poster");

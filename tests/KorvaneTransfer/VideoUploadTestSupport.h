@@ -35,14 +35,14 @@ inline DesktopVideoAPI rawVideoAPI() {
 // A fully measured 64 × 32 MP4 of that many bytes.
 inline DesktopVideoInit measuredInit(std::int64_t size) {
     DesktopVideoInit init;
-    init.containerFormat = "mp4";
-    init.durationSeconds = 2.5;
     init.filename = "clip.mp4";
-    init.height = 32;
     init.mimeType = "video/mp4";
     init.sizeBytes = size;
-    init.videoCodec = "avc1";
-    init.width = 64;
+    init.metadata.containerFormat = "mp4";
+    init.metadata.durationSeconds = 2.5;
+    init.metadata.height = 32;
+    init.metadata.videoCodec = "avc1";
+    init.metadata.width = 64;
     return init;
 }
 

@@ -117,26 +117,12 @@ template <class Answer> Answer decodeEnvelope(const HTTPData& answer) {
 }
 
 VideoUploadInitRequest initRequest(const std::string& path, std::int64_t size, std::string mimeType,
-                                   const VideoMetadata& metadata) {
-    VideoUploadInitRequest request;
+                                   VideoMetadata metadata) {
     auto slash = path.find_last_of('/');
-    request.filename = slash == std::string::npos ? path : path.substr(slash + 1);
-    request.sizeBytes = size;
-    request.mimeType = std::move(mimeType);
-    request.durationSeconds = metadata.durationSeconds;
-    request.width = metadata.width;
-    request.height = metadata.height;
-    request.containerFormat = metadata.containerFormat;
-    request.videoCodec = metadata.videoCodec;
-    request.hasAudio = metadata.hasAudio;
-    request.audioCodec = metadata.audioCodec;
-    request.audioLanguage = metadata.audioLanguage;
-    request.bitrateBps = metadata.bitrateBps;
-    request.frameRate = metadata.frameRate;
-    if (metadata.recordedAt) {
-        request.recordedAt = RecordedTime::format(*metadata.recordedAt);
-    }
-    return request;
+    return {.filename = slash == std::string::npos ? path : path.substr(slash + 1),
+            .sizeBytes = size,
+            .mimeType = std::move(mimeType),
+            .metadata = std::move(metadata)};
 }
 
 Async<void> removeQuietly(std::string folder) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvaneCore/json/JSONValue.h"
+#include "KorvaneCore/video/VideoMetadata.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,21 +14,14 @@ namespace korvane {
 // written; optional fields without a value are left out of requests). Unknown keys of answers are
 // ignored; a required key missing or of another type fails to decode.
 
+// The file's name, size and type and its measured facts, side by side in one object (the facts'
+// keys are their field names; a recorded time travels as whole seconds in UTC,
+// "2024-05-01T09:30:15Z").
 struct VideoUploadInitRequest {
     std::string filename;
     std::int64_t sizeBytes = 0;
     std::string mimeType;
-    double durationSeconds = 0;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::string containerFormat;
-    std::string videoCodec;
-    bool hasAudio = false;
-    std::optional<std::string> audioCodec;
-    std::optional<std::string> audioLanguage;
-    std::optional<std::int64_t> bitrateBps;
-    std::optional<double> frameRate;
-    std::optional<std::string> recordedAt; // whole seconds in UTC, "2024-05-01T09:30:15Z"
+    VideoMetadata metadata;
 
     bool operator==(const VideoUploadInitRequest&) const = default;
 };

@@ -190,6 +190,27 @@ template <class R, class T> struct NullableField {
     }
 };
 
+// An optional member whose value travels in a form of its own, not its type's: Codec::encode
+// gives the JSON of a value and Codec::decode (throwing DecodingError) reads it back.
+template <class R, class T, class Codec> struct CodedOptionalField {
+    std::string_view key;
+    std::optional<T> R::*field;
+
+    void read(const JSONValue::Object& members, R& record) const {
+        auto value = RecordCoding::optional<JSONValue>(members, key);
+        try {
+            record.*field = value ? std::optional<T>(Codec::decode(*value)) : std::nullopt;
+        } catch (const JSONValue::DecodingError& error) {
+            throw JSONValue::DecodingError("Key \"" + std::string(key) + "\": " + error.message());
+        }
+    }
+    template <class Writer> void write(Writer& writer, const R& record) const {
+        if (record.*field) {
+            writer.put(key, Codec::encode(*(record.*field)));
+        }
+    }
+};
+
 template <class R, class Writer = ObjectWriter, class... Fields> class FieldTable {
 public:
     constexpr explicit FieldTable(std::string_view type)
@@ -208,6 +229,10 @@ public:
     }
     template <class T> constexpr auto nullable(std::string_view key, std::optional<T> R::*field) const {
         return with(NullableField<R, T>{key, field});
+    }
+    template <class Codec, class T>
+    constexpr auto codedOptional(std::string_view key, std::optional<T> R::*field) const {
+        return with(CodedOptionalField<R, T, Codec>{key, field});
     }
 
     // Throws JSONValue::DecodingError, with RecordCoding's messages. Every member is set over

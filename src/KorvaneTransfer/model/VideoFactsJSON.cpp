@@ -1,32 +1,65 @@
 #include "KorvaneTransfer/model/VideoFactsJSON.h"
 
+#include "KorvaneCore/json/RecordCoding.h"
 #include "KorvaneTransfer/model/UploadDecodingError.h"
 
 #include <limits>
 
 namespace korvane {
 
+namespace {
+
+// Writes the members in the order they come, as the stored files keep them.
+class OrderedFactsWriter {
+public:
+    template <class T> OrderedFactsWriter& put(std::string_view key, const T& value) {
+        object_.setValue(key, OrderedJSON(value));
+        return *this;
+    }
+    template <class T> OrderedFactsWriter& putIfPresent(std::string_view key, const std::optional<T>& value) {
+        if (value) {
+            put(key, *value);
+        }
+        return *this;
+    }
+    OrderedJSON::Object take() { return std::move(object_); }
+
+private:
+    OrderedJSON::Object object_;
+};
+
+using FactsTable = RecordCoding::FieldTable<VideoMetadata, OrderedFactsWriter>;
+
+const auto rowFactsFields = FactsTable("UploadVideoMeta")
+                                .required("durationSeconds", &VideoMetadata::durationSeconds)
+                                .required("width", &VideoMetadata::width)
+                                .required("height", &VideoMetadata::height)
+                                .required("codec", &VideoMetadata::videoCodec)
+                                .optional("frameRate", &VideoMetadata::frameRate)
+                                .required("hasAudio", &VideoMetadata::hasAudio);
+
+const auto queueFileFactsFields = FactsTable("UploadVideoMeta")
+                                      .required("durationSeconds", &VideoMetadata::durationSeconds)
+                                      .required("width", &VideoMetadata::width)
+                                      .required("height", &VideoMetadata::height)
+                                      .required("codec", &VideoMetadata::videoCodec)
+                                      .required("hasAudio", &VideoMetadata::hasAudio)
+                                      .optional("frameRate", &VideoMetadata::frameRate);
+
+} // namespace
+
 VideoMetadata VideoFactsJSON::kept(const VideoMetadata& facts) {
-    VideoMetadata kept;
-    kept.durationSeconds = facts.durationSeconds;
-    kept.width = facts.width;
-    kept.height = facts.height;
-    kept.videoCodec = facts.videoCodec;
-    kept.frameRate = facts.frameRate;
-    kept.hasAudio = facts.hasAudio;
-    return kept;
+    // Read back from the values themselves, never from text: a duration or rate that JSON has no
+    // text for stays what it was.
+    return fromJSON(json(facts));
 }
 
 OrderedJSON::Object VideoFactsJSON::json(const VideoMetadata& facts) {
-    OrderedJSON::Object object{{"durationSeconds", OrderedJSON(facts.durationSeconds)},
-                               {"width", OrderedJSON(facts.width)},
-                               {"height", OrderedJSON(facts.height)},
-                               {"codec", OrderedJSON(facts.videoCodec)}};
-    if (facts.frameRate) {
-        object.setValue("frameRate", OrderedJSON(*facts.frameRate));
-    }
-    object.setValue("hasAudio", OrderedJSON(facts.hasAudio));
-    return object;
+    return rowFactsFields.encode(facts);
+}
+
+OrderedJSON::Object VideoFactsJSON::queueFileJSON(const VideoMetadata& facts) {
+    return queueFileFactsFields.encode(facts);
 }
 
 namespace {

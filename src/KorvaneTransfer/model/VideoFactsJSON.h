@@ -9,10 +9,13 @@ namespace korvane {
 // "codec"), frame rate and audio. The other facts of the probe are sent with the upload and never
 // stored.
 struct VideoFactsJSON {
-    // Only the kept facts of a probe's answer.
+    // Only the kept facts of a probe's answer: those its JSON carries.
     static VideoMetadata kept(const VideoMetadata& facts);
     // The keys in field order; "frameRate" is left out when absent.
     static OrderedJSON::Object json(const VideoMetadata& facts);
+    // The same facts as the video queue's file has always written them, "frameRate" (when
+    // present) last, after "hasAudio".
+    static OrderedJSON::Object queueFileJSON(const VideoMetadata& facts);
     // Every key but "frameRate" is required with its type (a missing or null "frameRate" reads as
     // absent); throws UploadDecodingError otherwise.
     static VideoMetadata fromJSON(const OrderedJSON& value);

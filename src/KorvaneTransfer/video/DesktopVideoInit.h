@@ -1,27 +1,19 @@
 #pragma once
 
+#include "KorvaneCore/video/VideoMetadata.h"
+
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace korvane {
 
-// The description of a video file announced to the service before its parts go up.
+// The description of a video file announced to the service before its parts go up: the file's
+// own name, type and size, and what measuring it gave.
 struct DesktopVideoInit {
-    std::string containerFormat;
-    double durationSeconds = 0;
     std::string filename;
-    bool hasAudio = false;
-    int height = 0;
     std::string mimeType;
     std::int64_t sizeBytes = 0;
-    std::string videoCodec;
-    int width = 0;
-    std::optional<std::string> audioCodec;
-    std::optional<std::string> audioLanguage;
-    std::optional<std::int64_t> bitrateBps;
-    std::optional<double> frameRate;
-    std::optional<std::string> recordedAt; // already formatted
+    VideoMetadata metadata;
 
     bool operator==(const DesktopVideoInit&) const = default;
 };

@@ -5,7 +5,6 @@
 #include "Concurrency/CancellationCallback.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/WorkerPool.h"
-#include "KorvaneCore/upload/RecordedTime.h"
 #include "KorvaneHome/files/POSIX.h"
 #include "KorvaneHome/files/POSIXErrorText.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
@@ -85,26 +84,12 @@ Async<Status> readStatus(std::string path) {
     co_return out;
 }
 
-DesktopVideoInit announcement(const VideoMetadata& probe, const std::string& path, std::string mimeType,
+DesktopVideoInit announcement(VideoMetadata probe, const std::string& path, std::string mimeType,
                               std::int64_t sizeBytes) {
-    DesktopVideoInit init;
-    init.containerFormat = probe.containerFormat;
-    init.durationSeconds = probe.durationSeconds;
-    init.filename = fileName(path);
-    init.hasAudio = probe.hasAudio;
-    init.height = probe.height;
-    init.mimeType = std::move(mimeType);
-    init.sizeBytes = sizeBytes;
-    init.videoCodec = probe.videoCodec;
-    init.width = probe.width;
-    init.audioCodec = probe.audioCodec;
-    init.audioLanguage = probe.audioLanguage;
-    init.bitrateBps = probe.bitrateBps;
-    init.frameRate = probe.frameRate;
-    if (probe.recordedAt) {
-        init.recordedAt = RecordedTime::format(*probe.recordedAt);
-    }
-    return init;
+    return {.filename = fileName(path),
+            .mimeType = std::move(mimeType),
+            .sizeBytes = sizeBytes,
+            .metadata = std::move(probe)};
 }
 
 Async<std::optional<DesktopVideoThumbnail>> poster(const std::string& path, const DesktopVideoTools& tools) {

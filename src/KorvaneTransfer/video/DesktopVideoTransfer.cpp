@@ -29,17 +29,17 @@ bool isBlank(const std::string& text) {
 }
 
 // The first part of the announcement that measuring left out, if any.
-std::optional<UploadNoteKind> missingMeasurement(const DesktopVideoInit& init) {
-    if (!(init.durationSeconds > 0)) {
+std::optional<UploadNoteKind> missingMeasurement(const VideoMetadata& facts) {
+    if (!(facts.durationSeconds > 0)) {
         return UploadNoteKind::unmeasuredDuration;
     }
-    if (init.width < 1 || init.height < 1) {
+    if (facts.width < 1 || facts.height < 1) {
         return UploadNoteKind::unmeasuredDimensions;
     }
-    if (isBlank(init.containerFormat)) {
+    if (isBlank(facts.containerFormat)) {
         return UploadNoteKind::unmeasuredContainer;
     }
-    if (isBlank(init.videoCodec)) {
+    if (isBlank(facts.videoCodec)) {
         return UploadNoteKind::unmeasuredCodec;
     }
     return std::nullopt;
@@ -85,7 +85,7 @@ Async<std::int64_t> uploadPrepared(const DesktopVideoTransfer& transfer, const s
                                    const std::string& displayName, const VideoTransferHooks& hooks,
                                    DesktopPreparedVideo& prepared) {
     co_await assertSession(hooks);
-    if (std::optional<UploadNoteKind> missing = missingMeasurement(prepared.initInput)) {
+    if (std::optional<UploadNoteKind> missing = missingMeasurement(prepared.initInput.metadata)) {
         throw UploadFailure(transfer.words(UploadNote{.kind = *missing, .name = displayName}),
                             UploadFailureCause::changed);
     }

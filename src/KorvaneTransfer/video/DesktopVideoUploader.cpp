@@ -4,6 +4,7 @@
 #include "Concurrency/CancellationError.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskGroup.h"
+#include "KorvaneCore/upload/RecordedTime.h"
 #include "KorvaneTransfer/errors/UploadFailure.h"
 
 #include <algorithm>
@@ -85,13 +86,13 @@ const OrderedJSON& dataOf(const std::optional<OrderedJSON>& answer, const Upload
     throw refusal(words, {.kind = K::noData});
 }
 
-struct Plan {
+struct PlanNumbers {
     std::int64_t videoId = 0;
     std::int64_t partSizeBytes = 0;
     std::int64_t partCount = 0;
 };
 
-Plan readPlan(const OrderedJSON& data, std::int64_t size, const UploadWording& words) {
+PlanNumbers readPlan(const OrderedJSON& data, std::int64_t size, const UploadWording& words) {
     const OrderedJSON::Object* object = data.objectValue();
     auto number = [object](std::string_view key) -> std::optional<double> {
         const OrderedJSON* value = object ? object->value(key) : nullptr;
@@ -122,17 +123,6 @@ Plan readPlan(const OrderedJSON& data, std::int64_t size, const UploadWording& w
     return {*id, *bytes, *count};
 }
 
-// What the part workers of one upload share, only under its lock.
-struct Parts {
-    std::mutex mutex;
-    std::int64_t next = 1;
-    std::int64_t uploaded = 0;
-    std::vector<DesktopVideoUploader::CompletedPart> completed;
-    // Set once a part has given up: the upload fails whatever the others do, so no further part is
-    // started.
-    bool stopped = false;
-};
-
 // Best effort: the poster and the sound never stop an upload, unless it is being cancelled.
 template <class F> Async<void> bestEffort(F step) {
     try {
@@ -147,32 +137,47 @@ template <class F> Async<void> bestEffort(F step) {
 
 } // namespace
 
+// The plan as the steps of an upload pass it on.
+struct DesktopVideoUploader::Plan : PlanNumbers {};
+
+// What the part workers of one upload share, only under its lock.
+struct DesktopVideoUploader::PartsInFlight {
+    std::mutex mutex;
+    std::int64_t next = 1;
+    std::int64_t uploaded = 0;
+    std::vector<CompletedPart> completed;
+    // Set once a part has given up: the upload fails whatever the others do, so no further part is
+    // started.
+    bool stopped = false;
+};
+
 OrderedJSON DesktopVideoUploader::initBody(const DesktopVideoInit& input) {
+    const VideoMetadata& facts = input.metadata;
     OrderedJSON::Object body{
-        {"containerFormat", input.containerFormat},
-        {"durationSeconds", input.durationSeconds},
+        {"containerFormat", facts.containerFormat},
+        {"durationSeconds", facts.durationSeconds},
         {"filename", input.filename},
-        {"hasAudio", input.hasAudio},
-        {"height", input.height},
+        {"hasAudio", facts.hasAudio},
+        {"height", facts.height},
         {"mimeType", input.mimeType},
         {"sizeBytes", input.sizeBytes},
-        {"videoCodec", input.videoCodec},
-        {"width", input.width},
+        {"videoCodec", facts.videoCodec},
+        {"width", facts.width},
     };
-    if (input.audioCodec && !input.audioCodec->empty()) {
-        body.setValue("audioCodec", *input.audioCodec);
+    if (facts.audioCodec && !facts.audioCodec->empty()) {
+        body.setValue("audioCodec", *facts.audioCodec);
     }
-    if (input.audioLanguage && !input.audioLanguage->empty()) {
-        body.setValue("audioLanguage", *input.audioLanguage);
+    if (facts.audioLanguage && !facts.audioLanguage->empty()) {
+        body.setValue("audioLanguage", *facts.audioLanguage);
     }
-    if (input.bitrateBps && *input.bitrateBps != 0) {
-        body.setValue("bitrateBps", *input.bitrateBps);
+    if (facts.bitrateBps && *facts.bitrateBps != 0) {
+        body.setValue("bitrateBps", *facts.bitrateBps);
     }
-    if (input.frameRate && *input.frameRate != 0 && !std::isnan(*input.frameRate)) {
-        body.setValue("frameRate", *input.frameRate);
+    if (facts.frameRate && *facts.frameRate != 0 && !std::isnan(*facts.frameRate)) {
+        body.setValue("frameRate", *facts.frameRate);
     }
-    if (input.recordedAt && !input.recordedAt->empty()) {
-        body.setValue("recordedAt", *input.recordedAt);
+    if (facts.recordedAt) {
+        body.setValue("recordedAt", RecordedTime::format(*facts.recordedAt));
     }
     return body;
 }
@@ -231,170 +236,98 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
     if (size > sizeLimit) {
         throw refusal(words, {.kind = K::videoOverLimit, .count = sizeLimit}, C::size);
     }
-
-    const Plan plan =
-        readPlan(dataOf(co_await sendJSON(videosPath, initBody(input), options), words), size, words);
-
+    const Plan plan = co_await announce(input, options);
     if (options.thumbnail) {
-        co_await bestEffort([&]() -> Async<void> {
-            const DesktopVideoThumbnail& thumbnail = *options.thumbnail;
-            OrderedJSON presign =
-                OrderedJSON::Object{{"mimeType", thumbnail.mimeType},
-                                    {"sizeBytes", static_cast<std::int64_t>(thumbnail.body.size())}};
-            std::optional<OrderedJSON> answer =
-                co_await sendJSON(videoPath(plan.videoId, "/thumbnail"), std::move(presign), options);
-            const OrderedJSON& data = dataOf(answer, words);
-            const OrderedJSON::Object* target = data.objectValue();
-            std::string url = target ? target->stringOrEmpty("uploadUrl") : std::string();
-            std::optional<std::string> contentType =
-                target ? nonEmptyText(*target, "contentType") : std::nullopt;
-            const OrderedJSON* key = target ? target->value("s3Key") : nullptr;
-            OrderedJSON s3Key = key ? *key : OrderedJSON(nullptr);
-            DesktopVideoStorageResponse stored = co_await api.put(
-                std::move(url), std::make_shared<const std::string>(thumbnail.body), std::move(contentType));
-            if (!isSuccess(stored.status)) {
-                throw refusal(words, {.kind = K::thumbnailStatus, .count = stored.status});
-            }
-            OrderedJSON::Object confirm;
-            if (thumbnail.blurhash && !thumbnail.blurhash->empty()) {
-                confirm.setValue("blurhash", *thumbnail.blurhash);
-            }
-            confirm.setValue("s3Key", std::move(s3Key));
-            dataOf(
-                co_await sendJSON(videoPath(plan.videoId, "/thumbnail/confirm"), std::move(confirm), options),
-                words);
-        });
+        co_await bestEffort([&] { return sendThumbnail(plan.videoId, *options.thumbnail, options); });
     }
-
     if (options.audio && !options.audio->chunks.empty()) {
-        co_await bestEffort([&]() -> Async<void> {
-            const DesktopVideoAudio& audio = *options.audio;
-            OrderedJSON manifest = manifestBody(audio);
-            std::optional<OrderedJSON> answer =
-                co_await sendJSON(videoPath(plan.videoId, "/audio"), manifest, options);
-            const OrderedJSON& data = dataOf(answer, words);
-            std::map<std::int64_t, const OrderedJSON::Object*> targets;
-            const OrderedJSON* listed = data.objectValue() ? data.objectValue()->value("chunks") : nullptr;
-            if (const OrderedJSON::Array* array = listed ? listed->arrayValue() : nullptr) {
-                for (const OrderedJSON& element : *array) {
-                    if (const OrderedJSON::Object* target = element.objectValue()) {
-                        if (std::optional<std::int64_t> index = wholeNumber(target->value("index"))) {
-                            targets[*index] = target;
-                        }
-                    }
-                }
-            }
-            for (const DesktopVideoAudio::Chunk& chunk : audio.chunks) {
-                auto found = targets.find(chunk.index);
-                if (found == targets.end()) {
-                    throw refusal(words, {.kind = K::audioChunkUnsigned, .count = chunk.index});
-                }
-                DesktopVideoStorageResponse stored =
-                    co_await api.put(found->second->stringOrEmpty("uploadUrl"),
-                                     std::make_shared<const std::string>(chunk.body),
-                                     nonEmptyText(*found->second, "contentType"));
-                if (!isSuccess(stored.status)) {
-                    throw refusal(
-                        words, {.kind = K::audioChunkStatus, .count = chunk.index, .total = stored.status});
-                }
-            }
-            co_await sendJSON(videoPath(plan.videoId, "/audio/confirm"), std::move(manifest), options);
-        });
+        co_await bestEffort([&] { return sendAudio(plan.videoId, *options.audio, options); });
     }
+    std::vector<CompletedPart> completed = co_await sendParts(plan, size, readPart, options);
+    co_return co_await complete(plan, std::move(completed), options);
+}
 
-    const int attempts = std::max(1, maxAttempts);
-    const std::int64_t workers = std::min<std::int64_t>(std::max(1, concurrency), plan.partCount);
-    auto parts = std::make_shared<Parts>();
+// The announcement, and the plan it is answered with checked against the file's size.
+Async<DesktopVideoUploader::Plan>
+DesktopVideoUploader::announce(const DesktopVideoInit& input,
+                               const DesktopVideoUploadOptions& options) const {
+    std::optional<OrderedJSON> answer = co_await sendJSON(videosPath, initBody(input), options);
+    co_return Plan{readPlan(dataOf(answer, words), input.sizeBytes, words)};
+}
 
-    // One attempt at part n: a fresh presigned URL, the PUT, its ETag.
-    using Bytes = std::shared_ptr<const std::string>;
-    auto attemptPart = [this, &plan, &options](std::int64_t n, const Bytes& bytes) -> Async<std::string> {
-        std::optional<OrderedJSON> answer = co_await sendJSON(
-            videoPath(plan.videoId, "/parts"),
-            OrderedJSON::Object{{"partNumbers", OrderedJSON::Array{OrderedJSON(n)}}}, options);
-        const OrderedJSON& data = dataOf(answer, words);
-        const OrderedJSON* listed = data.objectValue() ? data.objectValue()->value("parts") : nullptr;
-        const OrderedJSON::Array* urls = listed ? listed->arrayValue() : nullptr;
-        if (!urls || urls->empty()) {
-            throw refusal(words, {.kind = K::partUnsigned, .count = n});
+// The poster: a presigned target, the PUT, the confirmation with its BlurHash.
+Async<void> DesktopVideoUploader::sendThumbnail(std::int64_t videoId, const DesktopVideoThumbnail& thumbnail,
+                                                const DesktopVideoUploadOptions& options) const {
+    OrderedJSON presign = OrderedJSON::Object{
+        {"mimeType", thumbnail.mimeType}, {"sizeBytes", static_cast<std::int64_t>(thumbnail.body.size())}};
+    std::optional<OrderedJSON> answer =
+        co_await sendJSON(videoPath(videoId, "/thumbnail"), std::move(presign), options);
+    const OrderedJSON& data = dataOf(answer, words);
+    const OrderedJSON::Object* target = data.objectValue();
+    std::string url = target ? target->stringOrEmpty("uploadUrl") : std::string();
+    std::optional<std::string> contentType = target ? nonEmptyText(*target, "contentType") : std::nullopt;
+    const OrderedJSON* key = target ? target->value("s3Key") : nullptr;
+    OrderedJSON s3Key = key ? *key : OrderedJSON(nullptr);
+    DesktopVideoStorageResponse stored = co_await api.put(
+        std::move(url), std::make_shared<const std::string>(thumbnail.body), std::move(contentType));
+    if (!isSuccess(stored.status)) {
+        throw refusal(words, {.kind = K::thumbnailStatus, .count = stored.status});
+    }
+    OrderedJSON::Object confirm;
+    if (thumbnail.blurhash && !thumbnail.blurhash->empty()) {
+        confirm.setValue("blurhash", *thumbnail.blurhash);
+    }
+    confirm.setValue("s3Key", std::move(s3Key));
+    dataOf(co_await sendJSON(videoPath(videoId, "/thumbnail/confirm"), std::move(confirm), options), words);
+}
+
+// The sound: its manifest presigned, each chunk PUT to its own target, the manifest confirmed.
+Async<void> DesktopVideoUploader::sendAudio(std::int64_t videoId, const DesktopVideoAudio& audio,
+                                            const DesktopVideoUploadOptions& options) const {
+    OrderedJSON manifest = manifestBody(audio);
+    std::optional<OrderedJSON> answer = co_await sendJSON(videoPath(videoId, "/audio"), manifest, options);
+    const OrderedJSON& data = dataOf(answer, words);
+    std::map<std::int64_t, const OrderedJSON::Object*> targets;
+    const OrderedJSON* listed = data.objectValue() ? data.objectValue()->value("chunks") : nullptr;
+    if (const OrderedJSON::Array* array = listed ? listed->arrayValue() : nullptr) {
+        for (const OrderedJSON& element : *array) {
+            if (const OrderedJSON::Object* target = element.objectValue()) {
+                if (std::optional<std::int64_t> index = wholeNumber(target->value("index"))) {
+                    targets[*index] = target;
+                }
+            }
         }
-        const OrderedJSON::Object* first = urls->front().objectValue();
-        DesktopVideoStorageResponse stored =
-            co_await api.put(first ? first->stringOrEmpty("url") : std::string(), bytes, std::nullopt);
+    }
+    for (const DesktopVideoAudio::Chunk& chunk : audio.chunks) {
+        auto found = targets.find(chunk.index);
+        if (found == targets.end()) {
+            throw refusal(words, {.kind = K::audioChunkUnsigned, .count = chunk.index});
+        }
+        DesktopVideoStorageResponse stored = co_await api.put(found->second->stringOrEmpty("uploadUrl"),
+                                                              std::make_shared<const std::string>(chunk.body),
+                                                              nonEmptyText(*found->second, "contentType"));
         if (!isSuccess(stored.status)) {
-            // A refused or failing store is taken for the network's fault, as its words always were.
-            const bool network = stored.status == 403 || (stored.status >= 500 && stored.status <= 599);
-            throw refusal(words, {.kind = K::partStatus, .count = n, .total = stored.status},
-                          network ? C::network : C::other);
+            throw refusal(words, {.kind = K::audioChunkStatus, .count = chunk.index, .total = stored.status});
         }
-        if (!stored.etag || stored.etag->empty()) {
-            throw refusal(words, {.kind = K::partWithoutTag, .count = n});
-        }
-        co_return std::move(*stored.etag);
-    };
+    }
+    co_await sendJSON(videoPath(videoId, "/audio/confirm"), std::move(manifest), options);
+}
 
-    auto sendPart = [&attemptPart, attempts](std::int64_t n, const Bytes& bytes) -> Async<std::string> {
-        for (int attempt = 1;; ++attempt) {
-            std::exception_ptr failure;
-            try {
-                co_return co_await attemptPart(n, bytes);
-            } catch (...) {
-                // Kept, cancellation too, and handled below once the step is cleaned up.
-                failure = std::current_exception();
-            }
-            // Retried at once, without a pause, with a fresh URL and the same bytes.
-            if (isCancelled() || attempt >= attempts) {
-                std::rethrow_exception(failure);
-            }
-        }
-    };
-
-    auto worker = [&, parts]() -> Async<void> {
-        try {
-            for (;;) {
-                std::int64_t n = 0;
-                {
-                    std::lock_guard lock(parts->mutex);
-                    if (parts->stopped || parts->next > plan.partCount) {
-                        co_return;
-                    }
-                    n = parts->next++;
-                }
-                if (isCancelled()) {
-                    co_return;
-                }
-                const std::int64_t start = (n - 1) * plan.partSizeBytes;
-                const std::int64_t end = std::min(size, start + plan.partSizeBytes);
-                // Read once and kept across the attempts, shared with each attempt's PUT rather than
-                // copied; let go once the part is stored. A worker holds one part at a time.
-                Bytes bytes = std::make_shared<const std::string>(co_await readPart(n, start, end));
-                std::string etag = co_await sendPart(n, bytes);
-                bytes.reset();
-                std::lock_guard lock(parts->mutex);
-                parts->completed.push_back({n, std::move(etag)});
-                parts->uploaded += end - start;
-                if (options.onProgress) {
-                    options.onProgress({parts->uploaded, size,
-                                        size == 0 ? 100.0
-                                                  : static_cast<double>(parts->uploaded) /
-                                                        static_cast<double>(size) * 100.0});
-                }
-            }
-        } catch (...) {
-            // Any end but success, cancellation too, stops the other parts; it is rethrown.
-            std::lock_guard lock(parts->mutex);
-            parts->stopped = true;
-            throw;
-        }
-    };
-
+// The file's parts over several workers; answers the parts stored, in the order they were.
+Async<std::vector<DesktopVideoUploader::CompletedPart>>
+DesktopVideoUploader::sendParts(const Plan& plan, std::int64_t size, const DesktopVideoPartReader& readPart,
+                                const DesktopVideoUploadOptions& options) const {
+    const std::int64_t workers = std::min<std::int64_t>(std::max(1, concurrency), plan.partCount);
+    auto parts = std::make_shared<PartsInFlight>();
     std::exception_ptr failure;
     {
         // The first failure cancels the other workers, abandoning their PUTs: the upload cannot
         // succeed any more, and nothing resumes it.
         TaskGroup<void> group;
         for (std::int64_t i = 0; i < workers; ++i) {
-            group.spawn(worker);
+            group.spawn([this, &plan, size, &readPart, parts, &options]() -> Async<void> {
+                co_await partWorker(plan, size, readPart, *parts, options);
+            });
         }
         failure = (co_await attempt(group.waitAll())).error();
     }
@@ -402,12 +335,108 @@ Async<std::int64_t> DesktopVideoUploader::upload(DesktopVideoInit input, Desktop
     if (failure) {
         std::rethrow_exception(failure);
     }
-
     std::vector<CompletedPart> completed;
     {
         std::lock_guard lock(parts->mutex);
         completed = parts->completed;
     }
+    co_return completed;
+}
+
+// One worker: takes the next part not yet taken until none is left or the upload stops.
+Async<void> DesktopVideoUploader::partWorker(const Plan& plan, std::int64_t size,
+                                             const DesktopVideoPartReader& readPart, PartsInFlight& parts,
+                                             const DesktopVideoUploadOptions& options) const {
+    try {
+        for (;;) {
+            std::int64_t n = 0;
+            {
+                std::lock_guard lock(parts.mutex);
+                if (parts.stopped || parts.next > plan.partCount) {
+                    co_return;
+                }
+                n = parts.next++;
+            }
+            if (isCancelled()) {
+                co_return;
+            }
+            const std::int64_t start = (n - 1) * plan.partSizeBytes;
+            const std::int64_t end = std::min(size, start + plan.partSizeBytes);
+            // Read once and kept across the attempts, shared with each attempt's PUT rather than
+            // copied; let go once the part is stored. A worker holds one part at a time.
+            auto bytes = std::make_shared<const std::string>(co_await readPart(n, start, end));
+            std::string etag = co_await sendPart(plan.videoId, n, bytes, options);
+            bytes.reset();
+            std::lock_guard lock(parts.mutex);
+            parts.completed.push_back({n, std::move(etag)});
+            parts.uploaded += end - start;
+            if (options.onProgress) {
+                options.onProgress(
+                    {parts.uploaded, size,
+                     size == 0 ? 100.0
+                               : static_cast<double>(parts.uploaded) / static_cast<double>(size) * 100.0});
+            }
+        }
+    } catch (...) {
+        // Any end but success, cancellation too, stops the other parts; it is rethrown.
+        std::lock_guard lock(parts.mutex);
+        parts.stopped = true;
+        throw;
+    }
+}
+
+// Part n with its bounded number of attempts.
+Async<std::string> DesktopVideoUploader::sendPart(std::int64_t videoId, std::int64_t partNumber,
+                                                  const std::shared_ptr<const std::string>& bytes,
+                                                  const DesktopVideoUploadOptions& options) const {
+    const int attempts = std::max(1, maxAttempts);
+    for (int attempt = 1;; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            co_return co_await attemptPart(videoId, partNumber, bytes, options);
+        } catch (...) {
+            // Kept, cancellation too, and handled below once the step is cleaned up.
+            failure = std::current_exception();
+        }
+        // Retried at once, without a pause, with a fresh URL and the same bytes.
+        if (isCancelled() || attempt >= attempts) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
+// One attempt at part n: a fresh presigned URL, the PUT, its ETag.
+Async<std::string> DesktopVideoUploader::attemptPart(std::int64_t videoId, std::int64_t partNumber,
+                                                     const std::shared_ptr<const std::string>& bytes,
+                                                     const DesktopVideoUploadOptions& options) const {
+    const std::int64_t n = partNumber;
+    std::optional<OrderedJSON> answer =
+        co_await sendJSON(videoPath(videoId, "/parts"),
+                          OrderedJSON::Object{{"partNumbers", OrderedJSON::Array{OrderedJSON(n)}}}, options);
+    const OrderedJSON& data = dataOf(answer, words);
+    const OrderedJSON* listed = data.objectValue() ? data.objectValue()->value("parts") : nullptr;
+    const OrderedJSON::Array* urls = listed ? listed->arrayValue() : nullptr;
+    if (!urls || urls->empty()) {
+        throw refusal(words, {.kind = K::partUnsigned, .count = n});
+    }
+    const OrderedJSON::Object* first = urls->front().objectValue();
+    DesktopVideoStorageResponse stored =
+        co_await api.put(first ? first->stringOrEmpty("url") : std::string(), bytes, std::nullopt);
+    if (!isSuccess(stored.status)) {
+        // A refused or failing store is taken for the network's fault, as its words always were.
+        const bool network = stored.status == 403 || (stored.status >= 500 && stored.status <= 599);
+        throw refusal(words, {.kind = K::partStatus, .count = n, .total = stored.status},
+                      network ? C::network : C::other);
+    }
+    if (!stored.etag || stored.etag->empty()) {
+        throw refusal(words, {.kind = K::partWithoutTag, .count = n});
+    }
+    co_return std::move(*stored.etag);
+}
+
+// The completion: every part of the plan, in part order; answers the video's identifier.
+Async<std::int64_t> DesktopVideoUploader::complete(const Plan& plan, std::vector<CompletedPart> completed,
+                                                   const DesktopVideoUploadOptions& options) const {
     std::stable_sort(completed.begin(), completed.end(), [](const CompletedPart& a, const CompletedPart& b) {
         return a.partNumber < b.partNumber;
     });

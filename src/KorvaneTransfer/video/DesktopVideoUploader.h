@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -80,6 +82,29 @@ struct DesktopVideoUploader {
     // answer.
     Async<std::optional<OrderedJSON>> sendJSON(std::string path, OrderedJSON body,
                                                const DesktopVideoUploadOptions& options) const;
+
+private:
+    // The steps of one upload, in the order `upload` takes them.
+    struct Plan;
+    struct PartsInFlight;
+    Async<Plan> announce(const DesktopVideoInit& input, const DesktopVideoUploadOptions& options) const;
+    Async<void> sendThumbnail(std::int64_t videoId, const DesktopVideoThumbnail& thumbnail,
+                              const DesktopVideoUploadOptions& options) const;
+    Async<void> sendAudio(std::int64_t videoId, const DesktopVideoAudio& audio,
+                          const DesktopVideoUploadOptions& options) const;
+    Async<std::vector<CompletedPart>> sendParts(const Plan& plan, std::int64_t size,
+                                                const DesktopVideoPartReader& readPart,
+                                                const DesktopVideoUploadOptions& options) const;
+    Async<void> partWorker(const Plan& plan, std::int64_t size, const DesktopVideoPartReader& readPart,
+                           PartsInFlight& parts, const DesktopVideoUploadOptions& options) const;
+    Async<std::string> sendPart(std::int64_t videoId, std::int64_t partNumber,
+                                const std::shared_ptr<const std::string>& bytes,
+                                const DesktopVideoUploadOptions& options) const;
+    Async<std::string> attemptPart(std::int64_t videoId, std::int64_t partNumber,
+                                   const std::shared_ptr<const std::string>& bytes,
+                                   const DesktopVideoUploadOptions& options) const;
+    Async<std::int64_t> complete(const Plan& plan, std::vector<CompletedPart> completed,
+                                 const DesktopVideoUploadOptions& options) const;
 };
 
 } // namespace korvane

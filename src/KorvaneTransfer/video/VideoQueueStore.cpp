@@ -3,6 +3,7 @@
 #include "Concurrency/WorkerPool.h"
 #include "KorvaneCore/json/ISO8601Date.h"
 #include "KorvaneHome/files/POSIX.h"
+#include "KorvaneTransfer/model/VideoFactsJSON.h"
 
 #include <array>
 #include <cmath>
@@ -73,18 +74,6 @@ std::optional<VideoMetadata> decodeVideo(const OrderedJSON* value) {
     const OrderedJSON* hasAudio = object->value("hasAudio");
     meta.hasAudio = (hasAudio ? hasAudio->boolValue() : std::nullopt).value_or(false);
     return meta;
-}
-
-OrderedJSON::Object encodeVideo(const VideoMetadata& meta) {
-    OrderedJSON::Object object{{"durationSeconds", meta.durationSeconds},
-                               {"width", meta.width},
-                               {"height", meta.height},
-                               {"codec", meta.videoCodec},
-                               {"hasAudio", meta.hasAudio}};
-    if (meta.frameRate) {
-        object.setValue("frameRate", *meta.frameRate);
-    }
-    return object;
 }
 
 bool isString(const OrderedJSON* value) {
@@ -166,7 +155,7 @@ OrderedJSON::Object VideoQueueStore::encodeFields(const StoredVideoTask& task) {
                                {"path", task.path},
                                {"realPath", task.realPath}};
     if (task.video) {
-        fields.setValue("video", encodeVideo(*task.video));
+        fields.setValue("video", VideoFactsJSON::queueFileJSON(*task.video));
     }
     if (task.videoId) {
         fields.setValue("videoId", *task.videoId);
