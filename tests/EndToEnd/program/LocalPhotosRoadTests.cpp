@@ -158,7 +158,8 @@ TEST_P(LocalPhotosRoadIn, ThreePhotosPickedInTheGridLandAndThenReadAlreadyInKorv
     ASSERT_TRUE(waitForTitle("Upload", 30s)) << ::testing::PrintToString(windowTitles()) << log();
     focus("Upload");
     ASSERT_TRUE(sendUntilLanded(3)) << log();
-    service->waitFor([&](const auto&) { return false; }, 3s);
+    // Once the batch is over nothing more is sent: the three landed once each.
+    ASSERT_TRUE(waitUntil([&] { return logged("upload.batch.done") >= 1; }, 30s)) << log();
     EXPECT_EQ(landedPhotos(), 3u);
     EXPECT_TRUE(service->landedIdentical({made[299], made[298], made[297]}, Kind::photo));
 
