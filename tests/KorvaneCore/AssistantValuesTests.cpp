@@ -508,6 +508,7 @@ TEST(AssistantRecordRoundTrip, EachSampleDocumentIsWrittenBackByteForByte) {
         {"dream",
          R"({"cover":{"url":"https://k.example/d.jpg"},"date":"","id":2,"photoCount":0,"status":"pending","title":"Dunes"})",
          rewritten<DreamEntity>},
+        {"photo", golden("assistant-photo-entity.json"), rewritten<PhotoEntity>},
         {"person", golden("assistant-person-entity.json"), rewritten<PersonEntity>},
         {"person", R"({"id":7,"photoCount":0})", rewritten<PersonEntity>},
         {"place", golden("assistant-place-entity.json"), rewritten<PlaceEntity>},

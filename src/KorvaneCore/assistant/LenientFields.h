@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 // Members of the assistant's records for `RecordCoding::FieldTable::member`, read as
 // LenientReading.h reads them and written as RecordCoding writes the field's type. A record's
@@ -89,6 +90,32 @@ template <class R> struct Named {
     }
 };
 
+// A text as decodeLenientText reads it (trimmed, none when nothing is left); left out when none.
+template <class R> struct Text {
+    std::string_view key;
+    std::optional<std::string> R::*field;
+
+    void read(const JSONValue::Object& members, R& record) const {
+        record.*field = decodeLenientText(members, key);
+    }
+    template <class Writer> void write(Writer& writer, const R& record) const {
+        writer.putIfPresent(key, record.*field);
+    }
+};
+
+// A list with the elements that do not read left out, as decodeLossyArray reads it; always written.
+template <class R, class T> struct LossyList {
+    std::string_view key;
+    std::vector<T> R::*field;
+
+    void read(const JSONValue::Object& members, R& record) const {
+        record.*field = decodeLossyArray<T>(members, key);
+    }
+    template <class Writer> void write(Writer& writer, const R& record) const {
+        writer.put(key, record.*field);
+    }
+};
+
 template <class R> constexpr Int<R> integer(std::string_view key, std::int64_t R::*field) {
     return {key, field};
 }
@@ -108,6 +135,14 @@ template <class R>
 constexpr Named<R> named(std::string_view key, std::string R::*field,
                          std::type_identity_t<std::string (*)(const R&)> fallback, bool trimmed = false) {
     return {key, field, fallback, trimmed};
+}
+
+template <class R> constexpr Text<R> text(std::string_view key, std::optional<std::string> R::*field) {
+    return {key, field};
+}
+template <class R, class T>
+constexpr LossyList<R, T> lossyList(std::string_view key, std::vector<T> R::*field) {
+    return {key, field};
 }
 
 } // namespace korvane::LenientFields
