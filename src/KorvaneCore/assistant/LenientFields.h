@@ -116,6 +116,35 @@ template <class R, class T> struct LossyList {
     }
 };
 
+// A text that must be there and a string, as decodeRequiredString reads it; always written.
+template <class R> struct RequiredText {
+    std::string_view key;
+    std::string R::*field;
+
+    void read(const JSONValue::Object& members, R& record) const {
+        record.*field = decodeRequiredString(members, key);
+    }
+    template <class Writer> void write(Writer& writer, const R& record) const {
+        writer.put(key, record.*field);
+    }
+};
+
+// A member read strictly by its type's own reader, from null when it is missing, so that the
+// reader's own error is the record's; always written.
+template <class R, class T> struct Coded {
+    std::string_view key;
+    T R::*field;
+
+    void read(const JSONValue::Object& members, R& record) const {
+        static const JSONValue missing;
+        const auto found = members.find(key);
+        record.*field = JSONCoder<T>::decode(found == members.end() ? missing : found->second);
+    }
+    template <class Writer> void write(Writer& writer, const R& record) const {
+        writer.put(key, record.*field);
+    }
+};
+
 template <class R> constexpr Int<R> integer(std::string_view key, std::int64_t R::*field) {
     return {key, field};
 }
@@ -142,6 +171,13 @@ template <class R> constexpr Text<R> text(std::string_view key, std::optional<st
 }
 template <class R, class T>
 constexpr LossyList<R, T> lossyList(std::string_view key, std::vector<T> R::*field) {
+    return {key, field};
+}
+
+template <class R> constexpr RequiredText<R> requiredText(std::string_view key, std::string R::*field) {
+    return {key, field};
+}
+template <class R, class T> constexpr Coded<R, T> coded(std::string_view key, T R::*field) {
     return {key, field};
 }
 

@@ -4,7 +4,6 @@
 #include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
 #include "KorvaneCore/json/RecordCoding.h"
-#include "KorvaneCore/json/TrimmedNonEmpty.h"
 
 namespace korvane {
 
