@@ -5,6 +5,8 @@
 #include "KorvaneCore/assistant/AssistantDecodingError.h"
 #include "KorvaneCore/assistant/AssistantEntityImage.h"
 #include "KorvaneCore/assistant/AssistantEntityKind.h"
+#include "KorvaneCore/assistant/AssistantQuestions.h"
+#include "KorvaneCore/assistant/AssistantUIMessage.h"
 #include "KorvaneCore/assistant/DreamEntity.h"
 #include "KorvaneCore/assistant/GeneratedImageEntity.h"
 #include "KorvaneCore/assistant/LenientReading.h"
@@ -513,6 +515,17 @@ TEST(AssistantRecordRoundTrip, EachSampleDocumentIsWrittenBackByteForByte) {
         {"person", R"({"id":7,"photoCount":0})", rewritten<PersonEntity>},
         {"place", golden("assistant-place-entity.json"), rewritten<PlaceEntity>},
         {"place", R"({"city":"","country":"","id":1,"photoCount":0})", rewritten<PlaceEntity>},
+        {"message metadata",
+         R"({"chatId":"c1","createdAt":1700000000000.5,"creditsRemaining":12,"mode":"chat","model":"gpt-5.5"})",
+         rewritten<AssistantMessageMetadata>},
+        {"message metadata", "{}", rewritten<AssistantMessageMetadata>},
+        {"question answer", R"({"choices":["Porto","Lisbon"],"questionId":"q1","text":""})",
+         rewritten<AssistantQuestionAnswer>},
+        {"question answers",
+         R"({"answers":[{"choices":[],"questionId":"q2","text":"at dusk"}],"status":"answered","toolCallId":"t1"})",
+         rewritten<AssistantQuestionAnswers>},
+        {"question answers", R"({"answers":[],"status":"skipped","toolCallId":"t2"})",
+         rewritten<AssistantQuestionAnswers>},
         {"video", golden("assistant-video-entity.json"), rewritten<VideoEntity>},
         {"video", R"({"createdAt":1700000000.25,"id":3,"status":"completed","title":"#3"})",
          rewritten<VideoEntity>},
