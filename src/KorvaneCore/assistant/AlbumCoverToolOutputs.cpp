@@ -18,14 +18,7 @@ std::optional<double> positive(std::optional<double> size) {
 } // namespace
 
 std::optional<AssistantEntity> AlbumCoverToolOutput::generatedImageEntity() const {
-    ImageEditToolOutput picture;
-    picture.success = success;
-    picture.messageId = messageId;
-    picture.imageUrl = imageUrl;
-    picture.imageWidth = imageWidth;
-    picture.imageHeight = imageHeight;
-    picture.imageBlurhash = imageBlurhash;
-    return picture.generatedImageEntity();
+    return generatedPictureEntity(*this);
 }
 
 std::optional<PhotoEntity> AlbumCoverCandidatesOutput::Candidate::photoEntity() const {

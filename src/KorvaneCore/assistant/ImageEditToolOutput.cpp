@@ -30,13 +30,17 @@ std::optional<AssistantEntityImage> ImageEditToolOutput::sourceImage() const {
 }
 
 std::optional<AssistantEntity> ImageEditToolOutput::generatedImageEntity() const {
-    if (!success || !messageId || *messageId <= 0 || !imageUrl || imageUrl->empty()) {
-        return std::nullopt;
-    }
-    std::optional<std::string> blurhash = imageBlurhash ? trimmedNonEmpty(*imageBlurhash) : std::nullopt;
-    return AssistantEntity(GeneratedImageEntity{
-        *messageId,
-        {*imageUrl, positive(imageWidth), positive(imageHeight), std::move(blurhash), std::nullopt}});
+    return generatedPictureEntity(*this);
+}
+
+std::optional<AssistantEntity> generatedPictureEntity(std::int64_t messageId, const std::string& url,
+                                                      std::optional<double> width,
+                                                      std::optional<double> height,
+                                                      const std::optional<std::string>& blurhash) {
+    return AssistantEntity(
+        GeneratedImageEntity{messageId,
+                             {url, positive(width), positive(height),
+                              blurhash ? trimmedNonEmpty(*blurhash) : std::nullopt, std::nullopt}});
 }
 
 namespace {
