@@ -72,7 +72,7 @@ struct ToolInputHead {
     std::optional<std::string> title;
 };
 
-std::optional<ToolInputHead> toolInputHead(const Object& object) {
+std::optional<ToolInputHead> readToolInputHead(const Object& object) {
     const std::string* toolCallId = required(object, "toolCallId");
     const std::string* toolName = required(object, "toolName");
     if (!toolCallId || !toolName) {
@@ -81,8 +81,8 @@ std::optional<ToolInputHead> toolInputHead(const Object& object) {
     return ToolInputHead{*toolCallId, *toolName, flag(object, "dynamic"), optionalText(object, "title")};
 }
 
-std::optional<Chunk> toolInputStart(const Object& object) {
-    std::optional<ToolInputHead> head = toolInputHead(object);
+std::optional<Chunk> readToolInputStart(const Object& object) {
+    std::optional<ToolInputHead> head = readToolInputHead(object);
     if (!head) {
         return std::nullopt;
     }
@@ -90,8 +90,8 @@ std::optional<Chunk> toolInputStart(const Object& object) {
                                        std::move(head->title)});
 }
 
-std::optional<Chunk> toolInputAvailable(const Object& object) {
-    std::optional<ToolInputHead> head = toolInputHead(object);
+std::optional<Chunk> readToolInputAvailable(const Object& object) {
+    std::optional<ToolInputHead> head = readToolInputHead(object);
     if (!head) {
         return std::nullopt;
     }
@@ -99,8 +99,8 @@ std::optional<Chunk> toolInputAvailable(const Object& object) {
                                            anyJSON(object, "input"), head->dynamic, std::move(head->title)});
 }
 
-std::optional<Chunk> toolInputError(const Object& object) {
-    std::optional<ToolInputHead> head = toolInputHead(object);
+std::optional<Chunk> readToolInputError(const Object& object) {
+    std::optional<ToolInputHead> head = readToolInputHead(object);
     const std::string* errorText = required(object, "errorText");
     if (!head || !errorText) {
         return std::nullopt;
@@ -110,7 +110,7 @@ std::optional<Chunk> toolInputError(const Object& object) {
                                        std::move(head->title)});
 }
 
-std::optional<Chunk> toolInputDelta(const Object& object) {
+std::optional<Chunk> readToolInputDelta(const Object& object) {
     const std::string* toolCallId = required(object, "toolCallId");
     const std::string* delta = required(object, "inputTextDelta");
     if (!toolCallId || !delta) {
@@ -119,7 +119,7 @@ std::optional<Chunk> toolInputDelta(const Object& object) {
     return Chunk(Chunk::ToolInputDelta{*toolCallId, *delta});
 }
 
-std::optional<Chunk> toolOutputAvailable(const Object& object) {
+std::optional<Chunk> readToolOutputAvailable(const Object& object) {
     const std::string* toolCallId = required(object, "toolCallId");
     if (!toolCallId) {
         return std::nullopt;
@@ -128,7 +128,7 @@ std::optional<Chunk> toolOutputAvailable(const Object& object) {
         Chunk::ToolOutputAvailable{*toolCallId, anyJSON(object, "output"), flag(object, "preliminary")});
 }
 
-std::optional<Chunk> toolOutputError(const Object& object) {
+std::optional<Chunk> readToolOutputError(const Object& object) {
     const std::string* toolCallId = required(object, "toolCallId");
     const std::string* errorText = required(object, "errorText");
     if (!toolCallId || !errorText) {
@@ -137,7 +137,7 @@ std::optional<Chunk> toolOutputError(const Object& object) {
     return Chunk(Chunk::ToolOutputError{*toolCallId, *errorText});
 }
 
-std::optional<Chunk> toolOutputDenied(const Object& object) {
+std::optional<Chunk> readToolOutputDenied(const Object& object) {
     const std::string* toolCallId = required(object, "toolCallId");
     if (!toolCallId) {
         return std::nullopt;
@@ -145,7 +145,7 @@ std::optional<Chunk> toolOutputDenied(const Object& object) {
     return Chunk(Chunk::ToolOutputDenied{*toolCallId});
 }
 
-std::optional<Chunk> toolApprovalRequest(const Object& object) {
+std::optional<Chunk> readToolApprovalRequest(const Object& object) {
     const std::string* approvalId = required(object, "approvalId");
     const std::string* toolCallId = required(object, "toolCallId");
     if (!approvalId || !toolCallId) {
@@ -154,7 +154,7 @@ std::optional<Chunk> toolApprovalRequest(const Object& object) {
     return Chunk(Chunk::ToolApprovalRequest{*approvalId, *toolCallId});
 }
 
-std::optional<Chunk> toolApprovalResponse(const Object& object) {
+std::optional<Chunk> readToolApprovalResponse(const Object& object) {
     const std::string* approvalId = required(object, "approvalId");
     const JSONValue* approved = member(object, "approved");
     if (!approvalId || !approved || approved->kind() != JSONValue::Kind::bool_) {
@@ -164,7 +164,7 @@ std::optional<Chunk> toolApprovalResponse(const Object& object) {
         Chunk::ToolApprovalResponse{*approvalId, *approved->boolValue(), optionalText(object, "reason")});
 }
 
-std::optional<Chunk> streamError(const Object& object) {
+std::optional<Chunk> readStreamError(const Object& object) {
     const std::string* errorText = required(object, "errorText");
     if (!errorText) {
         return std::nullopt;
@@ -172,7 +172,7 @@ std::optional<Chunk> streamError(const Object& object) {
     return Chunk(Chunk::Error{*errorText});
 }
 
-std::optional<Chunk> streamFile(const Object& object) {
+std::optional<Chunk> readStreamFile(const Object& object) {
     const std::string* url = required(object, "url");
     const std::string* mediaType = required(object, "mediaType");
     if (!url || !mediaType) {
@@ -200,7 +200,7 @@ const ChunkDecoder chunkDecoders[] = {
      [](const Object& object) -> std::optional<Chunk> {
          return Chunk(Chunk::Abort{optionalText(object, "reason")});
      }},
-    {"error", streamError},
+    {"error", readStreamError},
     {"message-metadata",
      [](const Object& object) -> std::optional<Chunk> {
          return Chunk(Chunk::MessageMetadata{metadata(object)});
@@ -214,16 +214,16 @@ const ChunkDecoder chunkDecoders[] = {
     {"reasoning-start", streamWithId<Chunk::ReasoningStart>},
     {"reasoning-delta", streamDelta<Chunk::ReasoningDelta>},
     {"reasoning-end", streamWithId<Chunk::ReasoningEnd>},
-    {"tool-input-start", toolInputStart},
-    {"tool-input-delta", toolInputDelta},
-    {"tool-input-available", toolInputAvailable},
-    {"tool-input-error", toolInputError},
-    {"tool-output-available", toolOutputAvailable},
-    {"tool-output-error", toolOutputError},
-    {"tool-output-denied", toolOutputDenied},
-    {"tool-approval-request", toolApprovalRequest},
-    {"tool-approval-response", toolApprovalResponse},
-    {"file", streamFile},
+    {"tool-input-start", readToolInputStart},
+    {"tool-input-delta", readToolInputDelta},
+    {"tool-input-available", readToolInputAvailable},
+    {"tool-input-error", readToolInputError},
+    {"tool-output-available", readToolOutputAvailable},
+    {"tool-output-error", readToolOutputError},
+    {"tool-output-denied", readToolOutputDenied},
+    {"tool-approval-request", readToolApprovalRequest},
+    {"tool-approval-response", readToolApprovalResponse},
+    {"file", readStreamFile},
 };
 
 } // namespace
