@@ -5,6 +5,8 @@
 #include "KorvaneCore/assistant/AssistantDecodingError.h"
 #include "KorvaneCore/assistant/AssistantEntityImage.h"
 #include "KorvaneCore/assistant/AssistantEntityKind.h"
+#include "KorvaneCore/assistant/AssistantQuestions.h"
+#include "KorvaneCore/assistant/AssistantUIMessage.h"
 #include "KorvaneCore/assistant/DreamEntity.h"
 #include "KorvaneCore/assistant/GeneratedImageEntity.h"
 #include "KorvaneCore/assistant/LenientReading.h"
@@ -475,4 +477,66 @@ TEST(AssistantEntityPayloads, WritersMatchTheirGoldenFilesAndReadBack) {
     expectGoldenRoundTrip(
         ArticleEntity{10, "Three days", "published", 3, "Porto", std::nullopt, {"en", "pt"}, 1.5},
         "assistant-article-entity.json");
+}
+
+namespace {
+
+// The document read as T and written back.
+template <class T> std::string rewritten(const std::string& document) {
+    return JSONValue::encoding(decoded<T>(JSONValue::fromJSONData(document))).compactJSONString();
+}
+
+struct RoundTrip {
+    const char* record;
+    std::string document;
+    std::function<std::string(const std::string&)> rewrite;
+};
+
+} // namespace
+
+// What is stored and what the service reads back is what was read: each record's sample
+// documents (keys in the writer's sorted order) come back byte for byte.
+TEST(AssistantRecordRoundTrip, EachSampleDocumentIsWrittenBackByteForByte) {
+    const RoundTrip rows[] = {
+        {"album", golden("assistant-album-entity.json"), rewritten<AlbumEntity>},
+        {"album", R"({"id":7,"name":"#7","owned":false,"photoCount":0,"visibility":"private"})",
+         rewritten<AlbumEntity>},
+        {"album", R"({"id":-2,"name":" ","owned":false,"photoCount":0,"visibility":"private"})",
+         rewritten<AlbumEntity>},
+        {"article", golden("assistant-article-entity.json"), rewritten<ArticleEntity>},
+        {"article", R"({"albumId":0,"albumName":"","id":4,"languages":[],"status":"draft","title":"#4"})",
+         rewritten<ArticleEntity>},
+        {"context ref", golden("assistant-context-ref.json"), rewritten<AssistantContextRefData>},
+        {"context ref", R"({"id":4,"kind":"album","label":""})", rewritten<AssistantContextRefData>},
+        {"dream", golden("assistant-dream-entity.json"), rewritten<DreamEntity>},
+        {"dream",
+         R"({"cover":{"url":"https://k.example/d.jpg"},"date":"","id":2,"photoCount":0,"status":"pending","title":"Dunes"})",
+         rewritten<DreamEntity>},
+        {"photo", golden("assistant-photo-entity.json"), rewritten<PhotoEntity>},
+        {"person", golden("assistant-person-entity.json"), rewritten<PersonEntity>},
+        {"person", R"({"id":7,"photoCount":0})", rewritten<PersonEntity>},
+        {"place", golden("assistant-place-entity.json"), rewritten<PlaceEntity>},
+        {"place", R"({"city":"","country":"","id":1,"photoCount":0})", rewritten<PlaceEntity>},
+        {"entity image", golden("assistant-entity-image.json"), rewritten<AssistantEntityImage>},
+        {"entity image", R"({"url":"https://k.example/a/b.jpg"})", rewritten<AssistantEntityImage>},
+        {"generated image", golden("assistant-generated-image-entity.json"), rewritten<GeneratedImageEntity>},
+        {"message metadata",
+         R"({"chatId":"c1","createdAt":1700000000000.5,"creditsRemaining":12,"mode":"chat","model":"gpt-5.5"})",
+         rewritten<AssistantMessageMetadata>},
+        {"message metadata", "{}", rewritten<AssistantMessageMetadata>},
+        {"question answer", R"({"choices":["Porto","Lisbon"],"questionId":"q1","text":""})",
+         rewritten<AssistantQuestionAnswer>},
+        {"question answers",
+         R"({"answers":[{"choices":[],"questionId":"q2","text":"at dusk"}],"status":"answered","toolCallId":"t1"})",
+         rewritten<AssistantQuestionAnswers>},
+        {"question answers", R"({"answers":[],"status":"skipped","toolCallId":"t2"})",
+         rewritten<AssistantQuestionAnswers>},
+        {"video", golden("assistant-video-entity.json"), rewritten<VideoEntity>},
+        {"video", R"({"createdAt":1700000000.25,"id":3,"status":"completed","title":"#3"})",
+         rewritten<VideoEntity>},
+    };
+    for (const RoundTrip& row : rows) {
+        SCOPED_TRACE(std::string(row.record) + ": " + row.document);
+        EXPECT_EQ(row.rewrite(row.document), row.document);
+    }
 }

@@ -81,3 +81,39 @@ TEST(RecordFieldTable, ReportsTheFirstMemberThatDoesNotFit) {
         }
     }
 }
+
+namespace {
+
+// A member of a kind of the test's own: a count written as text, read back from it.
+struct CountAsText {
+    std::string_view key;
+    std::optional<std::int64_t> Sample::*field;
+
+    void read(const JSONValue::Object& members, Sample& record) const {
+        const auto text = RecordCoding::optional<std::string>(members, key);
+        record.*field = text ? std::optional<std::int64_t>(std::stoll(*text)) : std::nullopt;
+    }
+    template <class Writer> void write(Writer& writer, const Sample& record) const {
+        if (record.*field) {
+            writer.put(key, std::to_string(*(record.*field)));
+        }
+    }
+};
+
+const auto textSizeFields = RecordCoding::FieldTable<Sample>("Sample")
+                                .required("name", &Sample::name)
+                                .member(CountAsText{"size", &Sample::size});
+
+} // namespace
+
+TEST(RecordFieldTable, MembersOfTheirOwnKindReadAndWriteInListOrder) {
+    const JSONValue document = JSONValue::fromJSONData(R"({"name":"e.jpg","size":"42"})");
+    const Sample sample = textSizeFields.decode(document);
+    EXPECT_EQ(sample.size, 42);
+    EXPECT_EQ(textSizeFields.encode(sample).compactJSONString(), R"({"name":"e.jpg","size":"42"})");
+    // Read from members a caller found itself: the same record, and no object check of the table's.
+    EXPECT_EQ(textSizeFields.read(*document.objectValue()), sample);
+    EXPECT_EQ(
+        textSizeFields.encode(Sample{"f.jpg", std::nullopt, false, std::nullopt, {}}).compactJSONString(),
+        R"({"name":"f.jpg"})");
+}

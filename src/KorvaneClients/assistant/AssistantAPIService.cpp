@@ -371,302 +371,218 @@ Async<AssistantAPIService::OpenedStream> AssistantAPIService::sendTurnRequest(st
     throw AssistantTurnError::fromHTTPResponse(bytes, status, std::move(traceID));
 }
 
-Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr<TurnEmitter> emitter) {
-    SSEParser parser;
-    // Shared with the emitter, which reads the live message on this strand when a paced snapshot
-    // goes out, and with the idle watchdog, which runs there too.
-    const auto shared =
-        std::make_shared<TurnState>(Text::asciiLowercased(Crypto::randomUUID()), stream.traceID);
-    TurnState& state = *shared;
-    const auto now = now_;
-    const Clock::Duration grace = settleGrace_;
+// Reads one turn's answer: its events become chunks held to the reply's limits, the reducer folds
+// them into the live message, and what that changes goes to the emitter, no faster than the
+// consumer takes it. A step that ends the turn says so (`EventOutcome::ended`, or false), and
+// nothing after it touches the emitter.
+class AssistantAPIService::TurnReader {
+public:
+    TurnReader(AssistantAPIService& service, OpenedStream stream, std::shared_ptr<TurnEmitter> emitter)
+        : service_(service)
+        , stream_(std::move(stream))
+        , emitter_(std::move(emitter))
+        , shared_(std::make_shared<TurnState>(Text::asciiLowercased(Crypto::randomUUID()), stream_.traceID))
+        , state_(*shared_)
+        , now_(service.now_) {}
 
-    // Ends the turn with what came, said as a reply too large.
-    auto failTooLarge = [&](std::string detail, AssistantStreamReducer::Date date) {
-        AssistantTurnError error = AssistantTurnError::replyTooLarge(std::move(detail));
-        error.traceID = state.traceID;
-        state.reducer.finishOpenParts(date);
-        emitter->finish({AssistantTurnEvent::Failed{std::move(error), state.reducer.message()}});
+    Async<void> run();
+
+private:
+    using Date = AssistantStreamReducer::Date;
+
+    // What the signals of one chunk asked for, short of ending the turn.
+    struct SignalSum {
+        bool changed = false;
+        bool structural = false;
+        bool finished = false;
     };
 
-    auto handleEvent = [&](const SSEParser::Event& event) -> EventOutcome {
-        if (AssistantStreamChunk::isEndMarker(event.data)) {
-            return EventOutcome::endMarker;
-        }
-        if (state.didFinish) {
-            return EventOutcome::goOn;
-        }
-        std::optional<AssistantStreamChunk> chunk;
-        try {
-            chunk = AssistantStreamChunk::fromJSON(JSONValue::fromJSONData(event.data, eventHeldLimit));
-        } catch (const JSONValue::TooLarge&) {
-            failTooLarge(
-                "An event of the reply held more than " + Text::binaryByteCount(eventHeldLimit) + ".", now());
-            return EventOutcome::ended;
-        } catch (const JSONValue::ParseError&) {
-            return EventOutcome::goOn;
-        }
-        if (!chunk) {
-            return EventOutcome::goOn;
-        }
-        state.lastChunkAt = clock_.now();
-        std::optional<std::string> tooLarge;
-        if (const std::size_t size = streamedSize(*chunk); size > 0) {
-            std::size_t room = replyTextLimit - state.streamedBytes;
-            if (size > room) {
-                tooLarge = "The reply was longer than " + Text::binaryByteCount(replyTextLimit) + ".";
-            }
-            if (const std::size_t held = replyByteLimit - std::min(replyByteLimit, state.heldBytes);
-                size > held && held < room) {
-                room = held;
-                tooLarge = "The reply held more than " + Text::binaryByteCount(replyByteLimit) + ".";
-            }
-            if (const std::string* text = shownDelta(*chunk)) {
-                const std::size_t lines = bytesWithLines(*text, replyLineLimit - state.streamedLines);
-                if (lines < text->size() && lines < room) {
-                    room = lines;
-                    tooLarge = "The reply had more than " + std::to_string(replyLineLimit) + " lines.";
-                }
-            }
-            if (tooLarge) {
-                chunk = cutDelta(*chunk, room);
-            }
-            state.streamedBytes += streamedSize(*chunk);
-            if (const std::string* text = shownDelta(*chunk)) {
-                state.streamedLines += std::size_t(std::count(text->begin(), text->end(), '\n'));
-            }
-        }
-        const auto date = now();
-        const AssistantStreamSignals signals = state.reducer.apply(*chunk, date);
-        if (!signals.empty()) {
-            state.changedInRead = true;
-        }
-        // Each part is measured when it comes or changes, a delta's only by what it adds: what the
-        // reply holds is known at every chunk without walking it.
-        const auto& parts = state.reducer.message().parts;
-        if (parts.size() < state.partBytes.size()) {
-            state.partBytes.resize(parts.size());
-            state.heldBytes = std::accumulate(state.partBytes.begin(), state.partBytes.end(), std::size_t{0});
-        }
-        if (const std::optional<std::size_t> at = state.reducer.changedPart()) {
-            const bool appended = *at >= state.partBytes.size();
-            if (appended) {
-                state.partBytes.resize(*at + 1, 0);
-            }
-            const std::size_t before = state.partBytes[*at];
-            const std::size_t grown = streamedSize(*chunk);
-            const std::size_t measured = !appended && grown > 0 ? before + grown : parts[*at].heldBytes();
-            state.partBytes[*at] = measured;
-            state.heldBytes = state.heldBytes - before + measured;
-            if (state.heldBytes > replyByteLimit && !tooLarge) {
-                // The part that would take the reply past what it may hold is not kept.
-                state.reducer.removePart(*at);
-                state.partBytes.erase(state.partBytes.begin() + std::ptrdiff_t(*at));
-                state.heldBytes -= measured;
-                tooLarge = "The reply held more than " + Text::binaryByteCount(replyByteLimit) + ".";
-            }
-        }
-        if (!tooLarge && state.reducer.message().parts.size() > replyPartLimit) {
-            tooLarge = "The reply had more than " + std::to_string(replyPartLimit) + " parts.";
-        }
-        const bool isStart = chunk->kind() == AssistantStreamChunk::Case::start;
-        if (isStart && !state.didStart) {
-            state.didStart = true;
-            state.putOut = true;
-            emitter->started(chunk->as<AssistantStreamChunk::Start>()->messageId,
-                             state.reducer.message().metadata);
-        }
-        bool changed = false, structural = false, finished = false;
-        for (const AssistantStreamSignal& signal : signals) {
-            switch (signal.kind()) {
-            case AssistantStreamSignal::Case::changed:
-                changed = true;
-                structural = structural || signal.as<AssistantStreamSignal::Changed>()->structural;
-                break;
-            case AssistantStreamSignal::Case::metadata:
-                if (!isStart) { // the started event carries it
-                    changed = true;
-                }
-                break;
-            case AssistantStreamSignal::Case::failed: {
-                AssistantTurnError error = signal.as<AssistantStreamSignal::Failed>()->error;
-                if (!error.traceID) {
-                    error.traceID = state.traceID;
-                }
-                state.reducer.finishOpenParts(date);
-                emitter->finish({AssistantTurnEvent::Failed{std::move(error), state.reducer.message()}});
-                return EventOutcome::ended;
-            }
-            case AssistantStreamSignal::Case::aborted:
-                state.reducer.finishOpenParts(date);
-                emitter->finish({AssistantTurnEvent::Aborted{state.reducer.message()}});
-                return EventOutcome::ended;
-            case AssistantStreamSignal::Case::finished:
-                state.didFinish = true;
-                finished = true;
-                break;
-            }
-        }
-        if (tooLarge && !finished) {
-            // What came so far stays, and the reading stops: the rest would only grow it further.
-            failTooLarge(std::move(*tooLarge), date);
-            return EventOutcome::ended;
-        }
-        if (finished) {
-            state.reducer.finishOpenParts(date);
-            emitter->submit(state.reducer.message(), true);
-            emitter->finish(finishedEvent(state), grace);
-        } else if (changed && structural) {
-            // Each goes out as a copy of the whole reply: a flood of small changes to a large one
-            // is let go once the copies come to far more than any reply makes.
-            state.copiedBytes += state.heldBytes;
-            if (state.copiedBytes > replyCopiedByteLimit) {
-                failTooLarge("The reply changed more often than is shown.", date);
-                return EventOutcome::ended;
-            }
-            state.putOut = true;
-            emitter->submit(state.reducer.message(), true);
-        } else if (changed) {
-            // Read only when the paced snapshot goes out: a flood of tiny deltas costs no copy of
-            // the message each.
-            emitter->submitLatest([shared] { return shared->reducer.message(); });
-        }
-        return EventOutcome::goOn;
-    };
-    auto conclude = [&] {
-        if (isCancelled()) {
-            emitter->close();
-        } else if (state.didFinish) {
-            emitter->finish(finishedEvent(state));
-        } else {
-            state.reducer.finishOpenParts(now());
-            AssistantTurnError error = AssistantTurnError::interrupted();
-            error.traceID = state.traceID;
-            emitter->finish({AssistantTurnEvent::Failed{std::move(error), state.reducer.message()}});
-        }
-    };
-
-    // A server that goes silent after its head or its first part (keep-alive comments are
-    // silence too) is given up once no chunk came for the idle limit: the transfer is let go, and
-    // the read fails as a connection that timed out.
-    state.lastChunkAt = clock_.now();
-    state.body = &stream.opened.body;
-    struct Watchdog {
+    // Lets the body go when the server stays silent too long; stops watching when it goes.
+    struct IdleWatch {
         std::shared_ptr<TurnState> state;
         Task<void> task;
-        ~Watchdog() {
+        ~IdleWatch() {
             state->body = nullptr;
             task.cancel();
         }
-    } watchdog{shared, detached([shared, &clock = clock_]() -> Async<void> {
-                   for (;;) {
-                       if (co_await clock.sleepUntilReporting(shared->lastChunkAt + replyIdleLimit) ==
-                               SleepEnd::cancelled ||
-                           !shared->body) {
-                           co_return;
-                       }
-                       // The time the consumer took is no silence of the server's.
-                       if (shared->waitingOnConsumer) {
-                           shared->lastChunkAt = clock.now();
-                       }
-                       if (clock.now() - shared->lastChunkAt < replyIdleLimit) {
-                           continue;
-                       }
-                       shared->stalled = true;
-                       shared->body->abandonFromAnyThread();
-                       co_return;
-                   }
-               })};
-
-    // The body is read no faster than the consumer takes the events: what the server sends while
-    // it is busy waits in the socket, not in memory, and no more than one snapshot waits for the
-    // consumer however many events a read holds. A turn called off while it waits lets its
-    // connection go then and there, not once its executor gets to it.
-    auto waitForConsumer = [&]() -> Async<void> {
-        AssistantStreamBody* body = &stream.opened.body;
-        CancellationCallback abandon(currentTask(), [body] { body->abandonFromAnyThread(); });
-        state.waitingOnConsumer = true;
-        co_await emitter->drained();
-        state.waitingOnConsumer = false;
-        state.putOut = false;
     };
 
+    IdleWatch watchIdle();
+    Async<void> waitForConsumer();
+    Async<bool> readBody();
+    bool endsOnFlood(std::size_t pieceSize);
+    void endOnReadFailure(std::exception_ptr failure);
+    void finishReading();
+
+    EventOutcome handleEvent(const SSEParser::Event& event);
+    EventOutcome applyChunk(AssistantStreamChunk chunk);
+    std::optional<std::string> holdDeltaToLimits(AssistantStreamChunk& chunk);
+    void measureChangedPart(const AssistantStreamChunk& chunk, std::optional<std::string>& tooLarge);
+    bool endsOnSignal(const AssistantStreamSignal& signal, bool isStart, SignalSum& sum, Date date);
+    EventOutcome putOut(const SignalSum& sum, std::optional<std::string> tooLarge, Date date);
+
+    void failTooLarge(std::string detail, Date date);
+    void conclude();
+
+    AssistantAPIService& service_;
+    OpenedStream stream_;
+    std::shared_ptr<TurnEmitter> emitter_;
+    // Shared with the emitter, which reads the live message on this strand when a paced snapshot
+    // goes out, and with the idle watchdog, which runs there too.
+    std::shared_ptr<TurnState> shared_;
+    TurnState& state_;
+    SSEParser parser_;
+    const WallClock now_;
+};
+
+Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr<TurnEmitter> emitter) {
+    TurnReader reader(*this, std::move(stream), std::move(emitter));
+    co_await reader.run();
+}
+
+Async<void> AssistantAPIService::TurnReader::run() {
+    const IdleWatch watch = watchIdle();
     std::exception_ptr readFailure;
     try {
-        for (;;) {
-            co_await waitForConsumer();
-            std::optional<std::string> piece = co_await stream.opened.body.next();
-            if (!piece) {
-                break;
-            }
-            if (!piece->empty()) {
-                state.receivedBytes = true;
-            }
-            for (const SSEParser::Event& event : parser.feed(*piece)) {
-                const EventOutcome outcome = handleEvent(event);
-                if (outcome == EventOutcome::ended) {
-                    co_return;
-                }
-                if (outcome == EventOutcome::endMarker) {
-                    stream.opened.body.cancel();
-                    conclude();
-                    co_return;
-                }
-                if (state.putOut) {
-                    co_await waitForConsumer();
-                }
-            }
-            // Whatever a server sends costs the reading: a flood of comments or of events that
-            // place nothing is let go soon, any answer past what a reply is ever made of at last.
-            state.readBytes += piece->size();
-            state.quietBytes = state.changedInRead ? 0 : state.quietBytes + piece->size();
-            state.changedInRead = false;
-            std::optional<std::string> flood;
-            if (state.quietBytes > replyQuietByteLimit) {
-                flood = "The answer sent more than " + Text::binaryByteCount(replyQuietByteLimit) +
-                        " without a change to the reply.";
-            } else if (state.readBytes > replyReadLimit) {
-                flood = "The answer was longer than " + Text::binaryByteCount(replyReadLimit) + ".";
-            }
-            if (flood) {
-                stream.opened.body.cancel();
-                if (state.didFinish || isCancelled()) {
-                    conclude();
-                } else {
-                    failTooLarge(std::move(*flood), now());
-                }
-                co_return;
-            }
+        if (!co_await readBody()) {
+            co_return;
         }
     } catch (...) {
         readFailure = std::current_exception();
     }
     if (readFailure) {
-        if (state.stalled && !isCancelled()) {
-            readFailure = std::make_exception_ptr(URLError(URLError::Code::timedOut, "idle"));
-        }
-        if (isCancelled()) {
-            emitter->close();
-        } else if (state.didFinish) {
-            emitter->finish(finishedEvent(state));
-        } else if (isAnswerTooLarge(readFailure)) {
-            // One event larger than is ever read: the reply as far as it came, said as too large.
-            failTooLarge(descriptionOf(readFailure), now());
-        } else if (!state.receivedBytes) {
-            emitter->fail(turnErrorMapping(readFailure));
-        } else {
-            state.reducer.finishOpenParts(now());
-            AssistantTurnError error = AssistantTurnError::network(readFailure);
-            error.traceID = state.traceID;
-            emitter->finish({AssistantTurnEvent::Failed{std::move(error), state.reducer.message()}});
-        }
-        co_return;
+        endOnReadFailure(std::move(readFailure));
+    } else {
+        finishReading();
     }
-    if (!isCancelled()) {
-        for (const SSEParser::Event& event : parser.finish()) {
+}
+
+// A server that goes silent after its head or its first part (keep-alive comments are silence
+// too) is given up once no chunk came for the idle limit: the transfer is let go, and the read
+// fails as a connection that timed out.
+AssistantAPIService::TurnReader::IdleWatch AssistantAPIService::TurnReader::watchIdle() {
+    Clock& clock = service_.clock_;
+    state_.lastChunkAt = clock.now();
+    state_.body = &stream_.opened.body;
+    return IdleWatch{shared_, service_.detached([shared = shared_, &clock]() -> Async<void> {
+                         for (;;) {
+                             if (co_await clock.sleepUntilReporting(shared->lastChunkAt + replyIdleLimit) ==
+                                     SleepEnd::cancelled ||
+                                 !shared->body) {
+                                 co_return;
+                             }
+                             // The time the consumer took is no silence of the server's.
+                             if (shared->waitingOnConsumer) {
+                                 shared->lastChunkAt = clock.now();
+                             }
+                             if (clock.now() - shared->lastChunkAt < replyIdleLimit) {
+                                 continue;
+                             }
+                             shared->stalled = true;
+                             shared->body->abandonFromAnyThread();
+                             co_return;
+                         }
+                     })};
+}
+
+// The body is read no faster than the consumer takes the events: what the server sends while it
+// is busy waits in the socket, not in memory, and no more than one snapshot waits for the consumer
+// however many events a read holds. A turn called off while it waits lets its connection go then
+// and there, not once its executor gets to it.
+Async<void> AssistantAPIService::TurnReader::waitForConsumer() {
+    AssistantStreamBody* body = &stream_.opened.body;
+    CancellationCallback abandon(currentTask(), [body] { body->abandonFromAnyThread(); });
+    state_.waitingOnConsumer = true;
+    co_await emitter_->drained();
+    state_.waitingOnConsumer = false;
+    state_.putOut = false;
+}
+
+// True once the body ended; false when the turn ended while it was read.
+Async<bool> AssistantAPIService::TurnReader::readBody() {
+    AssistantStreamBody& body = stream_.opened.body;
+    for (;;) {
+        co_await waitForConsumer();
+        std::optional<std::string> piece = co_await body.next();
+        if (!piece) {
+            co_return true;
+        }
+        if (!piece->empty()) {
+            state_.receivedBytes = true;
+        }
+        for (const SSEParser::Event& event : parser_.feed(*piece)) {
             const EventOutcome outcome = handleEvent(event);
             if (outcome == EventOutcome::ended) {
-                co_return;
+                co_return false;
+            }
+            if (outcome == EventOutcome::endMarker) {
+                body.cancel();
+                conclude();
+                co_return false;
+            }
+            if (state_.putOut) {
+                co_await waitForConsumer();
+            }
+        }
+        if (endsOnFlood(piece->size())) {
+            co_return false;
+        }
+    }
+}
+
+// Whatever a server sends costs the reading: a flood of comments or of events that place nothing
+// is let go soon, any answer past what a reply is ever made of at last.
+bool AssistantAPIService::TurnReader::endsOnFlood(std::size_t pieceSize) {
+    state_.readBytes += pieceSize;
+    state_.quietBytes = state_.changedInRead ? 0 : state_.quietBytes + pieceSize;
+    state_.changedInRead = false;
+    std::optional<std::string> flood;
+    if (state_.quietBytes > replyQuietByteLimit) {
+        flood = "The answer sent more than " + Text::binaryByteCount(replyQuietByteLimit) +
+                " without a change to the reply.";
+    } else if (state_.readBytes > replyReadLimit) {
+        flood = "The answer was longer than " + Text::binaryByteCount(replyReadLimit) + ".";
+    }
+    if (!flood) {
+        return false;
+    }
+    stream_.opened.body.cancel();
+    if (state_.didFinish || isCancelled()) {
+        conclude();
+    } else {
+        failTooLarge(std::move(*flood), now_());
+    }
+    return true;
+}
+
+void AssistantAPIService::TurnReader::endOnReadFailure(std::exception_ptr failure) {
+    if (state_.stalled && !isCancelled()) {
+        failure = std::make_exception_ptr(URLError(URLError::Code::timedOut, "idle"));
+    }
+    if (isCancelled()) {
+        emitter_->close();
+    } else if (state_.didFinish) {
+        emitter_->finish(finishedEvent(state_));
+    } else if (isAnswerTooLarge(failure)) {
+        // One event larger than is ever read: the reply as far as it came, said as too large.
+        failTooLarge(descriptionOf(failure), now_());
+    } else if (!state_.receivedBytes) {
+        emitter_->fail(turnErrorMapping(failure));
+    } else {
+        state_.reducer.finishOpenParts(now_());
+        AssistantTurnError error = AssistantTurnError::network(failure);
+        error.traceID = state_.traceID;
+        emitter_->finish({AssistantTurnEvent::Failed{std::move(error), state_.reducer.message()}});
+    }
+}
+
+// The body ended: what the parser still holds, then the turn's end.
+void AssistantAPIService::TurnReader::finishReading() {
+    if (!isCancelled()) {
+        for (const SSEParser::Event& event : parser_.finish()) {
+            const EventOutcome outcome = handleEvent(event);
+            if (outcome == EventOutcome::ended) {
+                return;
             }
             if (outcome == EventOutcome::endMarker) {
                 break;
@@ -674,6 +590,209 @@ Async<void> AssistantAPIService::pumpEvents(OpenedStream stream, std::shared_ptr
         }
     }
     conclude();
+}
+
+EventOutcome AssistantAPIService::TurnReader::handleEvent(const SSEParser::Event& event) {
+    if (AssistantStreamChunk::isEndMarker(event.data)) {
+        return EventOutcome::endMarker;
+    }
+    if (state_.didFinish) {
+        return EventOutcome::goOn;
+    }
+    std::optional<AssistantStreamChunk> chunk;
+    try {
+        chunk = AssistantStreamChunk::fromJSON(JSONValue::fromJSONData(event.data, eventHeldLimit));
+    } catch (const JSONValue::TooLarge&) {
+        failTooLarge("An event of the reply held more than " + Text::binaryByteCount(eventHeldLimit) + ".",
+                     now_());
+        return EventOutcome::ended;
+    } catch (const JSONValue::ParseError&) {
+        return EventOutcome::goOn;
+    }
+    if (!chunk) {
+        return EventOutcome::goOn;
+    }
+    return applyChunk(std::move(*chunk));
+}
+
+EventOutcome AssistantAPIService::TurnReader::applyChunk(AssistantStreamChunk chunk) {
+    state_.lastChunkAt = service_.clock_.now();
+    std::optional<std::string> tooLarge = holdDeltaToLimits(chunk);
+    const Date date = now_();
+    const AssistantStreamSignals signals = state_.reducer.apply(chunk, date);
+    if (!signals.empty()) {
+        state_.changedInRead = true;
+    }
+    measureChangedPart(chunk, tooLarge);
+    if (!tooLarge && state_.reducer.message().parts.size() > replyPartLimit) {
+        tooLarge = "The reply had more than " + std::to_string(replyPartLimit) + " parts.";
+    }
+    const bool isStart = chunk.kind() == AssistantStreamChunk::Case::start;
+    if (isStart && !state_.didStart) {
+        state_.didStart = true;
+        state_.putOut = true;
+        emitter_->started(chunk.as<AssistantStreamChunk::Start>()->messageId,
+                          state_.reducer.message().metadata);
+    }
+    SignalSum sum;
+    for (const AssistantStreamSignal& signal : signals) {
+        if (endsOnSignal(signal, isStart, sum, date)) {
+            return EventOutcome::ended;
+        }
+    }
+    return putOut(sum, std::move(tooLarge), date);
+}
+
+// A delta cut to what the reply's text, lines and held bytes still have room for, and why it was
+// cut; the streamed text counted.
+std::optional<std::string> AssistantAPIService::TurnReader::holdDeltaToLimits(AssistantStreamChunk& chunk) {
+    const std::size_t size = streamedSize(chunk);
+    if (size == 0) {
+        return std::nullopt;
+    }
+    std::optional<std::string> tooLarge;
+    std::size_t room = replyTextLimit - state_.streamedBytes;
+    if (size > room) {
+        tooLarge = "The reply was longer than " + Text::binaryByteCount(replyTextLimit) + ".";
+    }
+    if (const std::size_t held = replyByteLimit - std::min(replyByteLimit, state_.heldBytes);
+        size > held && held < room) {
+        room = held;
+        tooLarge = "The reply held more than " + Text::binaryByteCount(replyByteLimit) + ".";
+    }
+    if (const std::string* text = shownDelta(chunk)) {
+        const std::size_t lines = bytesWithLines(*text, replyLineLimit - state_.streamedLines);
+        if (lines < text->size() && lines < room) {
+            room = lines;
+            tooLarge = "The reply had more than " + std::to_string(replyLineLimit) + " lines.";
+        }
+    }
+    if (tooLarge) {
+        chunk = cutDelta(chunk, room);
+    }
+    state_.streamedBytes += streamedSize(chunk);
+    if (const std::string* text = shownDelta(chunk)) {
+        state_.streamedLines += std::size_t(std::count(text->begin(), text->end(), '\n'));
+    }
+    return tooLarge;
+}
+
+// Each part is measured when it comes or changes, a delta's only by what it adds: what the reply
+// holds is known at every chunk without walking it.
+void AssistantAPIService::TurnReader::measureChangedPart(const AssistantStreamChunk& chunk,
+                                                         std::optional<std::string>& tooLarge) {
+    const auto& parts = state_.reducer.message().parts;
+    if (parts.size() < state_.partBytes.size()) {
+        state_.partBytes.resize(parts.size());
+        state_.heldBytes = std::accumulate(state_.partBytes.begin(), state_.partBytes.end(), std::size_t{0});
+    }
+    const std::optional<std::size_t> at = state_.reducer.changedPart();
+    if (!at) {
+        return;
+    }
+    const bool appended = *at >= state_.partBytes.size();
+    if (appended) {
+        state_.partBytes.resize(*at + 1, 0);
+    }
+    const std::size_t before = state_.partBytes[*at];
+    const std::size_t grown = streamedSize(chunk);
+    const std::size_t measured = !appended && grown > 0 ? before + grown : parts[*at].heldBytes();
+    state_.partBytes[*at] = measured;
+    state_.heldBytes = state_.heldBytes - before + measured;
+    if (state_.heldBytes > replyByteLimit && !tooLarge) {
+        // The part that would take the reply past what it may hold is not kept.
+        state_.reducer.removePart(*at);
+        state_.partBytes.erase(state_.partBytes.begin() + std::ptrdiff_t(*at));
+        state_.heldBytes -= measured;
+        tooLarge = "The reply held more than " + Text::binaryByteCount(replyByteLimit) + ".";
+    }
+}
+
+// Adds the signal to the sum; true when it ended the turn (a failure or an abort).
+bool AssistantAPIService::TurnReader::endsOnSignal(const AssistantStreamSignal& signal, bool isStart,
+                                                   SignalSum& sum, Date date) {
+    switch (signal.kind()) {
+    case AssistantStreamSignal::Case::changed:
+        sum.changed = true;
+        sum.structural = sum.structural || signal.as<AssistantStreamSignal::Changed>()->structural;
+        return false;
+    case AssistantStreamSignal::Case::metadata:
+        if (!isStart) { // the started event carries it
+            sum.changed = true;
+        }
+        return false;
+    case AssistantStreamSignal::Case::failed: {
+        AssistantTurnError error = signal.as<AssistantStreamSignal::Failed>()->error;
+        if (!error.traceID) {
+            error.traceID = state_.traceID;
+        }
+        state_.reducer.finishOpenParts(date);
+        emitter_->finish({AssistantTurnEvent::Failed{std::move(error), state_.reducer.message()}});
+        return true;
+    }
+    case AssistantStreamSignal::Case::aborted:
+        state_.reducer.finishOpenParts(date);
+        emitter_->finish({AssistantTurnEvent::Aborted{state_.reducer.message()}});
+        return true;
+    case AssistantStreamSignal::Case::finished:
+        state_.didFinish = true;
+        sum.finished = true;
+        return false;
+    }
+    return false;
+}
+
+// Hands what the chunk changed to the emitter: the ending, a snapshot at once for a change of the
+// reply's shape, a paced one for a delta.
+EventOutcome AssistantAPIService::TurnReader::putOut(const SignalSum& sum,
+                                                     std::optional<std::string> tooLarge, Date date) {
+    if (tooLarge && !sum.finished) {
+        // What came so far stays, and the reading stops: the rest would only grow it further.
+        failTooLarge(std::move(*tooLarge), date);
+        return EventOutcome::ended;
+    }
+    if (sum.finished) {
+        state_.reducer.finishOpenParts(date);
+        emitter_->submit(state_.reducer.message(), true);
+        emitter_->finish(finishedEvent(state_), service_.settleGrace_);
+    } else if (sum.changed && sum.structural) {
+        // Each goes out as a copy of the whole reply: a flood of small changes to a large one is
+        // let go once the copies come to far more than any reply makes.
+        state_.copiedBytes += state_.heldBytes;
+        if (state_.copiedBytes > replyCopiedByteLimit) {
+            failTooLarge("The reply changed more often than is shown.", date);
+            return EventOutcome::ended;
+        }
+        state_.putOut = true;
+        emitter_->submit(state_.reducer.message(), true);
+    } else if (sum.changed) {
+        // Read only when the paced snapshot goes out: a flood of tiny deltas costs no copy of the
+        // message each.
+        emitter_->submitLatest([shared = shared_] { return shared->reducer.message(); });
+    }
+    return EventOutcome::goOn;
+}
+
+// Ends the turn with what came, said as a reply too large.
+void AssistantAPIService::TurnReader::failTooLarge(std::string detail, Date date) {
+    AssistantTurnError error = AssistantTurnError::replyTooLarge(std::move(detail));
+    error.traceID = state_.traceID;
+    state_.reducer.finishOpenParts(date);
+    emitter_->finish({AssistantTurnEvent::Failed{std::move(error), state_.reducer.message()}});
+}
+
+// The answer ended without a failure of its own: finished, called off, or cut short.
+void AssistantAPIService::TurnReader::conclude() {
+    if (isCancelled()) {
+        emitter_->close();
+    } else if (state_.didFinish) {
+        emitter_->finish(finishedEvent(state_));
+    } else {
+        state_.reducer.finishOpenParts(now_());
+        AssistantTurnError error = AssistantTurnError::interrupted();
+        error.traceID = state_.traceID;
+        emitter_->finish({AssistantTurnEvent::Failed{std::move(error), state_.reducer.message()}});
+    }
 }
 
 bool AssistantAPIService::holdToReplyLimits(AssistantUIMessage& message) {

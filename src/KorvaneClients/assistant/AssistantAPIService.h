@@ -108,6 +108,8 @@ public:
 
 private:
     struct OpenedStream;
+    // Reads one turn's answer into the emitter.
+    class TurnReader;
 
     Async<void> runTurn(AssistantTurnRequest request, std::shared_ptr<TurnEmitter> emitter);
     Async<OpenedStream> sendTurnRequest(std::string body);

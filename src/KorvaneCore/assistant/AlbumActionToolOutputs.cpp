@@ -1,6 +1,9 @@
 #include "KorvaneCore/assistant/AlbumActionToolOutputs.h"
 
+#include "KorvaneCore/assistant/AssistantDecodingError.h"
+#include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
+#include "KorvaneCore/json/RecordCoding.h"
 
 #include <charconv>
 #include <cmath>
@@ -11,11 +14,35 @@ namespace {
 
 constexpr double twoToThe63 = 9223372036854775808.0;
 
-const JSONValue& member(const JSONValue::Object& members, std::string_view key) {
-    static const JSONValue null;
-    auto found = members.find(key);
-    return found == members.end() ? null : found->second;
-}
+const auto albumPublicLinkOutputFields =
+    RecordCoding::FieldTable<AlbumPublicLinkOutput>("AlbumPublicLinkOutput")
+        .member(LenientFields::defaulted("success", &AlbumPublicLinkOutput::success, false))
+        .member(LenientFields::defaulted("albumId", &AlbumPublicLinkOutput::albumId, 0))
+        .member(LenientFields::requiredText("url", &AlbumPublicLinkOutput::url))
+        .member(LenientFields::defaulted("created", &AlbumPublicLinkOutput::created, false));
+
+const auto recollectAlbumOutputFields =
+    RecordCoding::FieldTable<RecollectAlbumOutput>("RecollectAlbumOutput")
+        .member(LenientFields::defaulted("success", &RecollectAlbumOutput::success, false))
+        .member(LenientFields::defaulted("albumId", &RecollectAlbumOutput::albumId, 0))
+        .member(LenientFields::defaulted("status", &RecollectAlbumOutput::status, ""))
+        .member(LenientFields::defaulted("alreadyRunning", &RecollectAlbumOutput::alreadyRunning, false));
+
+const auto updatePhotoOutputFields =
+    RecordCoding::FieldTable<UpdatePhotoOutput>("UpdatePhotoOutput")
+        .member(LenientFields::defaulted("success", &UpdatePhotoOutput::success, false))
+        .member(LenientFields::integer("imageId", &UpdatePhotoOutput::imageId))
+        .member(LenientFields::coded("field", &UpdatePhotoOutput::field))
+        .member(LenientFields::coded("value", &UpdatePhotoOutput::value))
+        .member(LenientFields::optional("rotation", &UpdatePhotoOutput::rotation))
+        .member(LenientFields::coded("photo", &UpdatePhotoOutput::photo));
+
+const auto renamePersonOutputFields =
+    RecordCoding::FieldTable<RenamePersonOutput>("RenamePersonOutput")
+        .member(LenientFields::defaulted("success", &RenamePersonOutput::success, false))
+        .member(LenientFields::integer("personId", &RenamePersonOutput::personId))
+        .member(LenientFields::requiredText("name", &RenamePersonOutput::name))
+        .member(LenientFields::coded("person", &RenamePersonOutput::person));
 
 } // namespace
 
@@ -106,23 +133,11 @@ std::optional<std::int64_t> UpdatePhotoOutput::ratingValue() const {
 }
 
 AlbumPublicLinkOutput JSONCoder<AlbumPublicLinkOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "AlbumPublicLinkOutput");
-    AlbumPublicLinkOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.albumId = decodeLenient<std::int64_t>(m, "albumId").value_or(0);
-    o.url = decodeRequiredString(m, "url");
-    o.created = decodeLenient<bool>(m, "created").value_or(false);
-    return o;
+    return albumPublicLinkOutputFields.read(decodeObject(value, "AlbumPublicLinkOutput"));
 }
 
 RecollectAlbumOutput JSONCoder<RecollectAlbumOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "RecollectAlbumOutput");
-    RecollectAlbumOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.albumId = decodeLenient<std::int64_t>(m, "albumId").value_or(0);
-    o.status = decodeLenient<std::string>(m, "status").value_or("");
-    o.alreadyRunning = decodeLenient<bool>(m, "alreadyRunning").value_or(false);
-    return o;
+    return recollectAlbumOutputFields.read(decodeObject(value, "RecollectAlbumOutput"));
 }
 
 UpdatePhotoOutput::Field JSONCoder<UpdatePhotoOutput::Field>::decode(const JSONValue& value) {
@@ -135,25 +150,11 @@ UpdatePhotoOutput::Field JSONCoder<UpdatePhotoOutput::Field>::decode(const JSONV
 }
 
 UpdatePhotoOutput JSONCoder<UpdatePhotoOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "UpdatePhotoOutput");
-    UpdatePhotoOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.imageId = decodeLenientInt(m, "imageId");
-    o.field = JSONCoder<UpdatePhotoOutput::Field>::decode(member(m, "field"));
-    o.value = member(m, "value");
-    o.rotation = decodeLenient<std::int64_t>(m, "rotation");
-    o.photo = JSONCoder<AssistantContextRefData>::decode(member(m, "photo"));
-    return o;
+    return updatePhotoOutputFields.read(decodeObject(value, "UpdatePhotoOutput"));
 }
 
 RenamePersonOutput JSONCoder<RenamePersonOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "RenamePersonOutput");
-    RenamePersonOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.personId = decodeLenientInt(m, "personId");
-    o.name = decodeRequiredString(m, "name");
-    o.person = JSONCoder<AssistantContextRefData>::decode(member(m, "person"));
-    return o;
+    return renamePersonOutputFields.read(decodeObject(value, "RenamePersonOutput"));
 }
 
 } // namespace korvane

@@ -1,21 +1,40 @@
 #include "KorvaneCore/assistant/AlbumArticleToolOutputs.h"
 
+#include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
+#include "KorvaneCore/json/RecordCoding.h"
 
 namespace korvane {
 
+namespace {
+
+const auto saveAlbumArticleOutputFields =
+    RecordCoding::FieldTable<SaveAlbumArticleOutput>("SaveAlbumArticleOutput")
+        .member(LenientFields::defaulted("success", &SaveAlbumArticleOutput::success, false))
+        .member(LenientFields::integer("albumId", &SaveAlbumArticleOutput::albumId))
+        .member(LenientFields::defaulted("albumName", &SaveAlbumArticleOutput::albumName, ""))
+        .member(LenientFields::integer("articleId", &SaveAlbumArticleOutput::articleId))
+        .member(LenientFields::defaulted("language", &SaveAlbumArticleOutput::language, ""))
+        .member(LenientFields::defaulted("revision", &SaveAlbumArticleOutput::revision, 0))
+        .member(LenientFields::defaulted("title", &SaveAlbumArticleOutput::title, ""))
+        .member(LenientFields::defaulted("created", &SaveAlbumArticleOutput::created, false));
+
+// What the article's `data` object holds; `success` sits beside it.
+const auto albumArticleDataFields =
+    RecordCoding::FieldTable<GetAlbumArticleOutput>("GetAlbumArticleOutput")
+        .member(LenientFields::integer("albumId", &GetAlbumArticleOutput::albumId))
+        .member(LenientFields::defaulted("albumName", &GetAlbumArticleOutput::albumName, ""))
+        .member(LenientFields::defaulted("hasArticle", &GetAlbumArticleOutput::hasArticle, false))
+        .member(LenientFields::optional("status", &GetAlbumArticleOutput::status))
+        .member(LenientFields::text("language", &GetAlbumArticleOutput::language))
+        .member(LenientFields::optional("title", &GetAlbumArticleOutput::title))
+        .member(LenientFields::optional("content", &GetAlbumArticleOutput::content))
+        .member(LenientFields::defaulted("truncated", &GetAlbumArticleOutput::truncated, false));
+
+} // namespace
+
 SaveAlbumArticleOutput JSONCoder<SaveAlbumArticleOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "SaveAlbumArticleOutput");
-    SaveAlbumArticleOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.albumId = decodeLenientInt(m, "albumId");
-    o.albumName = decodeLenient<std::string>(m, "albumName").value_or("");
-    o.articleId = decodeLenientInt(m, "articleId");
-    o.language = decodeLenient<std::string>(m, "language").value_or("");
-    o.revision = decodeLenient<std::int64_t>(m, "revision").value_or(0);
-    o.title = decodeLenient<std::string>(m, "title").value_or("");
-    o.created = decodeLenient<bool>(m, "created").value_or(false);
-    return o;
+    return saveAlbumArticleOutputFields.read(decodeObject(value, "SaveAlbumArticleOutput"));
 }
 
 GetAlbumArticleOutput JSONCoder<GetAlbumArticleOutput>::decode(const JSONValue& value) {
@@ -26,16 +45,7 @@ GetAlbumArticleOutput JSONCoder<GetAlbumArticleOutput>::decode(const JSONValue& 
     if (data == top.end() || !data->second.objectValue()) {
         throw AssistantDecodingError("data", "Expected the article's data as an object");
     }
-    const auto& m = *data->second.objectValue();
-    o.albumId = decodeLenientInt(m, "albumId");
-    o.albumName = decodeLenient<std::string>(m, "albumName").value_or("");
-    o.hasArticle = decodeLenient<bool>(m, "hasArticle").value_or(false);
-    o.status = decodeLenient<AssistantArticlePreview::Status>(m, "status");
-    o.language = decodeLenientText(m, "language");
-    o.title = decodeLenient<std::string>(m, "title");
-    o.content = decodeLenient<std::string>(m, "content");
-    o.truncated = decodeLenient<bool>(m, "truncated").value_or(false);
-    return o;
+    return albumArticleDataFields.read(*data->second.objectValue(), std::move(o));
 }
 
 } // namespace korvane

@@ -1,7 +1,9 @@
 #include "KorvaneCore/assistant/AlbumCoverToolOutputs.h"
 
 #include "KorvaneCore/assistant/ImageEditToolOutput.h"
+#include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
+#include "KorvaneCore/json/RecordCoding.h"
 
 #include <utility>
 
@@ -16,14 +18,7 @@ std::optional<double> positive(std::optional<double> size) {
 } // namespace
 
 std::optional<AssistantEntity> AlbumCoverToolOutput::generatedImageEntity() const {
-    ImageEditToolOutput picture;
-    picture.success = success;
-    picture.messageId = messageId;
-    picture.imageUrl = imageUrl;
-    picture.imageWidth = imageWidth;
-    picture.imageHeight = imageHeight;
-    picture.imageBlurhash = imageBlurhash;
-    return picture.generatedImageEntity();
+    return generatedPictureEntity(*this);
 }
 
 std::optional<PhotoEntity> AlbumCoverCandidatesOutput::Candidate::photoEntity() const {
@@ -41,68 +36,81 @@ std::optional<PhotoEntity> AlbumCoverCandidatesOutput::Candidate::photoEntity() 
     return photo;
 }
 
+namespace {
+
+using CoverCandidate = AlbumCoverCandidatesOutput::Candidate;
+using CoverPageInfo = AlbumCoverCandidatesOutput::PageInfo;
+
+const auto albumCoverOutputFields =
+    RecordCoding::FieldTable<AlbumCoverToolOutput>("AlbumCoverToolOutput")
+        .member(LenientFields::defaulted("success", &AlbumCoverToolOutput::success, false))
+        .member(LenientFields::optional("error", &AlbumCoverToolOutput::error))
+        .member(LenientFields::defaulted("albumId", &AlbumCoverToolOutput::albumId, 0))
+        .member(LenientFields::optional("imageChatId", &AlbumCoverToolOutput::imageChatId))
+        .member(LenientFields::optional("messageId", &AlbumCoverToolOutput::messageId))
+        .member(LenientFields::text("imageUrl", &AlbumCoverToolOutput::imageUrl))
+        .member(LenientFields::optional("imageWidth", &AlbumCoverToolOutput::imageWidth))
+        .member(LenientFields::optional("imageHeight", &AlbumCoverToolOutput::imageHeight))
+        .member(LenientFields::text("imageBlurhash", &AlbumCoverToolOutput::imageBlurhash))
+        .member(LenientFields::defaulted("applied", &AlbumCoverToolOutput::applied, false));
+
+const auto coverCandidateFields =
+    RecordCoding::FieldTable<CoverCandidate>("Candidate")
+        .member(LenientFields::integer("id", &CoverCandidate::id))
+        .member(LenientFields::named(
+            "name", &CoverCandidate::name,
+            [](const CoverCandidate& candidate) { return "#" + std::to_string(candidate.id); }))
+        .member(LenientFields::text("previewUrl", &CoverCandidate::previewUrl))
+        .member(LenientFields::optional("width", &CoverCandidate::width))
+        .member(LenientFields::optional("height", &CoverCandidate::height))
+        .member(LenientFields::text("blurhash", &CoverCandidate::blurhash))
+        .member(LenientFields::optional("rating", &CoverCandidate::rating))
+        .member(LenientFields::optional("capturedAt", &CoverCandidate::capturedAt));
+
+const auto coverPageInfoFields =
+    RecordCoding::FieldTable<CoverPageInfo>("PageInfo")
+        .member(LenientFields::defaulted("page", &CoverPageInfo::page, 1))
+        .member(LenientFields::optional("totalCount", &CoverPageInfo::totalCount))
+        .member(LenientFields::optional("totalPages", &CoverPageInfo::totalPages))
+        .member(LenientFields::defaulted("hasNextPage", &CoverPageInfo::hasNextPage, false));
+
+const auto coverCandidatesOutputFields =
+    RecordCoding::FieldTable<AlbumCoverCandidatesOutput>("AlbumCoverCandidatesOutput")
+        .member(LenientFields::defaulted("success", &AlbumCoverCandidatesOutput::success, false))
+        .member(LenientFields::defaulted("albumId", &AlbumCoverCandidatesOutput::albumId, 0))
+        .member(LenientFields::lossyList("images", &AlbumCoverCandidatesOutput::images))
+        .member(LenientFields::defaulted("pageInfo", &AlbumCoverCandidatesOutput::pageInfo, CoverPageInfo{}));
+
+const auto setAlbumCoverOutputFields =
+    RecordCoding::FieldTable<SetAlbumCoverOutput>("SetAlbumCoverOutput")
+        .member(LenientFields::defaulted("success", &SetAlbumCoverOutput::success, false))
+        .member(LenientFields::defaulted("albumId", &SetAlbumCoverOutput::albumId, 0))
+        .member(LenientFields::defaulted("applied", &SetAlbumCoverOutput::applied, false))
+        .member(LenientFields::optional("imageId", &SetAlbumCoverOutput::imageId))
+        .member(LenientFields::optional("messageId", &SetAlbumCoverOutput::messageId));
+
+} // namespace
+
 AlbumCoverToolOutput JSONCoder<AlbumCoverToolOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "AlbumCoverToolOutput");
-    AlbumCoverToolOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.error = decodeLenient<std::string>(m, "error");
-    o.albumId = decodeLenient<std::int64_t>(m, "albumId").value_or(0);
-    o.imageChatId = decodeLenient<std::int64_t>(m, "imageChatId");
-    o.messageId = decodeLenient<std::int64_t>(m, "messageId");
-    o.imageUrl = decodeLenientText(m, "imageUrl");
-    o.imageWidth = decodeLenient<double>(m, "imageWidth");
-    o.imageHeight = decodeLenient<double>(m, "imageHeight");
-    o.imageBlurhash = decodeLenientText(m, "imageBlurhash");
-    o.applied = decodeLenient<bool>(m, "applied").value_or(false);
-    return o;
+    return albumCoverOutputFields.read(decodeObject(value, "AlbumCoverToolOutput"));
 }
 
 AlbumCoverCandidatesOutput::Candidate
 JSONCoder<AlbumCoverCandidatesOutput::Candidate>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "Candidate");
-    AlbumCoverCandidatesOutput::Candidate c;
-    c.id = decodeLenientInt(m, "id");
-    c.name = decodeLenient<std::string>(m, "name").value_or("#" + std::to_string(c.id));
-    c.previewUrl = decodeLenientText(m, "previewUrl");
-    c.width = decodeLenient<double>(m, "width");
-    c.height = decodeLenient<double>(m, "height");
-    c.blurhash = decodeLenientText(m, "blurhash");
-    c.rating = decodeLenient<std::int64_t>(m, "rating");
-    c.capturedAt = decodeLenient<double>(m, "capturedAt");
-    return c;
+    return coverCandidateFields.read(decodeObject(value, "Candidate"));
 }
 
 AlbumCoverCandidatesOutput::PageInfo
 JSONCoder<AlbumCoverCandidatesOutput::PageInfo>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "PageInfo");
-    AlbumCoverCandidatesOutput::PageInfo p;
-    p.page = decodeLenient<std::int64_t>(m, "page").value_or(1);
-    p.totalCount = decodeLenient<std::int64_t>(m, "totalCount");
-    p.totalPages = decodeLenient<std::int64_t>(m, "totalPages");
-    p.hasNextPage = decodeLenient<bool>(m, "hasNextPage").value_or(false);
-    return p;
+    return coverPageInfoFields.read(decodeObject(value, "PageInfo"));
 }
 
 AlbumCoverCandidatesOutput JSONCoder<AlbumCoverCandidatesOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "AlbumCoverCandidatesOutput");
-    AlbumCoverCandidatesOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.albumId = decodeLenient<std::int64_t>(m, "albumId").value_or(0);
-    o.images = decodeLossyArray<AlbumCoverCandidatesOutput::Candidate>(m, "images");
-    o.pageInfo = decodeLenient<AlbumCoverCandidatesOutput::PageInfo>(m, "pageInfo")
-                     .value_or(AlbumCoverCandidatesOutput::PageInfo{});
-    return o;
+    return coverCandidatesOutputFields.read(decodeObject(value, "AlbumCoverCandidatesOutput"));
 }
 
 SetAlbumCoverOutput JSONCoder<SetAlbumCoverOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "SetAlbumCoverOutput");
-    SetAlbumCoverOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.albumId = decodeLenient<std::int64_t>(m, "albumId").value_or(0);
-    o.applied = decodeLenient<bool>(m, "applied").value_or(false);
-    o.imageId = decodeLenient<std::int64_t>(m, "imageId");
-    o.messageId = decodeLenient<std::int64_t>(m, "messageId");
-    return o;
+    return setAlbumCoverOutputFields.read(decodeObject(value, "SetAlbumCoverOutput"));
 }
 
 } // namespace korvane

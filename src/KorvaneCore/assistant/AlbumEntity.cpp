@@ -1,36 +1,34 @@
 #include "KorvaneCore/assistant/AlbumEntity.h"
 
 #include "KorvaneCore/assistant/EntityFallbackTitle.h"
+#include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
 #include "KorvaneCore/json/RecordCoding.h"
 
 namespace korvane {
 
+namespace {
+
+const auto albumEntityFields =
+    RecordCoding::FieldTable<AlbumEntity>("AlbumEntity")
+        .member(LenientFields::integer("id", &AlbumEntity::id))
+        .member(LenientFields::named("name", &AlbumEntity::name,
+                                     [](const AlbumEntity& album) { return entityFallbackTitle(album.id); }))
+        .member(LenientFields::optional("cover", &AlbumEntity::cover))
+        .member(LenientFields::defaulted("photoCount", &AlbumEntity::photoCount, 0))
+        .member(LenientFields::defaulted("visibility", &AlbumEntity::visibility, "private"))
+        .member(LenientFields::optional("dateFrom", &AlbumEntity::dateFrom))
+        .member(LenientFields::optional("dateTo", &AlbumEntity::dateTo))
+        .member(LenientFields::defaulted("owned", &AlbumEntity::owned, false));
+
+} // namespace
+
 JSONValue JSONCoder<AlbumEntity>::encode(const AlbumEntity& value) {
-    JSONValue::Object members;
-    RecordCoding::put(members, "id", value.id);
-    RecordCoding::put(members, "name", value.name);
-    RecordCoding::putIfPresent(members, "cover", value.cover);
-    RecordCoding::put(members, "photoCount", value.photoCount);
-    RecordCoding::put(members, "visibility", value.visibility);
-    RecordCoding::putIfPresent(members, "dateFrom", value.dateFrom);
-    RecordCoding::putIfPresent(members, "dateTo", value.dateTo);
-    RecordCoding::put(members, "owned", value.owned);
-    return members;
+    return albumEntityFields.encode(value);
 }
 
 AlbumEntity JSONCoder<AlbumEntity>::decode(const JSONValue& value) {
-    const auto& members = decodeObject(value, "AlbumEntity");
-    AlbumEntity e;
-    e.id = decodeLenientInt(members, "id");
-    e.name = decodeLenient<std::string>(members, "name").value_or(entityFallbackTitle(e.id));
-    e.cover = decodeLenient<AssistantEntityImage>(members, "cover");
-    e.photoCount = decodeLenient<std::int64_t>(members, "photoCount").value_or(0);
-    e.visibility = decodeLenient<std::string>(members, "visibility").value_or("private");
-    e.dateFrom = decodeLenient<double>(members, "dateFrom");
-    e.dateTo = decodeLenient<double>(members, "dateTo");
-    e.owned = decodeLenient<bool>(members, "owned").value_or(false);
-    return e;
+    return albumEntityFields.read(decodeObject(value, "AlbumEntity"));
 }
 
 } // namespace korvane

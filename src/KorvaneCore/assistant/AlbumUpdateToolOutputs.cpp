@@ -1,16 +1,12 @@
 #include "KorvaneCore/assistant/AlbumUpdateToolOutputs.h"
 
+#include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
+#include "KorvaneCore/json/RecordCoding.h"
 
 namespace korvane {
 
 namespace {
-
-const JSONValue& member(const JSONValue::Object& members, std::string_view key) {
-    static const JSONValue null;
-    auto found = members.find(key);
-    return found == members.end() ? null : found->second;
-}
 
 template <class Field, std::size_t N>
 std::optional<Field> fieldNamed(const std::array<Field, N>& all, std::string_view (*raw)(Field) noexcept,
@@ -32,6 +28,59 @@ Field decodeField(const JSONValue& value, std::optional<Field> (*named)(std::str
     }
     throw AssistantDecodingError("field", "Cannot initialize Field from an unknown value");
 }
+
+// The album's name as the updated album under `album` tells it; empty when it does not.
+struct UpdatedAlbumName {
+    void read(const JSONValue::Object& members, UpdateAlbumOutput& output) const {
+        const auto album = members.find("album");
+        const JSONValue* name = album == members.end() ? nullptr : album->second["name"];
+        output.albumName = name && name->stringValue() ? *name->stringValue() : std::string();
+    }
+};
+
+const auto updateVideoOutputFields =
+    RecordCoding::FieldTable<UpdateVideoOutput>("UpdateVideoOutput")
+        .member(LenientFields::defaulted("success", &UpdateVideoOutput::success, false))
+        .member(LenientFields::integer("videoId", &UpdateVideoOutput::videoId))
+        .member(LenientFields::coded("field", &UpdateVideoOutput::field))
+        .member(LenientFields::defaulted("value", &UpdateVideoOutput::value, ""))
+        .member(LenientFields::coded("video", &UpdateVideoOutput::video));
+
+const auto createAlbumOutputFields =
+    RecordCoding::FieldTable<CreateAlbumOutput>("CreateAlbumOutput")
+        .member(LenientFields::defaulted("success", &CreateAlbumOutput::success, false))
+        .member(LenientFields::integer("albumId", &CreateAlbumOutput::albumId))
+        .member(LenientFields::requiredText("name", &CreateAlbumOutput::name))
+        .member(LenientFields::defaulted("visibility", &CreateAlbumOutput::visibility, "private"))
+        .member(LenientFields::defaulted("added", &CreateAlbumOutput::added, 0))
+        .member(LenientFields::lossyList("failedImageIds", &CreateAlbumOutput::failedImageIds));
+
+const auto updateAlbumOutputFields =
+    RecordCoding::FieldTable<UpdateAlbumOutput>("UpdateAlbumOutput")
+        .member(LenientFields::defaulted("success", &UpdateAlbumOutput::success, false))
+        .member(LenientFields::integer("albumId", &UpdateAlbumOutput::albumId))
+        .member(LenientFields::coded("field", &UpdateAlbumOutput::field))
+        .member(LenientFields::defaulted("value", &UpdateAlbumOutput::value, ""))
+        .member(UpdatedAlbumName{});
+
+const auto changeAlbumPhotosOutputFields =
+    RecordCoding::FieldTable<ChangeAlbumPhotosOutput>("ChangeAlbumPhotosOutput")
+        .member(LenientFields::defaulted("success", &ChangeAlbumPhotosOutput::success, false))
+        .member(LenientFields::integer("albumId", &ChangeAlbumPhotosOutput::albumId))
+        .member(LenientFields::requiredText("name", &ChangeAlbumPhotosOutput::name))
+        .member(LenientFields::defaulted("added", &ChangeAlbumPhotosOutput::added, 0))
+        .member(LenientFields::defaulted("removed", &ChangeAlbumPhotosOutput::removed, 0))
+        .member(LenientFields::lossyList("failedImageIds", &ChangeAlbumPhotosOutput::failedImageIds))
+        .member(LenientFields::defaulted("photoCount", &ChangeAlbumPhotosOutput::photoCount, 0));
+
+const auto tagPhotosOutputFields =
+    RecordCoding::FieldTable<TagPhotosOutput>("TagPhotosOutput")
+        .member(LenientFields::defaulted("success", &TagPhotosOutput::success, false))
+        .member(LenientFields::defaulted("photoCount", &TagPhotosOutput::photoCount, 0))
+        .member(LenientFields::lossyList("added", &TagPhotosOutput::added))
+        .member(LenientFields::lossyList("removed", &TagPhotosOutput::removed))
+        .member(LenientFields::lossyList("createdTags", &TagPhotosOutput::createdTags))
+        .member(LenientFields::lossyList("failedImageIds", &TagPhotosOutput::failedImageIds));
 
 } // namespace
 
@@ -82,64 +131,23 @@ UpdateAlbumOutput::Field JSONCoder<UpdateAlbumOutput::Field>::decode(const JSONV
 }
 
 UpdateVideoOutput JSONCoder<UpdateVideoOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "UpdateVideoOutput");
-    UpdateVideoOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.videoId = decodeLenientInt(m, "videoId");
-    o.field = JSONCoder<UpdateVideoOutput::Field>::decode(member(m, "field"));
-    o.value = decodeLenient<std::string>(m, "value").value_or("");
-    o.video = JSONCoder<AssistantContextRefData>::decode(member(m, "video"));
-    return o;
+    return updateVideoOutputFields.read(decodeObject(value, "UpdateVideoOutput"));
 }
 
 CreateAlbumOutput JSONCoder<CreateAlbumOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "CreateAlbumOutput");
-    CreateAlbumOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.albumId = decodeLenientInt(m, "albumId");
-    o.name = decodeRequiredString(m, "name");
-    o.visibility = decodeLenient<std::string>(m, "visibility").value_or("private");
-    o.added = decodeLenient<std::int64_t>(m, "added").value_or(0);
-    o.failedImageIds = decodeLossyArray<std::int64_t>(m, "failedImageIds");
-    return o;
+    return createAlbumOutputFields.read(decodeObject(value, "CreateAlbumOutput"));
 }
 
 UpdateAlbumOutput JSONCoder<UpdateAlbumOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "UpdateAlbumOutput");
-    UpdateAlbumOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.albumId = decodeLenientInt(m, "albumId");
-    o.field = JSONCoder<UpdateAlbumOutput::Field>::decode(member(m, "field"));
-    o.value = decodeLenient<std::string>(m, "value").value_or("");
-    if (const JSONValue* name = member(m, "album")["name"]; name && name->stringValue()) {
-        o.albumName = *name->stringValue();
-    }
-    return o;
+    return updateAlbumOutputFields.read(decodeObject(value, "UpdateAlbumOutput"));
 }
 
 ChangeAlbumPhotosOutput JSONCoder<ChangeAlbumPhotosOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "ChangeAlbumPhotosOutput");
-    ChangeAlbumPhotosOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.albumId = decodeLenientInt(m, "albumId");
-    o.name = decodeRequiredString(m, "name");
-    o.added = decodeLenient<std::int64_t>(m, "added").value_or(0);
-    o.removed = decodeLenient<std::int64_t>(m, "removed").value_or(0);
-    o.failedImageIds = decodeLossyArray<std::int64_t>(m, "failedImageIds");
-    o.photoCount = decodeLenient<std::int64_t>(m, "photoCount").value_or(0);
-    return o;
+    return changeAlbumPhotosOutputFields.read(decodeObject(value, "ChangeAlbumPhotosOutput"));
 }
 
 TagPhotosOutput JSONCoder<TagPhotosOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "TagPhotosOutput");
-    TagPhotosOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.photoCount = decodeLenient<std::int64_t>(m, "photoCount").value_or(0);
-    o.added = decodeLossyArray<std::string>(m, "added");
-    o.removed = decodeLossyArray<std::string>(m, "removed");
-    o.createdTags = decodeLossyArray<std::string>(m, "createdTags");
-    o.failedImageIds = decodeLossyArray<std::int64_t>(m, "failedImageIds");
-    return o;
+    return tagPhotosOutputFields.read(decodeObject(value, "TagPhotosOutput"));
 }
 
 } // namespace korvane

@@ -1,39 +1,35 @@
 #include "KorvaneCore/assistant/ArticleEntity.h"
 
 #include "KorvaneCore/assistant/EntityFallbackTitle.h"
+#include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
 #include "KorvaneCore/json/RecordCoding.h"
-#include "KorvaneCore/json/TrimmedNonEmpty.h"
 
 namespace korvane {
 
+namespace {
+
+const auto articleEntityFields =
+    RecordCoding::FieldTable<ArticleEntity>("ArticleEntity")
+        .member(LenientFields::integer("id", &ArticleEntity::id))
+        .member(LenientFields::named(
+            "title", &ArticleEntity::title,
+            [](const ArticleEntity& article) { return entityFallbackTitle(article.id); }, true))
+        .member(LenientFields::defaulted("status", &ArticleEntity::status, "draft"))
+        .member(LenientFields::defaulted("albumId", &ArticleEntity::albumId, 0))
+        .member(LenientFields::defaulted("albumName", &ArticleEntity::albumName, ""))
+        .member(LenientFields::optional("cover", &ArticleEntity::cover))
+        .member(LenientFields::defaulted("languages", &ArticleEntity::languages, std::vector<std::string>{}))
+        .member(LenientFields::optional("updatedAt", &ArticleEntity::updatedAt));
+
+} // namespace
+
 JSONValue JSONCoder<ArticleEntity>::encode(const ArticleEntity& value) {
-    JSONValue::Object members;
-    RecordCoding::put(members, "id", value.id);
-    RecordCoding::put(members, "title", value.title);
-    RecordCoding::put(members, "status", value.status);
-    RecordCoding::put(members, "albumId", value.albumId);
-    RecordCoding::put(members, "albumName", value.albumName);
-    RecordCoding::putIfPresent(members, "cover", value.cover);
-    RecordCoding::put(members, "languages", value.languages);
-    RecordCoding::putIfPresent(members, "updatedAt", value.updatedAt);
-    return members;
+    return articleEntityFields.encode(value);
 }
 
 ArticleEntity JSONCoder<ArticleEntity>::decode(const JSONValue& value) {
-    const auto& members = decodeObject(value, "ArticleEntity");
-    ArticleEntity e;
-    e.id = decodeLenientInt(members, "id");
-    auto title = decodeLenient<std::string>(members, "title");
-    e.title = (title ? trimmedNonEmpty(*title) : std::nullopt).value_or(entityFallbackTitle(e.id));
-    e.status = decodeLenient<std::string>(members, "status").value_or("draft");
-    e.albumId = decodeLenient<std::int64_t>(members, "albumId").value_or(0);
-    e.albumName = decodeLenient<std::string>(members, "albumName").value_or("");
-    e.cover = decodeLenient<AssistantEntityImage>(members, "cover");
-    e.languages =
-        decodeLenient<std::vector<std::string>>(members, "languages").value_or(std::vector<std::string>{});
-    e.updatedAt = decodeLenient<double>(members, "updatedAt");
-    return e;
+    return articleEntityFields.read(decodeObject(value, "ArticleEntity"));
 }
 
 } // namespace korvane

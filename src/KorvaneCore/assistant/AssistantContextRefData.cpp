@@ -1,6 +1,7 @@
 #include "KorvaneCore/assistant/AssistantContextRefData.h"
 
 #include "KorvaneCore/assistant/AssistantDecodingError.h"
+#include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
 #include "KorvaneCore/json/RecordCoding.h"
 #include "Text/Text.h"
@@ -48,26 +49,45 @@ AssistantContextRefData::uniqueCapped(const std::vector<AssistantContextRefData>
     return out;
 }
 
+namespace {
+
+struct ContextRefKind {
+    void read(const JSONValue::Object& members, AssistantContextRefData& ref) const {
+        ref.kind = decodeEntityKindMember(members);
+    }
+    template <class Writer> void write(Writer& writer, const AssistantContextRefData& ref) const {
+        writer.put("kind", ref.kind);
+    }
+};
+
+// A reference names an item of the library, whose ids start at 1.
+struct ContextRefId {
+    void read(const JSONValue::Object& members, AssistantContextRefData& ref) const {
+        ref.id = decodeLenientInt(members, "id");
+        if (ref.id < 1) {
+            throw AssistantDecodingError("id", "A context ref id must be positive");
+        }
+    }
+    template <class Writer> void write(Writer& writer, const AssistantContextRefData& ref) const {
+        writer.put("id", ref.id);
+    }
+};
+
+const auto contextRefFields =
+    RecordCoding::FieldTable<AssistantContextRefData>("AssistantContextRefData")
+        .member(ContextRefKind{})
+        .member(ContextRefId{})
+        .member(LenientFields::requiredText("label", &AssistantContextRefData::label))
+        .member(LenientFields::optional("thumbnail", &AssistantContextRefData::thumbnail));
+
+} // namespace
+
 JSONValue JSONCoder<AssistantContextRefData>::encode(const AssistantContextRefData& value) {
-    JSONValue::Object members;
-    RecordCoding::put(members, "kind", value.kind);
-    RecordCoding::put(members, "id", value.id);
-    RecordCoding::put(members, "label", value.label);
-    RecordCoding::putIfPresent(members, "thumbnail", value.thumbnail);
-    return members;
+    return contextRefFields.encode(value);
 }
 
 AssistantContextRefData JSONCoder<AssistantContextRefData>::decode(const JSONValue& value) {
-    const auto& members = decodeObject(value, "AssistantContextRefData");
-    AssistantContextRefData ref;
-    ref.kind = decodeEntityKindMember(members);
-    ref.id = decodeLenientInt(members, "id");
-    if (ref.id < 1) {
-        throw AssistantDecodingError("id", "A context ref id must be positive");
-    }
-    ref.label = decodeRequiredString(members, "label");
-    ref.thumbnail = decodeLenient<AssistantEntityImage>(members, "thumbnail");
-    return ref;
+    return contextRefFields.read(decodeObject(value, "AssistantContextRefData"));
 }
 
 } // namespace korvane

@@ -1,9 +1,9 @@
 #include "KorvaneCore/assistant/AssistantEntityImage.h"
 
 #include "KorvaneCore/assistant/AssistantDecodingError.h"
+#include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
 #include "KorvaneCore/json/RecordCoding.h"
-#include "KorvaneCore/json/TrimmedNonEmpty.h"
 
 namespace korvane {
 
@@ -14,39 +14,37 @@ std::optional<double> AssistantEntityImage::aspectRatio() const {
     return std::nullopt;
 }
 
+namespace {
+
+// The picture's address: there, a string and not empty.
+struct PictureURL {
+    void read(const JSONValue::Object& members, AssistantEntityImage& image) const {
+        image.url = decodeRequiredString(members, "url");
+        if (image.url.empty()) {
+            throw AssistantDecodingError("url", "An entity image needs a URL");
+        }
+    }
+    template <class Writer> void write(Writer& writer, const AssistantEntityImage& image) const {
+        writer.put("url", image.url);
+    }
+};
+
+const auto entityImageFields =
+    RecordCoding::FieldTable<AssistantEntityImage>("AssistantEntityImage")
+        .member(PictureURL{})
+        .member(LenientFields::optional("width", &AssistantEntityImage::width))
+        .member(LenientFields::optional("height", &AssistantEntityImage::height))
+        .member(LenientFields::trimmedText("blurhash", &AssistantEntityImage::blurhash))
+        .member(LenientFields::optional("rotation", &AssistantEntityImage::rotation));
+
+} // namespace
+
 JSONValue JSONCoder<AssistantEntityImage>::encode(const AssistantEntityImage& image) {
-    JSONValue::Object members;
-    RecordCoding::put(members, "url", image.url);
-    RecordCoding::putIfPresent(members, "width", image.width);
-    RecordCoding::putIfPresent(members, "height", image.height);
-    RecordCoding::putIfPresent(members, "blurhash", image.blurhash);
-    RecordCoding::putIfPresent(members, "rotation", image.rotation);
-    return members;
+    return entityImageFields.encode(image);
 }
 
 AssistantEntityImage JSONCoder<AssistantEntityImage>::decode(const JSONValue& value) {
-    const auto& members = decodeObject(value, "AssistantEntityImage");
-    AssistantEntityImage image;
-    image.url = decodeRequiredString(members, "url");
-    if (image.url.empty()) {
-        throw AssistantDecodingError("url", "An entity image needs a URL");
-    }
-    if (const JSONValue* width = value["width"]) {
-        image.width = width->doubleValue();
-    }
-    if (const JSONValue* height = value["height"]) {
-        image.height = height->doubleValue();
-    }
-    if (const JSONValue* blurhash = value["blurhash"]; blurhash && blurhash->stringValue()) {
-        image.blurhash = trimmedNonEmpty(*blurhash->stringValue());
-    }
-    if (const JSONValue* rotation = value["rotation"]) {
-        try {
-            image.rotation = decodeLenientInt(*rotation, "rotation");
-        } catch (const JSONValue::DecodingError&) {
-        }
-    }
-    return image;
+    return entityImageFields.read(decodeObject(value, "AssistantEntityImage"));
 }
 
 } // namespace korvane

@@ -1,7 +1,9 @@
 #include "KorvaneCore/assistant/AssistantQuestions.h"
 
 #include "KorvaneCore/assistant/AssistantDecodingError.h"
+#include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
+#include "KorvaneCore/json/RecordCoding.h"
 #include "KorvaneCore/json/TrimmedNonEmpty.h"
 #include "Text/Text.h"
 
@@ -103,15 +105,42 @@ AssistantQuestion JSONCoder<AssistantQuestion>::decode(const JSONValue& value) {
     return q;
 }
 
+namespace {
+
+// The answers of a reply: required, and read strictly, a null among them failing the reply.
+struct ReplyAnswers {
+    void read(const JSONValue::Object& members, AssistantQuestionAnswers& reply) const {
+        const auto answers = members.find("answers");
+        if (answers == members.end()) {
+            throw AssistantDecodingError("answers", "No value associated with key \"answers\"");
+        }
+        reply.answers = JSONCoder<std::vector<AssistantQuestionAnswer>>::decode(answers->second);
+    }
+    template <class Writer> void write(Writer& writer, const AssistantQuestionAnswers& reply) const {
+        writer.put("answers", reply.answers);
+    }
+};
+
+const auto questionAnswerFields =
+    RecordCoding::FieldTable<AssistantQuestionAnswer>("AssistantQuestionAnswer")
+        .member(LenientFields::requiredText("questionId", &AssistantQuestionAnswer::questionId))
+        .member(LenientFields::lossyList("choices", &AssistantQuestionAnswer::choices))
+        .member(LenientFields::defaulted("text", &AssistantQuestionAnswer::text, ""));
+
+const auto questionAnswersFields =
+    RecordCoding::FieldTable<AssistantQuestionAnswers>("AssistantQuestionAnswers")
+        .member(LenientFields::requiredText("toolCallId", &AssistantQuestionAnswers::toolCallId))
+        .member(LenientFields::coded("status", &AssistantQuestionAnswers::status))
+        .member(ReplyAnswers{});
+
+} // namespace
+
 JSONValue JSONCoder<AssistantQuestionAnswer>::encode(const AssistantQuestionAnswer& a) {
-    return JSONValue::Object{
-        {"questionId", a.questionId}, {"choices", JSONValue::encoding(a.choices)}, {"text", a.text}};
+    return questionAnswerFields.encode(a);
 }
 
 AssistantQuestionAnswer JSONCoder<AssistantQuestionAnswer>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "AssistantQuestionAnswer");
-    return {decodeRequiredString(m, "questionId"), lenientStrings(m, "choices"),
-            decodeLenient<std::string>(m, "text").value_or("")};
+    return questionAnswerFields.read(decodeObject(value, "AssistantQuestionAnswer"));
 }
 
 JSONValue JSONCoder<AssistantQuestionAnswers::Status>::encode(AssistantQuestionAnswers::Status status) {
@@ -131,24 +160,11 @@ AssistantQuestionAnswers::Status JSONCoder<AssistantQuestionAnswers::Status>::de
 }
 
 JSONValue JSONCoder<AssistantQuestionAnswers>::encode(const AssistantQuestionAnswers& a) {
-    return JSONValue::Object{{"toolCallId", a.toolCallId},
-                             {"status", JSONValue::encoding(a.status)},
-                             {"answers", JSONValue::encoding(a.answers)}};
+    return questionAnswersFields.encode(a);
 }
 
 AssistantQuestionAnswers JSONCoder<AssistantQuestionAnswers>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "AssistantQuestionAnswers");
-    AssistantQuestionAnswers a;
-    a.toolCallId = decodeRequiredString(m, "toolCallId");
-    auto status = m.find("status");
-    a.status =
-        JSONCoder<AssistantQuestionAnswers::Status>::decode(status == m.end() ? JSONValue() : status->second);
-    auto answers = m.find("answers");
-    if (answers == m.end()) {
-        throw AssistantDecodingError("answers", "No value associated with key \"answers\"");
-    }
-    a.answers = JSONCoder<std::vector<AssistantQuestionAnswer>>::decode(answers->second);
-    return a;
+    return questionAnswersFields.read(decodeObject(value, "AssistantQuestionAnswers"));
 }
 
 AssistantQuestionAnswers::Output JSONCoder<AssistantQuestionAnswers::Output>::decode(const JSONValue& value) {

@@ -64,6 +64,168 @@ template <class Delta> std::optional<Chunk> streamDelta(const Object& object) {
     return Chunk(Delta{*id, *delta});
 }
 
+// What the three tool input chunks share; none when a required member is missing.
+struct ToolInputHead {
+    std::string toolCallId;
+    std::string toolName;
+    bool dynamic = false;
+    std::optional<std::string> title;
+};
+
+std::optional<ToolInputHead> readToolInputHead(const Object& object) {
+    const std::string* toolCallId = required(object, "toolCallId");
+    const std::string* toolName = required(object, "toolName");
+    if (!toolCallId || !toolName) {
+        return std::nullopt;
+    }
+    return ToolInputHead{*toolCallId, *toolName, flag(object, "dynamic"), optionalText(object, "title")};
+}
+
+std::optional<Chunk> readToolInputStart(const Object& object) {
+    std::optional<ToolInputHead> head = readToolInputHead(object);
+    if (!head) {
+        return std::nullopt;
+    }
+    return Chunk(Chunk::ToolInputStart{std::move(head->toolCallId), std::move(head->toolName), head->dynamic,
+                                       std::move(head->title)});
+}
+
+std::optional<Chunk> readToolInputAvailable(const Object& object) {
+    std::optional<ToolInputHead> head = readToolInputHead(object);
+    if (!head) {
+        return std::nullopt;
+    }
+    return Chunk(Chunk::ToolInputAvailable{std::move(head->toolCallId), std::move(head->toolName),
+                                           anyJSON(object, "input"), head->dynamic, std::move(head->title)});
+}
+
+std::optional<Chunk> readToolInputError(const Object& object) {
+    std::optional<ToolInputHead> head = readToolInputHead(object);
+    const std::string* errorText = required(object, "errorText");
+    if (!head || !errorText) {
+        return std::nullopt;
+    }
+    return Chunk(Chunk::ToolInputError{std::move(head->toolCallId), std::move(head->toolName),
+                                       anyJSON(object, "input"), *errorText, head->dynamic,
+                                       std::move(head->title)});
+}
+
+std::optional<Chunk> readToolInputDelta(const Object& object) {
+    const std::string* toolCallId = required(object, "toolCallId");
+    const std::string* delta = required(object, "inputTextDelta");
+    if (!toolCallId || !delta) {
+        return std::nullopt;
+    }
+    return Chunk(Chunk::ToolInputDelta{*toolCallId, *delta});
+}
+
+std::optional<Chunk> readToolOutputAvailable(const Object& object) {
+    const std::string* toolCallId = required(object, "toolCallId");
+    if (!toolCallId) {
+        return std::nullopt;
+    }
+    return Chunk(
+        Chunk::ToolOutputAvailable{*toolCallId, anyJSON(object, "output"), flag(object, "preliminary")});
+}
+
+std::optional<Chunk> readToolOutputError(const Object& object) {
+    const std::string* toolCallId = required(object, "toolCallId");
+    const std::string* errorText = required(object, "errorText");
+    if (!toolCallId || !errorText) {
+        return std::nullopt;
+    }
+    return Chunk(Chunk::ToolOutputError{*toolCallId, *errorText});
+}
+
+std::optional<Chunk> readToolOutputDenied(const Object& object) {
+    const std::string* toolCallId = required(object, "toolCallId");
+    if (!toolCallId) {
+        return std::nullopt;
+    }
+    return Chunk(Chunk::ToolOutputDenied{*toolCallId});
+}
+
+std::optional<Chunk> readToolApprovalRequest(const Object& object) {
+    const std::string* approvalId = required(object, "approvalId");
+    const std::string* toolCallId = required(object, "toolCallId");
+    if (!approvalId || !toolCallId) {
+        return std::nullopt;
+    }
+    return Chunk(Chunk::ToolApprovalRequest{*approvalId, *toolCallId});
+}
+
+std::optional<Chunk> readToolApprovalResponse(const Object& object) {
+    const std::string* approvalId = required(object, "approvalId");
+    const JSONValue* approved = member(object, "approved");
+    if (!approvalId || !approved || approved->kind() != JSONValue::Kind::bool_) {
+        return std::nullopt;
+    }
+    return Chunk(
+        Chunk::ToolApprovalResponse{*approvalId, *approved->boolValue(), optionalText(object, "reason")});
+}
+
+std::optional<Chunk> readStreamError(const Object& object) {
+    const std::string* errorText = required(object, "errorText");
+    if (!errorText) {
+        return std::nullopt;
+    }
+    return Chunk(Chunk::Error{*errorText});
+}
+
+std::optional<Chunk> readStreamFile(const Object& object) {
+    const std::string* url = required(object, "url");
+    const std::string* mediaType = required(object, "mediaType");
+    if (!url || !mediaType) {
+        return std::nullopt;
+    }
+    return Chunk(Chunk::File{*url, *mediaType});
+}
+
+// Each chunk type the stream names, with its reader; `data-` types are read apart.
+struct ChunkDecoder {
+    std::string_view type;
+    std::optional<Chunk> (*decode)(const Object& object);
+};
+
+const ChunkDecoder chunkDecoders[] = {
+    {"start",
+     [](const Object& object) -> std::optional<Chunk> {
+         return Chunk(Chunk::Start{optionalText(object, "messageId"), metadata(object)});
+     }},
+    {"finish",
+     [](const Object& object) -> std::optional<Chunk> {
+         return Chunk(Chunk::Finish{optionalText(object, "finishReason"), metadata(object)});
+     }},
+    {"abort",
+     [](const Object& object) -> std::optional<Chunk> {
+         return Chunk(Chunk::Abort{optionalText(object, "reason")});
+     }},
+    {"error", readStreamError},
+    {"message-metadata",
+     [](const Object& object) -> std::optional<Chunk> {
+         return Chunk(Chunk::MessageMetadata{metadata(object)});
+     }},
+    {"start-step", [](const Object&) -> std::optional<Chunk> { return Chunk(Chunk::StartStep{}); }},
+    {"finish-step", [](const Object&) -> std::optional<Chunk> { return Chunk(Chunk::FinishStep{}); }},
+    {"reset-step", [](const Object&) -> std::optional<Chunk> { return Chunk(Chunk::ResetStep{}); }},
+    {"text-start", streamWithId<Chunk::TextStart>},
+    {"text-delta", streamDelta<Chunk::TextDelta>},
+    {"text-end", streamWithId<Chunk::TextEnd>},
+    {"reasoning-start", streamWithId<Chunk::ReasoningStart>},
+    {"reasoning-delta", streamDelta<Chunk::ReasoningDelta>},
+    {"reasoning-end", streamWithId<Chunk::ReasoningEnd>},
+    {"tool-input-start", readToolInputStart},
+    {"tool-input-delta", readToolInputDelta},
+    {"tool-input-available", readToolInputAvailable},
+    {"tool-input-error", readToolInputError},
+    {"tool-output-available", readToolOutputAvailable},
+    {"tool-output-error", readToolOutputError},
+    {"tool-output-denied", readToolOutputDenied},
+    {"tool-approval-request", readToolApprovalRequest},
+    {"tool-approval-response", readToolApprovalResponse},
+    {"file", readStreamFile},
+};
+
 } // namespace
 
 std::optional<AssistantStreamChunk> AssistantStreamChunk::fromJSON(const JSONValue& value) {
@@ -83,124 +245,10 @@ std::optional<AssistantStreamChunk> AssistantStreamChunk::fromJSON(const JSONVal
 
 std::optional<AssistantStreamChunk> AssistantStreamChunk::decode(std::string_view type,
                                                                  const Object& object) {
-    if (type == "start") {
-        return Chunk(Start{optionalText(object, "messageId"), metadata(object)});
-    }
-    if (type == "finish") {
-        return Chunk(Finish{optionalText(object, "finishReason"), metadata(object)});
-    }
-    if (type == "abort") {
-        return Chunk(Abort{optionalText(object, "reason")});
-    }
-    if (type == "error") {
-        const std::string* errorText = required(object, "errorText");
-        if (!errorText) {
-            return std::nullopt;
+    for (const ChunkDecoder& decoder : chunkDecoders) {
+        if (decoder.type == type) {
+            return decoder.decode(object);
         }
-        return Chunk(Error{*errorText});
-    }
-    if (type == "message-metadata") {
-        return Chunk(MessageMetadata{metadata(object)});
-    }
-    if (type == "start-step") {
-        return Chunk(StartStep{});
-    }
-    if (type == "finish-step") {
-        return Chunk(FinishStep{});
-    }
-    if (type == "reset-step") {
-        return Chunk(ResetStep{});
-    }
-    if (type == "text-start") {
-        return streamWithId<TextStart>(object);
-    }
-    if (type == "text-delta") {
-        return streamDelta<TextDelta>(object);
-    }
-    if (type == "text-end") {
-        return streamWithId<TextEnd>(object);
-    }
-    if (type == "reasoning-start") {
-        return streamWithId<ReasoningStart>(object);
-    }
-    if (type == "reasoning-delta") {
-        return streamDelta<ReasoningDelta>(object);
-    }
-    if (type == "reasoning-end") {
-        return streamWithId<ReasoningEnd>(object);
-    }
-    if (type == "tool-input-start" || type == "tool-input-available" || type == "tool-input-error") {
-        const std::string* toolCallId = required(object, "toolCallId");
-        const std::string* toolName = required(object, "toolName");
-        if (!toolCallId || !toolName) {
-            return std::nullopt;
-        }
-        const bool dynamic = flag(object, "dynamic");
-        auto title = optionalText(object, "title");
-        if (type == "tool-input-start") {
-            return Chunk(ToolInputStart{*toolCallId, *toolName, dynamic, std::move(title)});
-        }
-        if (type == "tool-input-available") {
-            return Chunk(ToolInputAvailable{*toolCallId, *toolName, anyJSON(object, "input"), dynamic,
-                                            std::move(title)});
-        }
-        const std::string* errorText = required(object, "errorText");
-        if (!errorText) {
-            return std::nullopt;
-        }
-        return Chunk(ToolInputError{*toolCallId, *toolName, anyJSON(object, "input"), *errorText, dynamic,
-                                    std::move(title)});
-    }
-    if (type == "tool-input-delta") {
-        const std::string* toolCallId = required(object, "toolCallId");
-        const std::string* delta = required(object, "inputTextDelta");
-        if (!toolCallId || !delta) {
-            return std::nullopt;
-        }
-        return Chunk(ToolInputDelta{*toolCallId, *delta});
-    }
-    if (type == "tool-output-available" || type == "tool-output-error" || type == "tool-output-denied") {
-        const std::string* toolCallId = required(object, "toolCallId");
-        if (!toolCallId) {
-            return std::nullopt;
-        }
-        if (type == "tool-output-available") {
-            return Chunk(
-                ToolOutputAvailable{*toolCallId, anyJSON(object, "output"), flag(object, "preliminary")});
-        }
-        if (type == "tool-output-denied") {
-            return Chunk(ToolOutputDenied{*toolCallId});
-        }
-        const std::string* errorText = required(object, "errorText");
-        if (!errorText) {
-            return std::nullopt;
-        }
-        return Chunk(ToolOutputError{*toolCallId, *errorText});
-    }
-    if (type == "tool-approval-request") {
-        const std::string* approvalId = required(object, "approvalId");
-        const std::string* toolCallId = required(object, "toolCallId");
-        if (!approvalId || !toolCallId) {
-            return std::nullopt;
-        }
-        return Chunk(ToolApprovalRequest{*approvalId, *toolCallId});
-    }
-    if (type == "tool-approval-response") {
-        const std::string* approvalId = required(object, "approvalId");
-        const JSONValue* approved = member(object, "approved");
-        if (!approvalId || !approved || approved->kind() != JSONValue::Kind::bool_) {
-            return std::nullopt;
-        }
-        return Chunk(
-            ToolApprovalResponse{*approvalId, *approved->boolValue(), optionalText(object, "reason")});
-    }
-    if (type == "file") {
-        const std::string* url = required(object, "url");
-        const std::string* mediaType = required(object, "mediaType");
-        if (!url || !mediaType) {
-            return std::nullopt;
-        }
-        return Chunk(File{*url, *mediaType});
     }
     if (type.starts_with(dataPrefix) && type.size() > dataPrefix.size()) {
         return Chunk(Data{std::string(type.substr(dataPrefix.size())), optionalText(object, "id"),

@@ -123,126 +123,185 @@ void AssistantStreamReducer::removePart(std::size_t index) {
 }
 
 AssistantStreamSignals AssistantStreamReducer::apply(const AssistantStreamChunk& chunk, Date now) {
-    auto& parts = message_.parts;
     changedPart_.reset();
     switch (chunk.kind()) {
-    case Chunk::Case::start: {
-        const auto& start = *chunk.as<Chunk::Start>();
-        Signals signals;
-        if (start.messageId && *start.messageId != message_.id) {
-            message_.id = *start.messageId;
-            signals.push_back(Signal::changed(true));
-        }
-        if (start.metadata) {
-            mergeMetadata(*start.metadata);
-            signals.push_back(Signal::Metadata{*message_.metadata});
-        }
-        return signals;
-    }
-    case Chunk::Case::finish: {
-        const auto& finish = *chunk.as<Chunk::Finish>();
-        Signals signals;
-        if (finish.metadata) {
-            mergeMetadata(*finish.metadata);
-            signals.push_back(Signal::Metadata{*message_.metadata});
-        }
-        signals.push_back(Signal::Finished{});
-        return signals;
-    }
+    case Chunk::Case::start:
+        return applyStart(*chunk.as<Chunk::Start>());
+    case Chunk::Case::finish:
+        return applyFinish(*chunk.as<Chunk::Finish>());
     case Chunk::Case::abort:
         return {Signal::Aborted{}};
     case Chunk::Case::error:
         return {Signal::Failed{AssistantTurnError::fromStreamError(chunk.as<Chunk::Error>()->errorText)}};
-    case Chunk::Case::messageMetadata: {
-        const auto& metadata = chunk.as<Chunk::MessageMetadata>()->metadata;
-        if (!metadata) {
-            return none;
-        }
-        mergeMetadata(*metadata);
-        return {Signal::Metadata{*message_.metadata}};
-    }
+    case Chunk::Case::messageMetadata:
+        return applyMessageMetadata(*chunk.as<Chunk::MessageMetadata>());
     case Chunk::Case::startStep:
         append(AssistantStepStart{});
         return grown;
     case Chunk::Case::finishStep:
         return none;
-    case Chunk::Case::resetStep: {
-        activeTextParts_.clear();
-        activeReasoningParts_.clear();
-        partialToolCalls_.clear();
-        const std::size_t start = currentStepStart();
-        if (start >= parts.size()) {
-            return none;
-        }
-        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(start), parts.end());
-        return structural;
-    }
+    case Chunk::Case::resetStep:
+        return applyResetStep();
     case Chunk::Case::textStart:
-        activeTextParts_.insert_or_assign(chunk.as<Chunk::TextStart>()->id, parts.size());
-        append(AssistantTextPart{"", true});
-        return structural;
-    case Chunk::Case::textDelta: {
-        const auto& delta = *chunk.as<Chunk::TextDelta>();
-        auto* text = partAt<AssistantTextPart>(parts, activeTextParts_, delta.id, changedPart_);
-        if (!text) {
-            return none;
-        }
-        text->text += delta.delta;
-        return grown;
-    }
-    case Chunk::Case::textEnd: {
-        const auto& id = chunk.as<Chunk::TextEnd>()->id;
-        auto* text = partAt<AssistantTextPart>(parts, activeTextParts_, id, changedPart_);
-        activeTextParts_.erase(id);
-        if (!text) {
-            return none;
-        }
-        text->isStreaming = false;
-        return structural;
-    }
+        return applyTextStart(*chunk.as<Chunk::TextStart>());
+    case Chunk::Case::textDelta:
+        return applyTextDelta(*chunk.as<Chunk::TextDelta>());
+    case Chunk::Case::textEnd:
+        return applyTextEnd(*chunk.as<Chunk::TextEnd>());
     case Chunk::Case::reasoningStart:
-        activeReasoningParts_.insert_or_assign(chunk.as<Chunk::ReasoningStart>()->id, parts.size());
-        append(AssistantReasoningPart{"", true, now, std::nullopt});
-        return structural;
-    case Chunk::Case::reasoningDelta: {
-        const auto& delta = *chunk.as<Chunk::ReasoningDelta>();
-        auto* reasoning =
-            partAt<AssistantReasoningPart>(parts, activeReasoningParts_, delta.id, changedPart_);
-        if (!reasoning) {
-            return none;
-        }
-        reasoning->text += delta.delta;
-        return grown;
-    }
-    case Chunk::Case::reasoningEnd: {
-        const auto& id = chunk.as<Chunk::ReasoningEnd>()->id;
-        auto* reasoning = partAt<AssistantReasoningPart>(parts, activeReasoningParts_, id, changedPart_);
-        activeReasoningParts_.erase(id);
-        if (!reasoning) {
-            return none;
-        }
-        reasoning->isStreaming = false;
-        reasoning->endedAt = now;
-        return structural;
-    }
-    case Chunk::Case::file: {
-        const auto& file = *chunk.as<Chunk::File>();
-        append(AssistantFilePart{file.mediaType, file.url, std::nullopt});
-        return structural;
-    }
+        return applyReasoningStart(*chunk.as<Chunk::ReasoningStart>(), now);
+    case Chunk::Case::reasoningDelta:
+        return applyReasoningDelta(*chunk.as<Chunk::ReasoningDelta>());
+    case Chunk::Case::reasoningEnd:
+        return applyReasoningEnd(*chunk.as<Chunk::ReasoningEnd>(), now);
+    case Chunk::Case::file:
+        return applyFile(*chunk.as<Chunk::File>());
     case Chunk::Case::data:
         return applyData(*chunk.as<Chunk::Data>());
-    case Chunk::Case::other: {
-        const auto& other = *chunk.as<Chunk::Other>();
-        if (std::find(keptOtherTypes.begin(), keptOtherTypes.end(), other.type) == keptOtherTypes.end()) {
-            return none;
-        }
-        append(AssistantOtherPart{other.type, other.raw});
-        return structural;
-    }
+    case Chunk::Case::other:
+        return applyOther(*chunk.as<Chunk::Other>());
     default:
         return applyTool(chunk);
     }
+}
+
+AssistantStreamSignals AssistantStreamReducer::applyTool(const AssistantStreamChunk& chunk) {
+    switch (chunk.kind()) {
+    case Chunk::Case::toolInputStart:
+        return applyToolInputStart(*chunk.as<Chunk::ToolInputStart>());
+    case Chunk::Case::toolInputDelta:
+        return applyToolInputDelta(*chunk.as<Chunk::ToolInputDelta>());
+    case Chunk::Case::toolInputAvailable:
+        return applyToolInputAvailable(*chunk.as<Chunk::ToolInputAvailable>());
+    case Chunk::Case::toolInputError:
+        return applyToolInputError(*chunk.as<Chunk::ToolInputError>());
+    case Chunk::Case::toolOutputAvailable:
+        return applyToolOutputAvailable(*chunk.as<Chunk::ToolOutputAvailable>());
+    case Chunk::Case::toolOutputError:
+        return applyToolOutputError(*chunk.as<Chunk::ToolOutputError>());
+    case Chunk::Case::toolOutputDenied:
+        return applyToolOutputDenied(*chunk.as<Chunk::ToolOutputDenied>());
+    case Chunk::Case::toolApprovalRequest:
+        return applyToolApprovalRequest(*chunk.as<Chunk::ToolApprovalRequest>());
+    case Chunk::Case::toolApprovalResponse:
+        return applyToolApprovalResponse(*chunk.as<Chunk::ToolApprovalResponse>());
+    default:
+        return none;
+    }
+}
+
+AssistantStreamSignals AssistantStreamReducer::applyStart(const AssistantStreamChunk::Start& start) {
+    Signals signals;
+    if (start.messageId && *start.messageId != message_.id) {
+        message_.id = *start.messageId;
+        signals.push_back(Signal::changed(true));
+    }
+    if (start.metadata) {
+        mergeMetadata(*start.metadata);
+        signals.push_back(Signal::Metadata{*message_.metadata});
+    }
+    return signals;
+}
+
+AssistantStreamSignals AssistantStreamReducer::applyFinish(const AssistantStreamChunk::Finish& finish) {
+    Signals signals;
+    if (finish.metadata) {
+        mergeMetadata(*finish.metadata);
+        signals.push_back(Signal::Metadata{*message_.metadata});
+    }
+    signals.push_back(Signal::Finished{});
+    return signals;
+}
+
+AssistantStreamSignals
+AssistantStreamReducer::applyMessageMetadata(const AssistantStreamChunk::MessageMetadata& chunk) {
+    if (!chunk.metadata) {
+        return none;
+    }
+    mergeMetadata(*chunk.metadata);
+    return {Signal::Metadata{*message_.metadata}};
+}
+
+AssistantStreamSignals AssistantStreamReducer::applyResetStep() {
+    activeTextParts_.clear();
+    activeReasoningParts_.clear();
+    partialToolCalls_.clear();
+    auto& parts = message_.parts;
+    const std::size_t start = currentStepStart();
+    if (start >= parts.size()) {
+        return none;
+    }
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(start), parts.end());
+    return structural;
+}
+
+AssistantStreamSignals AssistantStreamReducer::applyTextStart(const AssistantStreamChunk::TextStart& start) {
+    activeTextParts_.insert_or_assign(start.id, message_.parts.size());
+    append(AssistantTextPart{"", true});
+    return structural;
+}
+
+AssistantStreamSignals AssistantStreamReducer::applyTextDelta(const AssistantStreamChunk::TextDelta& delta) {
+    auto* text = partAt<AssistantTextPart>(message_.parts, activeTextParts_, delta.id, changedPart_);
+    if (!text) {
+        return none;
+    }
+    text->text += delta.delta;
+    return grown;
+}
+
+AssistantStreamSignals AssistantStreamReducer::applyTextEnd(const AssistantStreamChunk::TextEnd& end) {
+    auto* text = partAt<AssistantTextPart>(message_.parts, activeTextParts_, end.id, changedPart_);
+    activeTextParts_.erase(end.id);
+    if (!text) {
+        return none;
+    }
+    text->isStreaming = false;
+    return structural;
+}
+
+AssistantStreamSignals
+AssistantStreamReducer::applyReasoningStart(const AssistantStreamChunk::ReasoningStart& start, Date now) {
+    activeReasoningParts_.insert_or_assign(start.id, message_.parts.size());
+    append(AssistantReasoningPart{"", true, now, std::nullopt});
+    return structural;
+}
+
+AssistantStreamSignals
+AssistantStreamReducer::applyReasoningDelta(const AssistantStreamChunk::ReasoningDelta& delta) {
+    auto* reasoning =
+        partAt<AssistantReasoningPart>(message_.parts, activeReasoningParts_, delta.id, changedPart_);
+    if (!reasoning) {
+        return none;
+    }
+    reasoning->text += delta.delta;
+    return grown;
+}
+
+AssistantStreamSignals
+AssistantStreamReducer::applyReasoningEnd(const AssistantStreamChunk::ReasoningEnd& end, Date now) {
+    auto* reasoning =
+        partAt<AssistantReasoningPart>(message_.parts, activeReasoningParts_, end.id, changedPart_);
+    activeReasoningParts_.erase(end.id);
+    if (!reasoning) {
+        return none;
+    }
+    reasoning->isStreaming = false;
+    reasoning->endedAt = now;
+    return structural;
+}
+
+AssistantStreamSignals AssistantStreamReducer::applyFile(const AssistantStreamChunk::File& file) {
+    append(AssistantFilePart{file.mediaType, file.url, std::nullopt});
+    return structural;
+}
+
+AssistantStreamSignals AssistantStreamReducer::applyOther(const AssistantStreamChunk::Other& other) {
+    if (std::find(keptOtherTypes.begin(), keptOtherTypes.end(), other.type) == keptOtherTypes.end()) {
+        return none;
+    }
+    append(AssistantOtherPart{other.type, other.raw});
+    return structural;
 }
 
 AssistantStreamSignals AssistantStreamReducer::applyData(const AssistantStreamChunk::Data& data) {
@@ -272,107 +331,110 @@ AssistantStreamSignals AssistantStreamReducer::applyData(const AssistantStreamCh
     return structural;
 }
 
-AssistantStreamSignals AssistantStreamReducer::applyTool(const AssistantStreamChunk& chunk) {
-    switch (chunk.kind()) {
-    case Chunk::Case::toolInputStart: {
-        const auto& start = *chunk.as<Chunk::ToolInputStart>();
-        partialToolCalls_.insert_or_assign(start.toolCallId,
-                                           PartialToolCall{"", start.toolName, start.dynamic, start.title});
-        upsertToolPart(ToolUpdate::inputStart(start.toolCallId, start.toolName, start.title), start.dynamic,
-                       std::nullopt);
-        return structural;
-    }
-    case Chunk::Case::toolInputDelta: {
-        const auto& delta = *chunk.as<Chunk::ToolInputDelta>();
-        const auto found = partialToolCalls_.find(delta.toolCallId);
-        if (found == partialToolCalls_.end()) {
-            return none;
-        }
-        PartialToolCall& partial = found->second;
-        if (auto index = toolPartInCurrentStep(delta.toolCallId, partial.dynamic)) {
-            partial.appendDelta(delta.inputTextDelta, *message_.parts[*index].as<AssistantToolPart>());
-            changedPart_ = index;
-            return grown;
-        }
-        append(partial.appendDelta(delta.inputTextDelta, delta.toolCallId));
-        return structural;
-    }
-    case Chunk::Case::toolInputAvailable: {
-        const auto& available = *chunk.as<Chunk::ToolInputAvailable>();
-        upsertToolPart(ToolUpdate::inputAvailable(available.toolCallId, available.toolName, available.title,
-                                                  available.input),
-                       available.dynamic, std::nullopt);
-        return structural;
-    }
-    case Chunk::Case::toolInputError: {
-        const auto& error = *chunk.as<Chunk::ToolInputError>();
-        bool dynamic = error.dynamic;
-        if (auto index = toolPartInCurrentStep(error.toolCallId, std::nullopt)) {
-            dynamic = message_.parts[*index].toolPart()->isDynamic;
-        }
-        upsertToolPart(
-            ToolUpdate::inputError(error.toolCallId, error.toolName, error.input, error.errorText, dynamic),
-            dynamic, std::nullopt);
-        return structural;
-    }
-    case Chunk::Case::toolOutputAvailable: {
-        const auto& output = *chunk.as<Chunk::ToolOutputAvailable>();
-        const auto index = toolPartIndex(output.toolCallId);
-        if (!index) {
-            return none;
-        }
-        const AssistantToolPart& part = *toolPartAt(*index);
-        upsertToolPart(ToolUpdate::outputAvailable(part, output.output, output.preliminary), part.isDynamic,
-                       index);
-        return structural;
-    }
-    case Chunk::Case::toolOutputError: {
-        const auto& error = *chunk.as<Chunk::ToolOutputError>();
-        const auto index = toolPartIndex(error.toolCallId);
-        if (!index) {
-            return none;
-        }
-        const AssistantToolPart& part = *toolPartAt(*index);
-        upsertToolPart(ToolUpdate::outputError(part, error.errorText), part.isDynamic, index);
-        return structural;
-    }
-    case Chunk::Case::toolOutputDenied: {
-        const auto index = toolPartIndex(chunk.as<Chunk::ToolOutputDenied>()->toolCallId);
-        if (!index) {
-            return none;
-        }
-        AssistantToolPart& part = *toolPartAt(*index);
-        part.state = AssistantToolState::Case::outputDenied;
-        part.rendering.reset();
-        changedPart_ = index;
-        return structural;
-    }
-    case Chunk::Case::toolApprovalRequest: {
-        const auto& request = *chunk.as<Chunk::ToolApprovalRequest>();
-        const auto index = toolPartIndex(request.toolCallId);
-        if (!index) {
-            return none;
-        }
-        toolPartAt(*index)->requestApproval(request.approvalId);
-        changedPart_ = index;
-        return structural;
-    }
-    case Chunk::Case::toolApprovalResponse: {
-        const auto& response = *chunk.as<Chunk::ToolApprovalResponse>();
-        for (std::size_t i = 0; i < message_.parts.size(); ++i) {
-            auto* tool = message_.parts[i].as<AssistantToolPart>();
-            const JSONValue* id = tool && tool->approval ? (*tool->approval)["id"] : nullptr;
-            if (id && id->stringValue() && *id->stringValue() == response.approvalId) {
-                tool->respondToApproval(response.approvalId, response.approved, response.reason);
-                changedPart_ = i;
-                return structural;
-            }
-        }
+AssistantStreamSignals
+AssistantStreamReducer::applyToolInputStart(const AssistantStreamChunk::ToolInputStart& start) {
+    partialToolCalls_.insert_or_assign(start.toolCallId,
+                                       PartialToolCall{"", start.toolName, start.dynamic, start.title});
+    upsertToolPart(ToolUpdate::inputStart(start.toolCallId, start.toolName, start.title), start.dynamic,
+                   std::nullopt);
+    return structural;
+}
+
+AssistantStreamSignals
+AssistantStreamReducer::applyToolInputDelta(const AssistantStreamChunk::ToolInputDelta& delta) {
+    const auto found = partialToolCalls_.find(delta.toolCallId);
+    if (found == partialToolCalls_.end()) {
         return none;
     }
-    default:
+    PartialToolCall& partial = found->second;
+    if (auto index = toolPartInCurrentStep(delta.toolCallId, partial.dynamic)) {
+        partial.appendDelta(delta.inputTextDelta, *message_.parts[*index].as<AssistantToolPart>());
+        changedPart_ = index;
+        return grown;
+    }
+    append(partial.appendDelta(delta.inputTextDelta, delta.toolCallId));
+    return structural;
+}
+
+AssistantStreamSignals
+AssistantStreamReducer::applyToolInputAvailable(const AssistantStreamChunk::ToolInputAvailable& available) {
+    upsertToolPart(ToolUpdate::inputAvailable(available.toolCallId, available.toolName, available.title,
+                                              available.input),
+                   available.dynamic, std::nullopt);
+    return structural;
+}
+
+AssistantStreamSignals
+AssistantStreamReducer::applyToolInputError(const AssistantStreamChunk::ToolInputError& error) {
+    bool dynamic = error.dynamic;
+    if (auto index = toolPartInCurrentStep(error.toolCallId, std::nullopt)) {
+        dynamic = message_.parts[*index].toolPart()->isDynamic;
+    }
+    upsertToolPart(
+        ToolUpdate::inputError(error.toolCallId, error.toolName, error.input, error.errorText, dynamic),
+        dynamic, std::nullopt);
+    return structural;
+}
+
+AssistantStreamSignals
+AssistantStreamReducer::applyToolOutputAvailable(const AssistantStreamChunk::ToolOutputAvailable& output) {
+    const auto index = toolPartIndex(output.toolCallId);
+    if (!index) {
         return none;
     }
+    const AssistantToolPart& part = *toolPartAt(*index);
+    upsertToolPart(ToolUpdate::outputAvailable(part, output.output, output.preliminary), part.isDynamic,
+                   index);
+    return structural;
+}
+
+AssistantStreamSignals
+AssistantStreamReducer::applyToolOutputError(const AssistantStreamChunk::ToolOutputError& error) {
+    const auto index = toolPartIndex(error.toolCallId);
+    if (!index) {
+        return none;
+    }
+    const AssistantToolPart& part = *toolPartAt(*index);
+    upsertToolPart(ToolUpdate::outputError(part, error.errorText), part.isDynamic, index);
+    return structural;
+}
+
+AssistantStreamSignals
+AssistantStreamReducer::applyToolOutputDenied(const AssistantStreamChunk::ToolOutputDenied& denied) {
+    const auto index = toolPartIndex(denied.toolCallId);
+    if (!index) {
+        return none;
+    }
+    AssistantToolPart& part = *toolPartAt(*index);
+    part.state = AssistantToolState::Case::outputDenied;
+    part.rendering.reset();
+    changedPart_ = index;
+    return structural;
+}
+
+AssistantStreamSignals
+AssistantStreamReducer::applyToolApprovalRequest(const AssistantStreamChunk::ToolApprovalRequest& request) {
+    const auto index = toolPartIndex(request.toolCallId);
+    if (!index) {
+        return none;
+    }
+    toolPartAt(*index)->requestApproval(request.approvalId);
+    changedPart_ = index;
+    return structural;
+}
+
+AssistantStreamSignals AssistantStreamReducer::applyToolApprovalResponse(
+    const AssistantStreamChunk::ToolApprovalResponse& response) {
+    for (std::size_t i = 0; i < message_.parts.size(); ++i) {
+        auto* tool = message_.parts[i].as<AssistantToolPart>();
+        const JSONValue* id = tool && tool->approval ? (*tool->approval)["id"] : nullptr;
+        if (id && id->stringValue() && *id->stringValue() == response.approvalId) {
+            tool->respondToApproval(response.approvalId, response.approved, response.reason);
+            changedPart_ = i;
+            return structural;
+        }
+    }
+    return none;
 }
 
 bool AssistantStreamReducer::finishOpenParts(Date now) {

@@ -71,8 +71,32 @@ private:
     void mergeMetadata(const AssistantMessageMetadata& metadata);
     void append(AssistantMessagePart part);
 
-    AssistantStreamSignals applyTool(const AssistantStreamChunk& chunk);
-    AssistantStreamSignals applyData(const AssistantStreamChunk::Data& data);
+    // One step per kind of chunk, each with what `apply` gives for it.
+    using Signals = AssistantStreamSignals;
+    using Chunk = AssistantStreamChunk;
+    Signals applyStart(const Chunk::Start& start);
+    Signals applyFinish(const Chunk::Finish& finish);
+    Signals applyMessageMetadata(const Chunk::MessageMetadata& chunk);
+    Signals applyResetStep();
+    Signals applyTextStart(const Chunk::TextStart& start);
+    Signals applyTextDelta(const Chunk::TextDelta& delta);
+    Signals applyTextEnd(const Chunk::TextEnd& end);
+    Signals applyReasoningStart(const Chunk::ReasoningStart& start, Date now);
+    Signals applyReasoningDelta(const Chunk::ReasoningDelta& delta);
+    Signals applyReasoningEnd(const Chunk::ReasoningEnd& end, Date now);
+    Signals applyFile(const Chunk::File& file);
+    Signals applyOther(const Chunk::Other& other);
+    Signals applyData(const Chunk::Data& data);
+    Signals applyTool(const Chunk& chunk);
+    Signals applyToolInputStart(const Chunk::ToolInputStart& start);
+    Signals applyToolInputDelta(const Chunk::ToolInputDelta& delta);
+    Signals applyToolInputAvailable(const Chunk::ToolInputAvailable& available);
+    Signals applyToolInputError(const Chunk::ToolInputError& error);
+    Signals applyToolOutputAvailable(const Chunk::ToolOutputAvailable& output);
+    Signals applyToolOutputError(const Chunk::ToolOutputError& error);
+    Signals applyToolOutputDenied(const Chunk::ToolOutputDenied& denied);
+    Signals applyToolApprovalRequest(const Chunk::ToolApprovalRequest& request);
+    Signals applyToolApprovalResponse(const Chunk::ToolApprovalResponse& response);
 
     AssistantUIMessage message_;
     std::unordered_map<std::string, std::size_t> activeTextParts_;

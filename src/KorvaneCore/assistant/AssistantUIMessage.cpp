@@ -1,7 +1,9 @@
 #include "KorvaneCore/assistant/AssistantUIMessage.h"
 
 #include "KorvaneCore/assistant/AssistantDecodingError.h"
+#include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
+#include "KorvaneCore/json/RecordCoding.h"
 
 #include <array>
 #include <cmath>
@@ -42,35 +44,24 @@ std::optional<std::chrono::system_clock::time_point> AssistantMessageMetadata::c
         std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
 }
 
+namespace {
+
+const auto messageMetadataFields =
+    RecordCoding::FieldTable<AssistantMessageMetadata>("AssistantMessageMetadata")
+        .member(LenientFields::optional("chatId", &AssistantMessageMetadata::chatId))
+        .member(LenientFields::optional("model", &AssistantMessageMetadata::model))
+        .member(LenientFields::optional("creditsRemaining", &AssistantMessageMetadata::creditsRemaining))
+        .member(LenientFields::optional("createdAt", &AssistantMessageMetadata::createdAt))
+        .member(LenientFields::optional("mode", &AssistantMessageMetadata::mode));
+
+} // namespace
+
 JSONValue JSONCoder<AssistantMessageMetadata>::encode(const AssistantMessageMetadata& m) {
-    JSONValue::Object members;
-    if (m.chatId) {
-        members.emplace("chatId", *m.chatId);
-    }
-    if (m.model) {
-        members.emplace("model", *m.model);
-    }
-    if (m.creditsRemaining) {
-        members.emplace("creditsRemaining", *m.creditsRemaining);
-    }
-    if (m.createdAt) {
-        members.emplace("createdAt", *m.createdAt);
-    }
-    if (m.mode) {
-        members.emplace("mode", *m.mode);
-    }
-    return members;
+    return messageMetadataFields.encode(m);
 }
 
 AssistantMessageMetadata JSONCoder<AssistantMessageMetadata>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "AssistantMessageMetadata");
-    AssistantMessageMetadata metadata;
-    metadata.chatId = decodeLenient<std::string>(m, "chatId");
-    metadata.model = decodeLenient<std::string>(m, "model");
-    metadata.creditsRemaining = decodeLenient<std::int64_t>(m, "creditsRemaining");
-    metadata.createdAt = decodeLenient<double>(m, "createdAt");
-    metadata.mode = decodeLenient<std::string>(m, "mode");
-    return metadata;
+    return messageMetadataFields.read(decodeObject(value, "AssistantMessageMetadata"));
 }
 
 std::string_view AssistantUIMessage::rawValue(Role role) noexcept {

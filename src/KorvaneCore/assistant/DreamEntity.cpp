@@ -1,31 +1,30 @@
 #include "KorvaneCore/assistant/DreamEntity.h"
 
+#include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
 #include "KorvaneCore/json/RecordCoding.h"
 
 namespace korvane {
 
+namespace {
+
+const auto dreamEntityFields =
+    RecordCoding::FieldTable<DreamEntity>("DreamEntity")
+        .member(LenientFields::integer("id", &DreamEntity::id))
+        .member(LenientFields::optional("title", &DreamEntity::title))
+        .member(LenientFields::defaulted("date", &DreamEntity::date, ""))
+        .member(LenientFields::defaulted("status", &DreamEntity::status, "pending"))
+        .member(LenientFields::optional("cover", &DreamEntity::cover))
+        .member(LenientFields::defaulted("photoCount", &DreamEntity::photoCount, 0));
+
+} // namespace
+
 JSONValue JSONCoder<DreamEntity>::encode(const DreamEntity& value) {
-    JSONValue::Object members;
-    RecordCoding::put(members, "id", value.id);
-    RecordCoding::putIfPresent(members, "title", value.title);
-    RecordCoding::put(members, "date", value.date);
-    RecordCoding::put(members, "status", value.status);
-    RecordCoding::putIfPresent(members, "cover", value.cover);
-    RecordCoding::put(members, "photoCount", value.photoCount);
-    return members;
+    return dreamEntityFields.encode(value);
 }
 
 DreamEntity JSONCoder<DreamEntity>::decode(const JSONValue& value) {
-    const auto& members = decodeObject(value, "DreamEntity");
-    DreamEntity e;
-    e.id = decodeLenientInt(members, "id");
-    e.title = decodeLenient<std::string>(members, "title");
-    e.date = decodeLenient<std::string>(members, "date").value_or("");
-    e.status = decodeLenient<std::string>(members, "status").value_or("pending");
-    e.cover = decodeLenient<AssistantEntityImage>(members, "cover");
-    e.photoCount = decodeLenient<std::int64_t>(members, "photoCount").value_or(0);
-    return e;
+    return dreamEntityFields.read(decodeObject(value, "DreamEntity"));
 }
 
 std::string DreamEntity::label() const {

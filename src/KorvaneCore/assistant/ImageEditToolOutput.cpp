@@ -1,6 +1,8 @@
 #include "KorvaneCore/assistant/ImageEditToolOutput.h"
 
+#include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
+#include "KorvaneCore/json/RecordCoding.h"
 #include "KorvaneCore/json/TrimmedNonEmpty.h"
 
 namespace korvane {
@@ -28,39 +30,57 @@ std::optional<AssistantEntityImage> ImageEditToolOutput::sourceImage() const {
 }
 
 std::optional<AssistantEntity> ImageEditToolOutput::generatedImageEntity() const {
-    if (!success || !messageId || *messageId <= 0 || !imageUrl || imageUrl->empty()) {
-        return std::nullopt;
-    }
-    std::optional<std::string> blurhash = imageBlurhash ? trimmedNonEmpty(*imageBlurhash) : std::nullopt;
-    return AssistantEntity(GeneratedImageEntity{
-        *messageId,
-        {*imageUrl, positive(imageWidth), positive(imageHeight), std::move(blurhash), std::nullopt}});
+    return generatedPictureEntity(*this);
 }
 
-ImageEditToolOutput JSONCoder<ImageEditToolOutput>::decode(const JSONValue& value) {
-    const auto& m = decodeObject(value, "ImageEditToolOutput");
-    ImageEditToolOutput o;
-    o.success = decodeLenient<bool>(m, "success").value_or(false);
-    o.error = decodeLenient<std::string>(m, "error");
-    if (auto failure = decodeLenientText(m, "failure")) {
-        o.failure = imageToolFailure(*failure).value_or(ImageToolFailure::failed);
+std::optional<AssistantEntity> generatedPictureEntity(std::int64_t messageId, const std::string& url,
+                                                      std::optional<double> width,
+                                                      std::optional<double> height,
+                                                      const std::optional<std::string>& blurhash) {
+    return AssistantEntity(
+        GeneratedImageEntity{messageId,
+                             {url, positive(width), positive(height),
+                              blurhash ? trimmedNonEmpty(*blurhash) : std::nullopt, std::nullopt}});
+}
+
+namespace {
+
+// Why the edit failed, as the service names it; a name this program does not know is a failure
+// all the same.
+struct ImageFailureReason {
+    void read(const JSONValue::Object& members, ImageEditToolOutput& output) const {
+        const std::optional<std::string> failure = decodeLenientText(members, "failure");
+        output.failure = failure
+                             ? std::optional(imageToolFailure(*failure).value_or(ImageToolFailure::failed))
+                             : std::nullopt;
     }
-    o.imageModel = decodeLenientText(m, "imageModel");
-    o.imageModelLabel = decodeLenientText(m, "imageModelLabel");
-    o.sourceName = decodeLenientText(m, "sourceName");
-    o.sourceImageId = decodeLenient<std::int64_t>(m, "sourceImageId");
-    o.imageChatId = decodeLenient<std::int64_t>(m, "imageChatId");
-    o.messageId = decodeLenient<std::int64_t>(m, "messageId");
-    o.imageUrl = decodeLenientText(m, "imageUrl");
-    o.imageWidth = decodeLenient<double>(m, "imageWidth");
-    o.imageHeight = decodeLenient<double>(m, "imageHeight");
-    o.imageBlurhash = decodeLenientText(m, "imageBlurhash");
-    o.sourceUrl = decodeLenientText(m, "sourceUrl");
-    o.sourceWidth = decodeLenient<double>(m, "sourceWidth");
-    o.sourceHeight = decodeLenient<double>(m, "sourceHeight");
-    o.sourceBlurhash = decodeLenientText(m, "sourceBlurhash");
-    o.sourceRotation = decodeLenient<std::int64_t>(m, "sourceRotation");
-    return o;
+};
+
+const auto imageEditToolOutputFields =
+    RecordCoding::FieldTable<ImageEditToolOutput>("ImageEditToolOutput")
+        .member(LenientFields::defaulted("success", &ImageEditToolOutput::success, false))
+        .member(LenientFields::optional("error", &ImageEditToolOutput::error))
+        .member(ImageFailureReason{})
+        .member(LenientFields::text("imageModel", &ImageEditToolOutput::imageModel))
+        .member(LenientFields::text("imageModelLabel", &ImageEditToolOutput::imageModelLabel))
+        .member(LenientFields::text("sourceName", &ImageEditToolOutput::sourceName))
+        .member(LenientFields::optional("sourceImageId", &ImageEditToolOutput::sourceImageId))
+        .member(LenientFields::optional("imageChatId", &ImageEditToolOutput::imageChatId))
+        .member(LenientFields::optional("messageId", &ImageEditToolOutput::messageId))
+        .member(LenientFields::text("imageUrl", &ImageEditToolOutput::imageUrl))
+        .member(LenientFields::optional("imageWidth", &ImageEditToolOutput::imageWidth))
+        .member(LenientFields::optional("imageHeight", &ImageEditToolOutput::imageHeight))
+        .member(LenientFields::text("imageBlurhash", &ImageEditToolOutput::imageBlurhash))
+        .member(LenientFields::text("sourceUrl", &ImageEditToolOutput::sourceUrl))
+        .member(LenientFields::optional("sourceWidth", &ImageEditToolOutput::sourceWidth))
+        .member(LenientFields::optional("sourceHeight", &ImageEditToolOutput::sourceHeight))
+        .member(LenientFields::text("sourceBlurhash", &ImageEditToolOutput::sourceBlurhash))
+        .member(LenientFields::optional("sourceRotation", &ImageEditToolOutput::sourceRotation));
+
+} // namespace
+
+ImageEditToolOutput JSONCoder<ImageEditToolOutput>::decode(const JSONValue& value) {
+    return imageEditToolOutputFields.read(decodeObject(value, "ImageEditToolOutput"));
 }
 
 } // namespace korvane

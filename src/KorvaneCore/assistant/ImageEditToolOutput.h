@@ -45,6 +45,22 @@ struct ImageEditToolOutput {
     bool operator==(const ImageEditToolOutput&) const = default;
 };
 
+// The new picture of any output that carries one (`success`, `messageId`, `imageUrl`,
+// `imageWidth`, `imageHeight`, `imageBlurhash`) as a library item, as
+// `ImageEditToolOutput::generatedImageEntity` says.
+std::optional<AssistantEntity> generatedPictureEntity(std::int64_t messageId, const std::string& url,
+                                                      std::optional<double> width,
+                                                      std::optional<double> height,
+                                                      const std::optional<std::string>& blurhash);
+template <class Output> std::optional<AssistantEntity> generatedPictureEntity(const Output& output) {
+    if (!output.success || !output.messageId || *output.messageId <= 0 || !output.imageUrl ||
+        output.imageUrl->empty()) {
+        return std::nullopt;
+    }
+    return generatedPictureEntity(*output.messageId, *output.imageUrl, output.imageWidth, output.imageHeight,
+                                  output.imageBlurhash);
+}
+
 template <> struct JSONCoder<ImageEditToolOutput> {
     static ImageEditToolOutput decode(const JSONValue& value);
 };

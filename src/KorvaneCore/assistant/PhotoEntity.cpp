@@ -2,50 +2,53 @@
 
 #include "KorvaneCore/assistant/AssistantDecodingError.h"
 #include "KorvaneCore/assistant/EntityFallbackTitle.h"
+#include "KorvaneCore/assistant/LenientFields.h"
 #include "KorvaneCore/assistant/LenientReading.h"
 #include "KorvaneCore/json/RecordCoding.h"
-#include "KorvaneCore/json/TrimmedNonEmpty.h"
 
 namespace korvane {
 
+namespace {
+
+// The photo's two pictures, each standing in for the other when only one came; a photo with
+// neither does not read.
+struct PhotoPictures {
+    void read(const JSONValue::Object& members, PhotoEntity& photo) const {
+        auto thumbnail = decodeLenient<AssistantEntityImage>(members, "thumbnail");
+        auto original = decodeLenient<AssistantEntityImage>(members, "original");
+        if (!thumbnail && !original) {
+            throw AssistantDecodingError("thumbnail", "A photo needs a picture");
+        }
+        photo.thumbnail = thumbnail ? *thumbnail : *original;
+        photo.original = original ? *original : *thumbnail;
+    }
+    template <class Writer> void write(Writer& writer, const PhotoEntity& photo) const {
+        writer.put("thumbnail", photo.thumbnail).put("original", photo.original);
+    }
+};
+
+const auto photoEntityFields =
+    RecordCoding::FieldTable<PhotoEntity>("PhotoEntity")
+        .member(LenientFields::integer("id", &PhotoEntity::id))
+        .member(LenientFields::named("name", &PhotoEntity::name,
+                                     [](const PhotoEntity& photo) { return entityFallbackTitle(photo.id); }))
+        .member(PhotoPictures{})
+        .member(LenientFields::defaulted("rotation", &PhotoEntity::rotation, 0))
+        .member(LenientFields::optional("originalRotation", &PhotoEntity::originalRotation))
+        .member(LenientFields::optional("edited", &PhotoEntity::edited))
+        .member(LenientFields::optional("capturedAt", &PhotoEntity::capturedAt))
+        .member(LenientFields::trimmedText("place", &PhotoEntity::place))
+        .member(LenientFields::optional("latitude", &PhotoEntity::latitude))
+        .member(LenientFields::optional("longitude", &PhotoEntity::longitude));
+
+} // namespace
+
 JSONValue JSONCoder<PhotoEntity>::encode(const PhotoEntity& value) {
-    JSONValue::Object members;
-    RecordCoding::put(members, "id", value.id);
-    RecordCoding::put(members, "name", value.name);
-    RecordCoding::put(members, "thumbnail", value.thumbnail);
-    RecordCoding::put(members, "original", value.original);
-    RecordCoding::put(members, "rotation", value.rotation);
-    RecordCoding::putIfPresent(members, "originalRotation", value.originalRotation);
-    RecordCoding::putIfPresent(members, "edited", value.edited);
-    RecordCoding::putIfPresent(members, "capturedAt", value.capturedAt);
-    RecordCoding::putIfPresent(members, "place", value.place);
-    RecordCoding::putIfPresent(members, "latitude", value.latitude);
-    RecordCoding::putIfPresent(members, "longitude", value.longitude);
-    return members;
+    return photoEntityFields.encode(value);
 }
 
 PhotoEntity JSONCoder<PhotoEntity>::decode(const JSONValue& value) {
-    const auto& members = decodeObject(value, "PhotoEntity");
-    PhotoEntity e;
-    e.id = decodeLenientInt(members, "id");
-    e.name = decodeLenient<std::string>(members, "name").value_or(entityFallbackTitle(e.id));
-    auto thumbnail = decodeLenient<AssistantEntityImage>(members, "thumbnail");
-    auto original = decodeLenient<AssistantEntityImage>(members, "original");
-    if (!thumbnail && !original) {
-        throw AssistantDecodingError("thumbnail", "A photo needs a picture");
-    }
-    e.thumbnail = thumbnail ? *thumbnail : *original;
-    e.original = original ? *original : *thumbnail;
-    e.rotation = decodeLenient<std::int64_t>(members, "rotation").value_or(0);
-    e.originalRotation = decodeLenient<std::int64_t>(members, "originalRotation");
-    e.edited = decodeLenient<AssistantEntityImage>(members, "edited");
-    e.capturedAt = decodeLenient<double>(members, "capturedAt");
-    if (auto place = decodeLenient<std::string>(members, "place")) {
-        e.place = trimmedNonEmpty(*place);
-    }
-    e.latitude = decodeLenient<double>(members, "latitude");
-    e.longitude = decodeLenient<double>(members, "longitude");
-    return e;
+    return photoEntityFields.read(decodeObject(value, "PhotoEntity"));
 }
 
 } // namespace korvane

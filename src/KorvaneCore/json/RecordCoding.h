@@ -235,10 +235,18 @@ public:
         return with(CodedOptionalField<R, T, Codec>{key, field});
     }
 
+    // A member of a kind its record's module defines: anything with `read(members, record)` and
+    // `write(writer, record)`, as the kinds above.
+    template <class F> constexpr auto member(F field) const { return with(field); }
+
     // Throws JSONValue::DecodingError, with RecordCoding's messages. Every member is set over
     // `record`, which a record without an empty state is given.
     R decode(const JSONValue& json, R record = R()) const {
-        const auto& members = object(json, type_);
+        return read(object(json, type_), std::move(record));
+    }
+
+    // The same from the object's members, for a record that finds its object its own way.
+    R read(const JSONValue::Object& members, R record = R()) const {
         std::apply([&](const auto&... field) { (field.read(members, record), ...); }, fields_);
         return record;
     }
