@@ -23,6 +23,13 @@ elseif(NOT KORVANE_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "KORVANE_DEBUG_INFO is full or lines, not ${KORVANE_DEBUG_INFO}")
 endif()
 
+# LLVM's linker where it is there: a sanitized test program links four times faster than with
+# the system's, and a cold build ends with a row of such links.
+find_program(KORVANE_LLD NAMES ld.lld-16)
+if(KORVANE_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_link_options("--ld-path=${KORVANE_LLD}")
+endif()
+
 # At most this many links at once, beside the build's compile jobs: a sanitized link of the larger
 # test programs takes several times a compile's memory.
 set(KORVANE_LINK_JOBS "" CACHE STRING "Links at once (empty: as many as the build's jobs)")
