@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -38,8 +39,15 @@ WorkerPool& thumbnailPool() {
 
 void lowerThisThread() {
     thread_local const bool lowered = [] {
-        // The nice value of this one thread (Linux keeps one per thread); a failure leaves it as is.
-        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+        // The nice value of this one thread (Linux keeps one per thread), ten steps below the
+        // one it was started with, so that a program started at a lower priority still keeps its
+        // window ahead of the renders; a failure leaves it as is.
+        const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+        errno = 0;
+        const int own = ::getpriority(PRIO_PROCESS, thread);
+        if (errno == 0) {
+            (void)::setpriority(PRIO_PROCESS, thread, std::min(own + 10, 19));
+        }
         return true;
     }();
     (void)lowered;

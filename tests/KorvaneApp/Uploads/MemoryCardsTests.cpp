@@ -6,6 +6,7 @@
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -42,10 +43,12 @@ struct ScriptedVolumes {
 };
 
 bool tells(MemoryCards& cards, const std::function<void()>& change) {
-    bool told = false;
-    withObservationTracking([&] { (void)cards.cards(); }, [&] { told = true; });
+    // A tracking that saw no change stays armed until a later one, after this call: it holds
+    // what it sets.
+    auto told = std::make_shared<bool>(false);
+    withObservationTracking([&] { (void)cards.cards(); }, [told] { *told = true; });
     change();
-    return told;
+    return *told;
 }
 
 } // namespace

@@ -419,6 +419,9 @@ std::vector<int> threadNiceness() {
 // Thumbnails are for the eye only: they are made on threads below the program's priority, and
 // the program's own threads keep theirs.
 TEST_F(UploadThumbnailsTest, RendersRunBelowTheProgramsPriority) {
+    // As the test was started: a run under `nice` starts every thread lower already.
+    const int own = ::getpriority(PRIO_PROCESS, 0);
+    ASSERT_LT(own, 19) << "no priority is left below this one";
     TemporaryDirectory folder;
     const std::string photo = korvane::testing::makeHalvesJPEG(folder.path(), "halves.jpg", 320, 240);
     auto task = spawn(loop, [photo]() -> Async<Image> {
@@ -426,8 +429,8 @@ TEST_F(UploadThumbnailsTest, RendersRunBelowTheProgramsPriority) {
     });
     ASSERT_TRUE(loop.run(task));
     const auto niceness = threadNiceness();
-    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 0) << "this thread is left as it was";
-    EXPECT_TRUE(std::any_of(niceness.begin(), niceness.end(), [](int value) { return value > 0; }));
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), own) << "this thread is left as it was";
+    EXPECT_TRUE(std::any_of(niceness.begin(), niceness.end(), [&](int value) { return value > own; }));
 }
 
 TEST(UploadThumbnailRender, SmallOddAndTurnedVideosFitTheSquare) {
