@@ -115,11 +115,6 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
             weak->playerView_->togglePlayback();
         }
     };
-    surface.changed = [weak] {
-        if (weak) {
-            weak->sync();
-        }
-    };
     surface.focus = [weak] {
         if (weak) {
             weak->focusPlayer();
@@ -153,11 +148,9 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
                                hooks_.defaults ? hooks_.defaults : &PreferenceStore::standard(), surface);
     model_->onClose.subscribe(lifetime_, [this] { onClose(); });
     model_->onChromeChange.subscribe(lifetime_, [this] { onChromeChange(); });
-    model_->askTobrinHook = [weak](TobrinHandoff handoff) {
-        if (weak) {
-            weak->hooks_.askTobrin(std::move(handoff));
-        }
-    };
+    model_->onChange.subscribe(lifetime_, [this] { sync(); });
+    model_->onAskTobrin.subscribe(lifetime_,
+                                  [this](TobrinHandoff handoff) { hooks_.askTobrin(std::move(handoff)); });
     panelWidth_ = model_->inspectorShown() ? inspectorWidth : 0;
     panel_->setVisible(model_->inspectorShown());
     model_->start();
