@@ -147,7 +147,7 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
         VideoPlayerModel::make(videoID, std::move(videos), std::move(probe),
                                hooks_.defaults ? hooks_.defaults : &PreferenceStore::standard(), surface);
     model_->onClose.subscribe(lifetime_, [this] { onClose(); });
-    model_->onChromeChange.subscribe(lifetime_, [this] { onChromeChange(); });
+    model_->onChromeChange.subscribe(lifetime_, [this] { chromeChanged(); });
     model_->onChange.subscribe(lifetime_, [this] { sync(); });
     model_->onAskTobrin.subscribe(lifetime_,
                                   [this](TobrinHandoff handoff) { hooks_.askTobrin(std::move(handoff)); });

@@ -61,7 +61,6 @@ public:
     ~VideoPlayerController() override;
 
     Event<> onClose;
-    Event<> onChromeChange;
 
     std::int64_t videoID() const { return model_->videoID(); }
     std::optional<VideoSummary> currentVideo() const { return model_->currentVideo(); }
