@@ -80,121 +80,29 @@ void JourneyPickTileView::apply(bool selected, bool added, const std::string& te
     resizeEvent(nullptr);
 }
 
+namespace {
+
+// The next page of a pick grid when there is one and neither a fetch nor a failed one stands.
+template <class Query> void fetchNextPickPageIfDue(Query& query) {
+    if (query.pages() && !query.pages()->empty() && query.pages()->back().hasNextPage &&
+        !query.isFetching() && !query.isFetchNextPageError()) {
+        (void)query.fetchNextPage();
+    }
+}
+
+} // namespace
+
 JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel> model, QWidget* parent)
     : QDialog(parent)
     , model_(std::move(model)) {
     setObjectName(QStringLiteral("JourneyAddMediaSheet"));
     setWindowTitle(QStringLiteral("Add to Journey"));
-    auto* title = makeSingleLineLabel("Add to Journey", Brand::font(15, FontWeight::semibold()),
-                                      Brand::dynamicColor(0x0A0A0A, 0xF5F5F5), this);
-    tabs_ = new SegmentedPicker(
-        {"Photos", "Videos"}, SegmentedPicker::TrackingMode::selectOne,
-        [this](SegmentedPicker&) { tabChanged(); }, this);
-    tabs_->setSelectedSegment(0);
-    tabs_->setAccessibleName(QStringLiteral("Show"));
-    auto* header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(title);
-    header->addStretch();
-    header->addWidget(tabs_);
-
-    photoGrid_ = new JourneyPhotoPickGrid(
-        journeyPickShape(), [] { return new JourneyPickTileView; },
-        [this](JourneyPickTileView& tile, const JourneyMediaPhoto& photo, int) {
-            RemoteImageView::Source source;
-            source.url = remoteImageAddress(photo.thumbnailUrl);
-            source.blurhash = photo.blurhash;
-            source.rotation = static_cast<int>(photo.rotation);
-            tile.image()->setSource(source);
-            tile.badge()->hide();
-            tile.apply(model_->selectedPhotos().contains(photo.id), model_->addedPhotos().contains(photo.id),
-                       "Photo");
-            std::weak_ptr<JourneyAddMediaModel> weak = model_;
-            tile.onPress.subscribe(tile.rebind(), [weak, id = photo.id] {
-                if (auto model = weak.lock()) {
-                    model->togglePhoto(id);
-                }
-            });
-            tile.setFocusPolicy(Qt::StrongFocus);
-        },
-        this);
-    videoGrid_ = new JourneyVideoPickGrid(
-        journeyPickShape(), [] { return new JourneyPickTileView; },
-        [this](JourneyPickTileView& tile, const JourneyVideoItem& video, int) {
-            RemoteImageView::Source source;
-            source.url = remoteImageAddress(video.thumbnailUrl);
-            source.blurhash = video.blurhash;
-            tile.image()->setSource(source);
-            tile.badge()->setVisible(video.durationSeconds.has_value());
-            tile.badge()->setText(
-                video.durationSeconds ? DisplayFormat::formatClockDuration(*video.durationSeconds) : "");
-            tile.apply(model_->selectedVideos().contains(video.id), model_->isVideoLocked(video.id),
-                       "Video, " + video.title);
-            std::weak_ptr<JourneyAddMediaModel> weak = model_;
-            tile.onPress.subscribe(tile.rebind(), [weak, id = video.id] {
-                if (auto model = weak.lock()) {
-                    model->toggleVideo(id);
-                }
-            });
-            tile.setFocusPolicy(Qt::StrongFocus);
-        },
-        this);
-    // A failed further page is fetched again by a tab switch only: the grids report the end on
-    // every pass, and a retry per pass would send a request per layout while the failure lasts.
-    photoGrid_->onNearEnd.subscribe(lifetime_, [this] {
-        if (model_->tab() != JourneyAddMediaModel::Tab::photos) {
-            return;
-        }
-        const auto& query = *model_->photos();
-        if (query.pages() && !query.pages()->empty() && query.pages()->back().hasNextPage &&
-            !query.isFetching() && !query.isFetchNextPageError()) {
-            (void)model_->photos()->fetchNextPage();
-        }
-    });
-    videoGrid_->onNearEnd.subscribe(lifetime_, [this] {
-        if (model_->tab() != JourneyAddMediaModel::Tab::videos) {
-            return;
-        }
-        const auto& query = *model_->videos();
-        if (query.pages() && !query.pages()->empty() && query.pages()->back().hasNextPage &&
-            !query.isFetching() && !query.isFetchNextPageError()) {
-            (void)model_->videos()->fetchNextPage();
-        }
-    });
-    message_ = new StateMessageView("photo.on.rectangle", "", "", nullptr, this);
-    footer_ = makeSingleLineLabel("", JourneyFont::caption(), Brand::textSecondary(), this);
-    footer_->setAlignment(Label::Alignment::center);
-    auto* body = new QWidget(this);
-    body->setFixedHeight(420);
-    auto* bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 4, 0, 12);
-    bodyColumn->setSpacing(12);
-    bodyColumn->addWidget(photoGrid_, 1);
-    bodyColumn->addWidget(videoGrid_, 1);
-    bodyColumn->addWidget(message_, 1);
-    bodyColumn->addWidget(footer_);
-
-    problem_ = new Label("", this);
-    problem_->setFont(JourneyFont::caption());
-    problem_->setTextColor(Brand::dynamicColor(0xC8341F, 0xE04A33));
-    problem_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
-    problem_->setHorizontalCompressionResistance(250);
-    problem_->hide();
-    selection_ = makeSingleLineLabel("", JourneyFont::caption(), Brand::textSecondary(), this);
-    spinner_ = makeJourneySpinner(this);
-    spinner_->hide();
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancelButton_->setAutoDefault(false);
-    addButton_ = new QPushButton(QStringLiteral("Add"), this);
-    addButton_->setDefault(true);
-    auto* footerBar = new QHBoxLayout;
-    footerBar->setSpacing(8);
-    footerBar->addWidget(selection_);
-    footerBar->addStretch();
-    footerBar->addWidget(spinner_);
-    footerBar->addWidget(cancelButton_);
-    footerBar->addWidget(addButton_);
-
+    QHBoxLayout* header = makeHeader();
+    makePhotoGrid();
+    makeVideoGrid();
+    followGridEnds();
+    QWidget* body = makeBody();
+    QHBoxLayout* footerBar = makeFooterBar();
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 20, 20, 20);
     root->setSpacing(12);
@@ -216,6 +124,126 @@ JourneyAddMediaSheet::JourneyAddMediaSheet(std::shared_ptr<JourneyAddMediaModel>
     // The keyboard starts in one place whether the pictures came before the sheet showed or
     // after: the grid is hidden while they load and takes the first focus when it is not.
     cancelButton_->setFocus(Qt::OtherFocusReason);
+}
+
+QHBoxLayout* JourneyAddMediaSheet::makeHeader() {
+    auto* title = makeSingleLineLabel("Add to Journey", Brand::font(15, FontWeight::semibold()),
+                                      Brand::dynamicColor(0x0A0A0A, 0xF5F5F5), this);
+    tabs_ = new SegmentedPicker(
+        {"Photos", "Videos"}, SegmentedPicker::TrackingMode::selectOne,
+        [this](SegmentedPicker&) { tabChanged(); }, this);
+    tabs_->setSelectedSegment(0);
+    tabs_->setAccessibleName(QStringLiteral("Show"));
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(title);
+    header->addStretch();
+    header->addWidget(tabs_);
+    return header;
+}
+
+void JourneyAddMediaSheet::makePhotoGrid() {
+    photoGrid_ = new JourneyPhotoPickGrid(
+        journeyPickShape(), [] { return new JourneyPickTileView; },
+        [this](JourneyPickTileView& tile, const JourneyMediaPhoto& photo, int) {
+            RemoteImageView::Source source;
+            source.url = remoteImageAddress(photo.thumbnailUrl);
+            source.blurhash = photo.blurhash;
+            source.rotation = static_cast<int>(photo.rotation);
+            tile.image()->setSource(source);
+            tile.badge()->hide();
+            tile.apply(model_->selectedPhotos().contains(photo.id), model_->addedPhotos().contains(photo.id),
+                       "Photo");
+            std::weak_ptr<JourneyAddMediaModel> weak = model_;
+            tile.onPress.subscribe(tile.rebind(), [weak, id = photo.id] {
+                if (auto model = weak.lock()) {
+                    model->togglePhoto(id);
+                }
+            });
+            tile.setFocusPolicy(Qt::StrongFocus);
+        },
+        this);
+}
+
+void JourneyAddMediaSheet::makeVideoGrid() {
+    videoGrid_ = new JourneyVideoPickGrid(
+        journeyPickShape(), [] { return new JourneyPickTileView; },
+        [this](JourneyPickTileView& tile, const JourneyVideoItem& video, int) {
+            RemoteImageView::Source source;
+            source.url = remoteImageAddress(video.thumbnailUrl);
+            source.blurhash = video.blurhash;
+            tile.image()->setSource(source);
+            tile.badge()->setVisible(video.durationSeconds.has_value());
+            tile.badge()->setText(
+                video.durationSeconds ? DisplayFormat::formatClockDuration(*video.durationSeconds) : "");
+            tile.apply(model_->selectedVideos().contains(video.id), model_->isVideoLocked(video.id),
+                       "Video, " + video.title);
+            std::weak_ptr<JourneyAddMediaModel> weak = model_;
+            tile.onPress.subscribe(tile.rebind(), [weak, id = video.id] {
+                if (auto model = weak.lock()) {
+                    model->toggleVideo(id);
+                }
+            });
+            tile.setFocusPolicy(Qt::StrongFocus);
+        },
+        this);
+}
+
+void JourneyAddMediaSheet::followGridEnds() {
+    // A failed further page is fetched again by a tab switch only: the grids report the end on
+    // every pass, and a retry per pass would send a request per layout while the failure lasts.
+    photoGrid_->onNearEnd.subscribe(lifetime_, [this] {
+        if (model_->tab() == JourneyAddMediaModel::Tab::photos) {
+            fetchNextPickPageIfDue(*model_->photos());
+        }
+    });
+    videoGrid_->onNearEnd.subscribe(lifetime_, [this] {
+        if (model_->tab() == JourneyAddMediaModel::Tab::videos) {
+            fetchNextPickPageIfDue(*model_->videos());
+        }
+    });
+}
+
+// The grids, the message shown in their place and the footnote under them.
+QWidget* JourneyAddMediaSheet::makeBody() {
+    message_ = new StateMessageView("photo.on.rectangle", "", "", nullptr, this);
+    footer_ = makeSingleLineLabel("", JourneyFont::caption(), Brand::textSecondary(), this);
+    footer_->setAlignment(Label::Alignment::center);
+    auto* body = new QWidget(this);
+    body->setFixedHeight(420);
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 4, 0, 12);
+    bodyColumn->setSpacing(12);
+    bodyColumn->addWidget(photoGrid_, 1);
+    bodyColumn->addWidget(videoGrid_, 1);
+    bodyColumn->addWidget(message_, 1);
+    bodyColumn->addWidget(footer_);
+    return body;
+}
+
+// What went wrong, the selection, the spinner, Cancel and Add.
+QHBoxLayout* JourneyAddMediaSheet::makeFooterBar() {
+    problem_ = new Label("", this);
+    problem_->setFont(JourneyFont::caption());
+    problem_->setTextColor(Brand::dynamicColor(0xC8341F, 0xE04A33));
+    problem_->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
+    problem_->setHorizontalCompressionResistance(250);
+    problem_->hide();
+    selection_ = makeSingleLineLabel("", JourneyFont::caption(), Brand::textSecondary(), this);
+    spinner_ = makeJourneySpinner(this);
+    spinner_->hide();
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_->setAutoDefault(false);
+    addButton_ = new QPushButton(QStringLiteral("Add"), this);
+    addButton_->setDefault(true);
+    auto* footerBar = new QHBoxLayout;
+    footerBar->setSpacing(8);
+    footerBar->addWidget(selection_);
+    footerBar->addStretch();
+    footerBar->addWidget(spinner_);
+    footerBar->addWidget(cancelButton_);
+    footerBar->addWidget(addButton_);
+    return footerBar;
 }
 
 template <class Item>

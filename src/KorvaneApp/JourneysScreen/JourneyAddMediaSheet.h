@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+class QHBoxLayout;
 class QPushButton;
 
 namespace korvane {
@@ -83,6 +84,12 @@ protected:
     void reject() override;
 
 private:
+    QHBoxLayout* makeHeader();
+    void makePhotoGrid();
+    void makeVideoGrid();
+    void followGridEnds();
+    QWidget* makeBody();
+    QHBoxLayout* makeFooterBar();
     void render();
     template <class Item> void showLoadState(const InfiniteQuery<Item>& query, const std::string& noun);
 

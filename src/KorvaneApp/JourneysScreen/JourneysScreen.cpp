@@ -202,7 +202,7 @@ void JourneysScreen::syncPage() {
         pageJourney_ = id;
         // The page's commands and title follow its journey into the window's toolbar.
         if (auto* chrome = dynamic_cast<ScreenChrome*>(page_)) {
-            chrome->setChromeChangedHandler([this] { chromeChanged(); });
+            chrome->onChromeChange.subscribe(lifetime_, [this] { chromeChanged(); });
         }
         stack->addWidget(page_);
         stack->setCurrentWidget(page_);

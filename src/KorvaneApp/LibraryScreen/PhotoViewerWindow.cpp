@@ -181,9 +181,7 @@ void PhotoViewerController::syncFromModel() {
             Announcements::post({name, 50});
         }
     }
-    if (onChromeChange) {
-        onChromeChange();
-    }
+    chromeChanged();
 }
 
 void PhotoViewerController::refreshInspector() {
@@ -198,9 +196,7 @@ void PhotoViewerController::refreshInspector() {
     content.loadingDetail = details_->isLoading(current->id);
     content.detailError = details_->failure(current->id);
     inspector_->setContent(content);
-    if (onChromeChange) {
-        onChromeChange();
-    }
+    chromeChanged();
 }
 
 void PhotoViewerController::resizeEvent(QResizeEvent* event) {

@@ -92,7 +92,6 @@ public:
     ~PhotoViewerController() override;
 
     Event<std::optional<std::int64_t>> onClose;
-    Event<> onChromeChange;
 
     // ScreenChrome
     std::vector<ToolbarItem*> toolbarItems() override;

@@ -268,6 +268,25 @@ LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rul
     GuiThread::assertIsolated("LocalPhotoDetailView");
     setFocusPolicy(Qt::StrongFocus);
 
+    QHBoxLayout* header = makeHeader();
+    makePanel();
+    makeInspector();
+    auto* body = new QHBoxLayout;
+    body->setSpacing(24);
+    body->addWidget(panel_, 1);
+    body->addWidget(inspector_);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(32, 18, 32, 24);
+    root->setSpacing(20);
+    root->addLayout(header);
+    root->addLayout(body, 1);
+    makeErrorState();
+    followRules();
+    render();
+}
+
+// Back, the stepper, Preview and Add to Upload.
+QHBoxLayout* LocalPhotoDetailView::makeHeader() {
     backButton_ = new PillButton("Local Photos", "arrow.left", PillButton::Tone::plain,
                                  PillButton::Size::regular, this);
     backButton_->setFocusPolicy(Qt::NoFocus);
@@ -301,7 +320,11 @@ LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rul
     header->addStretch(1);
     header->addWidget(previewButton_);
     header->addWidget(addButton_);
+    return header;
+}
 
+// The picture: the zoomable canvas, what shows when it cannot be read, and the RAW badge.
+void LocalPhotoDetailView::makePanel() {
     panel_ = new Panel(this);
     panel_->setMinimumHeight(384);
     auto* canvas = new Canvas(*this);
@@ -317,6 +340,13 @@ LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rul
     auto* panelLayout = new QGridLayout(panel_);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addWidget(zoom_, 0, 0);
+    panelLayout->addWidget(makeFailure(), 0, 0, Qt::AlignCenter);
+    auto* badge = new RawBadge(panel_);
+    badge->setObjectName(QStringLiteral("rawBadge"));
+    badge->move(12, 12);
+}
+
+QWidget* LocalPhotoDetailView::makeFailure() {
     auto* failure = new QWidget(panel_);
     failure->setObjectName(QStringLiteral("failure"));
     auto* failureStack = new QVBoxLayout(failure);
@@ -334,11 +364,10 @@ LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rul
     failureReason->setObjectName(QStringLiteral("failureReason"));
     failureReason->setAlignment(Label::Alignment::center);
     failureStack->addWidget(failureReason, 0, Qt::AlignHCenter);
-    panelLayout->addWidget(failure, 0, 0, Qt::AlignCenter);
-    auto* badge = new RawBadge(panel_);
-    badge->setObjectName(QStringLiteral("rawBadge"));
-    badge->move(12, 12);
+    return failure;
+}
 
+void LocalPhotoDetailView::makeInspector() {
     inspector_ = new QScrollArea(this);
     inspector_->setFrameShape(QFrame::NoFrame);
     inspector_->setWidgetResizable(true);
@@ -355,25 +384,18 @@ LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rul
     inspector_->setWidget(inspectorContent_);
     // The scroll area fills what it is given with the window's colour; the column shows the page.
     inspectorContent_->setAutoFillBackground(false);
+}
 
-    auto* body = new QHBoxLayout;
-    body->setSpacing(24);
-    body->addWidget(panel_, 1);
-    body->addWidget(inspector_);
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(32, 18, 32, 24);
-    root->setSpacing(20);
-    root->addLayout(header);
-    root->addLayout(body, 1);
-
+void LocalPhotoDetailView::makeErrorState() {
     errorButton_ = new PillButton("Back to Local Photos", "arrow.left", PillButton::Tone::secondary,
                                   PillButton::Size::regular);
     connect(errorButton_, &QAbstractButton::clicked, this, [this] { rules_->goBack(); });
     errorState_ = new StateMessageView("photo.badge.exclamationmark", "Local photo unavailable", "",
                                        errorButton_, this);
     errorState_->hide();
+}
 
+void LocalPhotoDetailView::followRules() {
     QPointer<LocalPhotoDetailView> self(this);
     rules_->onRender.subscribe(lifetime_, [this] { render(); });
     rules_->onZoom.subscribe(lifetime_, [this](const LocalDetailZoom& zoom) { applyZoom(zoom); });
@@ -386,7 +408,6 @@ LocalPhotoDetailView::LocalPhotoDetailView(std::shared_ptr<LocalPhotoDetail> rul
         return QRect(shown->mapToGlobal(local.topLeft()), local.size());
     };
     rules_->host = [self]() -> QWidget* { return self ? self->window() : nullptr; };
-    render();
 }
 
 LocalPhotoDetailView::~LocalPhotoDetailView() {
@@ -480,9 +501,23 @@ void LocalPhotoDetailView::rebuildInspector(const LocalImageDetail& detail) {
         delete item->widget();
         delete item;
     }
+    addIdentity(detail);
+    addNotices(detail.image);
+    inspectorStack_->addWidget(makeFacts(detail));
+    addExifHeading(detail);
+    if (!detail.exif.empty()) {
+        exifTable_ = makeExifTable(detail.exif);
+        inspectorStack_->addWidget(exifTable_);
+    } else {
+        exifTable_ = nullptr;
+        inspectorStack_->addWidget(makeNoExif());
+    }
+}
+
+// The file's kind, its name and where it lies.
+void LocalPhotoDetailView::addIdentity(const LocalImageDetail& detail) {
     QWidget* content = inspectorContent_;
     const LocalImageSummary& image = detail.image;
-
     auto* kind = makeLabel(Text::asciiUppercased(Text::asciiUppercased(image.fileExtension) + " file"),
                            Brand::textStyleFont(TextStyle::caption1, FontWeight::semibold()),
                            Brand::accentText(), content);
@@ -497,7 +532,11 @@ void LocalPhotoDetailView::rebuildInspector(const LocalImageDetail& detail) {
     location->setToolTip(QString::fromStdString(detail.folderPath + "/" + image.relativePath));
     inspectorStack_->addWidget(location);
     inspectorStack_->addSpacing(16 - 10);
+}
 
+// Whether the service holds the photo already, and metadata that could not be read.
+void LocalPhotoDetailView::addNotices(const LocalImageSummary& image) {
+    QWidget* content = inspectorContent_;
     if (image.remoteStatus == LocalRemoteStatus::present) {
         auto* row = new QWidget(content);
         auto* rowLayout = new QHBoxLayout(row);
@@ -519,8 +558,11 @@ void LocalPhotoDetailView::rebuildInspector(const LocalImageDetail& detail) {
         notice->setObjectName(QStringLiteral("metadataNotice"));
         inspectorStack_->addWidget(notice);
     }
+}
 
-    // The facts, two a row.
+// The facts, two a row.
+QWidget* LocalPhotoDetailView::makeFacts(const LocalImageDetail& detail) {
+    QWidget* content = inspectorContent_;
     auto* facts = new QWidget(content);
     auto* grid = new QGridLayout(facts);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -551,8 +593,11 @@ void LocalPhotoDetailView::rebuildInspector(const LocalImageDetail& detail) {
         cell->setAccessibleName(QString::fromStdString(fact.label + ": " + fact.value));
         grid->addWidget(cell, static_cast<int>(i / 2), static_cast<int>(i % 2), Qt::AlignTop);
     }
-    inspectorStack_->addWidget(facts);
+    return facts;
+}
 
+void LocalPhotoDetailView::addExifHeading(const LocalImageDetail& detail) {
+    QWidget* content = inspectorContent_;
     auto* exifHeader = new QWidget(content);
     auto* headerLayout = new QHBoxLayout(exifHeader);
     headerLayout->setContentsMargins(0, 0, 0, 0);
@@ -570,51 +615,51 @@ void LocalPhotoDetailView::rebuildInspector(const LocalImageDetail& detail) {
                                          Brand::textStyleFont(TextStyle::caption1),
                                          SystemColor::secondaryLabel(), content, true));
     inspectorStack_->addSpacing(12 - 10);
+}
 
-    if (!detail.exif.empty()) {
-        // One text for the whole list, however long: keys small and grey, values in the mono face.
-        const QColor secondary = SystemColor::secondaryLabel().resolve(this);
-        const QColor primary = SystemColor::label().resolve(this);
-        const QFont keyFont =
-            Font::system(preferredPointSize(TextStyle::caption1), FontWeight::regular()).qfont();
-        const QFont valueFont =
-            Brand::monoFont(preferredPointSize(TextStyle::caption1), FontWeight::medium()).qfont();
-        QString text;
-        for (std::size_t i = 0; i < detail.exif.size(); ++i) {
-            const auto& entry = detail.exif[i];
-            text += QStringLiteral("<div style=\"color:%1; font-family:'%2'; font-size:%3pt\">%4</div>")
-                        .arg(secondary.name(QColor::HexArgb), keyFont.family())
-                        .arg(keyFont.pointSizeF())
-                        .arg(html(entry.key));
-            text +=
-                QStringLiteral("<div style=\"color:%1; font-family:'%2'; font-size:%3pt; font-weight:500; "
+// One text for the whole list, however long: keys small and grey, values in the mono face.
+QLabel* LocalPhotoDetailView::makeExifTable(const std::vector<LocalExifEntry>& exif) {
+    const QColor secondary = SystemColor::secondaryLabel().resolve(this);
+    const QColor primary = SystemColor::label().resolve(this);
+    const QFont keyFont =
+        Font::system(preferredPointSize(TextStyle::caption1), FontWeight::regular()).qfont();
+    const QFont valueFont =
+        Brand::monoFont(preferredPointSize(TextStyle::caption1), FontWeight::medium()).qfont();
+    QString text;
+    for (std::size_t i = 0; i < exif.size(); ++i) {
+        const auto& entry = exif[i];
+        text += QStringLiteral("<div style=\"color:%1; font-family:'%2'; font-size:%3pt\">%4</div>")
+                    .arg(secondary.name(QColor::HexArgb), keyFont.family())
+                    .arg(keyFont.pointSizeF())
+                    .arg(html(entry.key));
+        text += QStringLiteral("<div style=\"color:%1; font-family:'%2'; font-size:%3pt; font-weight:500; "
                                "margin-bottom:%4px\">%5</div>")
                     .arg(primary.name(QColor::HexArgb), valueFont.family())
                     .arg(valueFont.pointSizeF())
-                    .arg(i + 1 < detail.exif.size() ? 8 : 0)
+                    .arg(i + 1 < exif.size() ? 8 : 0)
                     .arg(html(entry.value));
-        }
-        exifTable_ = new QLabel(content);
-        exifTable_->setTextFormat(Qt::RichText);
-        exifTable_->setText(text);
-        exifTable_->setWordWrap(true);
-        exifTable_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        exifTable_->setAccessibleName(QStringLiteral("EXIF metadata"));
-        inspectorStack_->addWidget(exifTable_);
-    } else {
-        exifTable_ = nullptr;
-        auto* empty = new QWidget(content);
-        auto* emptyLayout = new QVBoxLayout(empty);
-        emptyLayout->setContentsMargins(0, 0, 0, 0);
-        emptyLayout->setSpacing(2);
-        emptyLayout->addWidget(makeLabel("No EXIF tags available",
-                                         Brand::textStyleFont(TextStyle::callout, FontWeight::semibold()),
-                                         SystemColor::label(), empty));
-        emptyLayout->addWidget(makeLabel("The file can still be uploaded normally.",
-                                         Brand::textStyleFont(TextStyle::caption1),
-                                         SystemColor::secondaryLabel(), empty));
-        inspectorStack_->addWidget(empty);
     }
+    auto* table = new QLabel(inspectorContent_);
+    table->setTextFormat(Qt::RichText);
+    table->setText(text);
+    table->setWordWrap(true);
+    table->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    table->setAccessibleName(QStringLiteral("EXIF metadata"));
+    return table;
+}
+
+QWidget* LocalPhotoDetailView::makeNoExif() {
+    auto* empty = new QWidget(inspectorContent_);
+    auto* emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    emptyLayout->setSpacing(2);
+    emptyLayout->addWidget(makeLabel("No EXIF tags available",
+                                     Brand::textStyleFont(TextStyle::callout, FontWeight::semibold()),
+                                     SystemColor::label(), empty));
+    emptyLayout->addWidget(makeLabel("The file can still be uploaded normally.",
+                                     Brand::textStyleFont(TextStyle::caption1), SystemColor::secondaryLabel(),
+                                     empty));
+    return empty;
 }
 
 std::vector<std::string> LocalPhotoDetailView::inspectorTexts() const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -64,7 +65,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QHBoxLayout* makeHeader();
+    void makePanel();
+    QWidget* makeFailure();
+    void makeInspector();
+    void makeErrorState();
+    void followRules();
     void rebuildInspector(const LocalImageDetail& detail);
+    void addIdentity(const LocalImageDetail& detail);
+    void addNotices(const LocalImageSummary& image);
+    QWidget* makeFacts(const LocalImageDetail& detail);
+    void addExifHeading(const LocalImageDetail& detail);
+    QLabel* makeExifTable(const std::vector<LocalExifEntry>& exif);
+    QWidget* makeNoExif();
     void applyZoom(const LocalDetailZoom& zoom);
 
     std::shared_ptr<LocalPhotoDetail> rules_;

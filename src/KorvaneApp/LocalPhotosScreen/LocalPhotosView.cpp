@@ -64,6 +64,21 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
     // It holds the keyboard for the screen's commands; it is no control Tab stops at.
     setFocusPolicy(Qt::ClickFocus);
 
+    commands_ = std::make_unique<LocalPhotosCommands>(
+        catalogOperations(), LocalPhotosCommands::Shell{shell_.report, shell_.showUploads}, userPrompts());
+    makeHeaderButtons();
+    list_ = new QWidget(this);
+    makeFolderBar();
+    makeNotices();
+    QWidget* contentHolder = makeContent(std::move(images));
+    layOut(contentHolder);
+    followGrid();
+    applyColours();
+    observing_ = std::make_unique<Observing>([this] { sync(); });
+}
+
+// What the commands do to the catalog, while it exists.
+LocalPhotosCommands::Operations LocalPhotosView::catalogOperations() const {
     std::weak_ptr<LocalCatalogService> weakService = service_;
     LocalPhotosCommands::Operations operations;
     operations.addFolder = [weakService](std::string path) -> Async<void> {
@@ -107,6 +122,11 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
     operations.carryOut = [catalog = service_.get()](std::function<Async<void>()> work) {
         return catalog->carryOut(std::move(work));
     };
+    return operations;
+}
+
+// What the commands ask the user.
+LocalPhotosCommands::Prompts LocalPhotosView::userPrompts() {
     LocalPhotosCommands::Prompts prompts;
     prompts.chooseFolder = [this]() -> Async<std::optional<std::string>> {
         if (!window()) {
@@ -140,18 +160,20 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
     prompts.showInFiles = [](const std::vector<std::string>& paths) {
         return Desktop::showInFileManager(paths);
     };
-    commands_ = std::make_unique<LocalPhotosCommands>(
-        std::move(operations), LocalPhotosCommands::Shell{shell_.report, shell_.showUploads},
-        std::move(prompts));
+    return prompts;
+}
 
-    // The header.
+// The buttons the screen puts in the window's toolbar.
+void LocalPhotosView::makeHeaderButtons() {
     addFolderButton_ = new PillButton(" Add Folder\u2026", "folder.badge.plus", PillButton::Tone::secondary);
     addFolderButton_->setAccessibleName("Add Folder\u2026");
     addAllButton_ = new PillButton("Add All to Upload", "square.and.arrow.up", PillButton::Tone::primary);
     connect(addFolderButton_, &QAbstractButton::clicked, this, [this] { chooseFolder(); });
     connect(addAllButton_, &QAbstractButton::clicked, this, [this] { uploadAll(); });
+}
 
-    list_ = new QWidget(this);
+// The folder bar over the grid: the folder chooser, its path, Rescan and Forget.
+void LocalPhotosView::makeFolderBar() {
     toolbarPanel_ = new HeaderPanel(list_);
     auto* row = new QHBoxLayout(toolbarPanel_);
     row->setContentsMargins(12, 8, 10, 8);
@@ -185,14 +207,19 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
             commands_->selectFolder(id.toStdString());
         }
     });
+}
 
+void LocalPhotosView::makeNotices() {
     scanNotice_ = new LocalNoticeView(list_);
     errorNotice_ = new LocalNoticeView(list_);
     scanNotice_->hide();
     errorNotice_->hide();
     errorNotice_->setObjectName("LocalErrorNotice");
     scanNotice_->setObjectName("LocalScanNotice");
+}
 
+// The stack of what the list shows below its notices: nothing, a state, the skeleton or the grid.
+QWidget* LocalPhotosView::makeContent(LocalTileImages images) {
     auto* contentHolder = new QWidget(list_);
     content_ = new QStackedLayout(contentHolder);
     blank_ = new QWidget(contentHolder);
@@ -212,7 +239,10 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
     content_->addWidget(stateHolder_);
     content_->addWidget(skeletonHolder);
     content_->addWidget(grid_);
+    return contentHolder;
+}
 
+void LocalPhotosView::layOut(QWidget* contentHolder) {
     auto* column = new QVBoxLayout(list_);
     column->setContentsMargins(0, 16, 0, 0);
     column->setSpacing(16);
@@ -229,7 +259,9 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
     root->addWidget(list_);
     // Made last: it lies above the list, and above a detail once it shows.
     dropOverlay_ = new LocalDropOverlayView(this);
+}
 
+void LocalPhotosView::followGrid() {
     grid_->onOpen.subscribe(lifetime_, [this](const LocalImageSummary& image) { openDetail(image); });
     grid_->onPreviewWindow.subscribe(
         lifetime_, [this](const LocalImageSummary& image, bool toggle) { presentPreview(image, toggle); });
@@ -241,9 +273,6 @@ LocalPhotosView::LocalPhotosView(LocalPhotosShell shell, std::shared_ptr<LocalCa
     grid_->onLoadMore.subscribe(lifetime_, [this] {
         lifetime_.spawn([pager = pager_]() -> Async<void> { co_await pager->loadMore(); });
     });
-
-    applyColours();
-    observing_ = std::make_unique<Observing>([this] { sync(); });
 }
 
 LocalPhotosView::~LocalPhotosView() = default;

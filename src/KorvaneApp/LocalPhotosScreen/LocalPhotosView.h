@@ -91,6 +91,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    LocalPhotosCommands::Operations catalogOperations() const;
+    LocalPhotosCommands::Prompts userPrompts();
+    void makeHeaderButtons();
+    void makeFolderBar();
+    void makeNotices();
+    QWidget* makeContent(LocalTileImages images);
+    void layOut(QWidget* contentHolder);
+    void followGrid();
     void sync();
     void applyColours();
     void render();

@@ -110,15 +110,52 @@ std::optional<std::string> AdvancedSettingsPane::currentHost() const {
 }
 
 void AdvancedSettingsPane::build() {
-    QPointer<AdvancedSettingsPane> weak(this);
     environments_ =
         addCard("Environment", {},
                 "Defined under environments: in the shared config file. Switching restarts Korvane’s "
                 "services and uses that environment’s saved tokens. The CLI reads the same setting, so "
                 "korvane follows this choice too. Use korvane --env <name> for a one-off command that "
                 "should not move Korvane.");
+    addConfigCard();
+    addLogsCard();
+    addDiagnosticsCard();
+    QPointer<AdvancedSettingsPane> weak(this);
+    refreshLogs();
+    observing_.emplace([weak] {
+        if (weak) {
+            weak->stateChanged();
+        }
+    });
+}
 
-    // The shared config file.
+// The shared config file: its path and its text, redacted, with Open and Reload.
+void AdvancedSettingsPane::addConfigCard() {
+    QPointer<AdvancedSettingsPane> weak(this);
+    QWidget* viewer = makeConfigViewer();
+    auto* open = new SettingsButton("Open Config File", false, [weak] {
+        if (weak) {
+            weak->openConfigFile();
+        }
+    });
+    auto* reload = new SettingsButton("Reload", false, [weak] {
+        if (weak) {
+            weak->reloadConfig();
+        }
+    });
+    reload->setAccessibleName(QStringLiteral("Reload config file"));
+    auto* buttons = new QWidget;
+    auto* buttonsLayout = row(buttons, 8);
+    buttonsLayout->addWidget(open);
+    buttonsLayout->addWidget(reload);
+    addCard("Shared config file",
+            {new SettingsRow("Config file", std::nullopt, buttons), new SettingsRow(viewer)},
+            "Sensitive values such as sftp.password are shown as [REDACTED]. Open the file to edit it "
+            "manually, then "
+            "restart Korvane to apply changes.");
+}
+
+// The config file's path over its text, in a bordered box of fixed height that scrolls.
+QWidget* AdvancedSettingsPane::makeConfigViewer() {
     source_->setReadOnly(true);
     source_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     source_->setFont(Brand::monoFont(11.5, FontWeight::regular()).qfont());
@@ -147,28 +184,12 @@ void AdvancedSettingsPane::build() {
     viewerLayout->setSpacing(8);
     viewerLayout->addWidget(path_);
     viewerLayout->addWidget(bordered);
-    auto* open = new SettingsButton("Open Config File", false, [weak] {
-        if (weak) {
-            weak->openConfigFile();
-        }
-    });
-    auto* reload = new SettingsButton("Reload", false, [weak] {
-        if (weak) {
-            weak->reloadConfig();
-        }
-    });
-    reload->setAccessibleName(QStringLiteral("Reload config file"));
-    auto* buttons = new QWidget;
-    auto* buttonsLayout = row(buttons, 8);
-    buttonsLayout->addWidget(open);
-    buttonsLayout->addWidget(reload);
-    addCard("Shared config file",
-            {new SettingsRow("Config file", std::nullopt, buttons), new SettingsRow(viewer)},
-            "Sensitive values such as sftp.password are shown as [REDACTED]. Open the file to edit it "
-            "manually, then "
-            "restart Korvane to apply changes.");
+    return viewer;
+}
 
-    // Logs.
+// The log folder, the detail written and the files, which can be deleted.
+void AdvancedSettingsPane::addLogsCard() {
+    QPointer<AdvancedSettingsPane> weak(this);
     for (const auto& [level, title] : logLevels()) {
         level_->addItem(QString::fromStdString(title));
     }
@@ -202,8 +223,10 @@ void AdvancedSettingsPane::build() {
                              level_),
              new SettingsRow("Files", std::nullopt, filesLine)},
             std::nullopt);
+}
 
-    // Diagnostics.
+void AdvancedSettingsPane::addDiagnosticsCard() {
+    QPointer<AdvancedSettingsPane> weak(this);
     diagnostics_->setFont(Brand::monoFont(11.5, FontWeight::regular()));
     diagnostics_->setTextColor(SettingsColors::primaryText());
     auto* checkAgain = new SettingsButton("Check Server Again", false, [weak] {
@@ -228,13 +251,6 @@ void AdvancedSettingsPane::build() {
     diagnosticsButtonsLayout->addWidget(copy);
     columnLayout->addWidget(diagnosticsButtons);
     addCard("Diagnostics", {new SettingsRow(diagnosticsColumn)}, std::nullopt);
-
-    refreshLogs();
-    observing_.emplace([weak] {
-        if (weak) {
-            weak->stateChanged();
-        }
-    });
 }
 
 void AdvancedSettingsPane::aboutToShow() {

@@ -55,6 +55,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void addConfigCard();
+    QWidget* makeConfigViewer();
+    void addLogsCard();
+    void addDiagnosticsCard();
     QWidget* environmentRow(const EnvironmentSummary& summary, const std::optional<std::string>& inUse);
     void useEnvironment(const std::string& name);
     void openConfigFile();

@@ -371,9 +371,7 @@ void SettingsPage::fitToContent() {
     }
     preferredSize_ = size;
     holdSize();
-    if (preferredSizeChanged) {
-        preferredSizeChanged();
-    }
+    onPreferredSizeChange();
 }
 
 Task<void> SettingsPage::perform(ErrorCenter::Scope scope, std::string failure,

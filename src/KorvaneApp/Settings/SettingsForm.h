@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Async.h"
+#include "Concurrency/Event.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/Runtime/ErrorCenter.h"
 #include "KorvaneApp/Widgets/PillButton.h"
@@ -127,7 +128,7 @@ public:
     // 640 by the fitted height.
     QSize preferredContentSize() const { return preferredSize_; }
     // Told when the preferred size changes.
-    std::function<void()> preferredSizeChanged;
+    Event<> onPreferredSizeChange;
 
     // Runs the operation in a GUI-thread task; a failure becomes a notice of the scope, with the
     // error's own text or the failure text when it has none. The task holds the host, so a failure is

@@ -1,6 +1,7 @@
 #include "KorvaneApp/Settings/SettingsWindowController.h"
 
 #include "Concurrency/GuiThread.h"
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/ThisComputerPreferences.h"
 #include "KorvaneApp/Settings/AccountSettingsPane.h"
 #include "KorvaneApp/Settings/AdvancedSettingsPane.h"
@@ -206,11 +207,11 @@ public:
             buttons_.push_back(button);
             barLayout->addWidget(button);
             stacked_->addWidget(panes_[i]);
-            panes_[i]->preferredSizeChanged = [this, pane = panes_[i]] {
+            panes_[i]->onPreferredSizeChange.subscribe(lifetime_, [this, pane = panes_[i]] {
                 if (stacked_->currentWidget() == pane) {
                     fitToPane();
                 }
-            };
+            });
         }
         barLayout->addStretch(1);
         QObject::connect(group_, &QButtonGroup::idClicked, this, [this](int index) { select(index); });
@@ -351,6 +352,7 @@ private:
 
     QButtonGroup* group_;
     QStackedWidget* stacked_;
+    Lifetime lifetime_;
 };
 
 SettingsWindowController::SettingsWindowController(std::shared_ptr<SettingsHost> host,

@@ -113,6 +113,19 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(520);
 
+    QScrollArea* document = makeDocument();
+    error_ = makeFootnoteLabel({});
+    error_->setPreferredMaxLayoutWidth(560);
+    error_->setTextColor(dangerColor());
+    error_->hide();
+    makeButtons();
+    layOut(document);
+    followPreferences();
+}
+
+// What the user agrees to: every service and what it receives, the custom endpoint when there is
+// one, and how to withdraw.
+std::vector<std::string> AIConsentSheet::consentTexts() const {
     std::vector<std::string> texts{
         "AI is optional. By choosing Enable AI, you permit Korvane to send the following data to these "
         "services when "
@@ -141,35 +154,19 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
         "Turn AI off in Settings to withdraw permission account-wide, including face recognition. "
         "Existing results remain; data already sent cannot be recalled. Re-enabling does not "
         "automatically replay skipped work.");
+    return texts;
+}
 
+QScrollArea* AIConsentSheet::makeDocument() {
     auto* document = new FlippedView;
     auto* paragraphs = new QVBoxLayout(document);
     // A gap before the scroller, so the text never runs against it.
     paragraphs->setContentsMargins(0, 0, consentTextGap, 0);
     paragraphs->setSpacing(10);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        // Only the endpoint can be selected, so it can be copied.
-        if (provider_ && texts[i] == *provider_) {
-            auto* endpoint = new QLabel(QString::fromStdString(texts[i]));
-            endpoint->setFont(Brand::font(13, FontWeight::regular()).qfont());
-            endpoint->setWordWrap(true);
-            endpoint->setMaximumWidth(440);
-            endpoint->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            QPalette palette = endpoint->palette();
-            palette.setColor(QPalette::WindowText, Brand::dynamicColor(0x0A0A0A, 0xF5F5F5).resolve(this));
-            endpoint->setPalette(palette);
-            paragraphs_.push_back(endpoint);
-            paragraphs->addWidget(endpoint);
-            continue;
-        }
-        auto* label = new Label(texts[i]);
-        label->setFont(Brand::font(13, FontWeight::regular()));
-        label->setTextColor(Brand::dynamicColor(0x0A0A0A, 0xF5F5F5));
-        label->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
-        label->setMaximumNumberOfLines(0);
-        label->setPreferredMaxLayoutWidth(440);
-        paragraphs_.push_back(label);
-        paragraphs->addWidget(label);
+    for (const std::string& text : consentTexts()) {
+        QWidget* paragraph = makeParagraph(text);
+        paragraphs_.push_back(paragraph);
+        paragraphs->addWidget(paragraph);
     }
     paragraphs->addStretch(1);
     auto* scroll = new QScrollArea;
@@ -178,23 +175,34 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(300);
+    return scroll;
+}
 
-    error_ = makeFootnoteLabel({});
-    error_->setPreferredMaxLayoutWidth(560);
-    error_->setTextColor(dangerColor());
-    error_->hide();
+QWidget* AIConsentSheet::makeParagraph(const std::string& text) {
+    // Only the endpoint can be selected, so it can be copied.
+    if (provider_ && text == *provider_) {
+        auto* endpoint = new QLabel(QString::fromStdString(text));
+        endpoint->setFont(Brand::font(13, FontWeight::regular()).qfont());
+        endpoint->setWordWrap(true);
+        endpoint->setMaximumWidth(440);
+        endpoint->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        QPalette palette = endpoint->palette();
+        palette.setColor(QPalette::WindowText, Brand::dynamicColor(0x0A0A0A, 0xF5F5F5).resolve(this));
+        endpoint->setPalette(palette);
+        return endpoint;
+    }
+    auto* label = new Label(text);
+    label->setFont(Brand::font(13, FontWeight::regular()));
+    label->setTextColor(Brand::dynamicColor(0x0A0A0A, 0xF5F5F5));
+    label->setLineBreakMode(Label::LineBreakMode::byWordWrapping);
+    label->setMaximumNumberOfLines(0);
+    label->setPreferredMaxLayoutWidth(440);
+    return label;
+}
 
+// Not now and Enable AI, with Escape and Return.
+void AIConsentSheet::makeButtons() {
     QPointer<AIConsentSheet> weak(this);
-    auto* terms = linkButton("AI processing and data-sharing terms", 11.5, [weak] {
-        if (weak) {
-            openWebPage(weak->webHost_, "/legal/terms-ai", weak.data());
-        }
-    });
-    auto* privacy = linkButton("AI privacy details", 11.5, [weak] {
-        if (weak) {
-            openWebPage(weak->webHost_, "/legal/privacy", weak.data());
-        }
-    });
     decline_ = new SettingsButton("Not now", false, [weak] {
         if (weak) {
             weak->dismiss();
@@ -226,7 +234,20 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
             decline_->click();
         }
     });
+}
 
+void AIConsentSheet::layOut(QScrollArea* document) {
+    QPointer<AIConsentSheet> weak(this);
+    auto* terms = linkButton("AI processing and data-sharing terms", 11.5, [weak] {
+        if (weak) {
+            openWebPage(weak->webHost_, "/legal/terms-ai", weak.data());
+        }
+    });
+    auto* privacy = linkButton("AI privacy details", 11.5, [weak] {
+        if (weak) {
+            openWebPage(weak->webHost_, "/legal/privacy", weak.data());
+        }
+    });
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     auto* links = new QHBoxLayout;
@@ -255,13 +276,16 @@ AIConsentSheet::AIConsentSheet(std::shared_ptr<AIPreferenceClient> client, AIPre
     column->setContentsMargins(consentSheetInset, 22, consentSheetInset, 20);
     column->setSpacing(14);
     column->addWidget(title);
-    column->addWidget(scroll);
+    column->addWidget(document);
     column->addWidget(error_);
     if (!linksBesideButtons) {
         column->addLayout(links);
     }
     column->addLayout(buttons);
+}
 
+void AIConsentSheet::followPreferences() {
+    QPointer<AIConsentSheet> weak(this);
     observing_.emplace([weak] {
         if (!weak) {
             return;

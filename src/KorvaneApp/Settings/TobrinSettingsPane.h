@@ -11,6 +11,7 @@
 #include <optional>
 
 class QDialog;
+class QScrollArea;
 
 namespace korvane {
 
@@ -44,6 +45,12 @@ public:
     const std::optional<Task<void>>& lastSave() const { return lastSave_; }
 
 private:
+    std::vector<std::string> consentTexts() const;
+    QScrollArea* makeDocument();
+    QWidget* makeParagraph(const std::string& text);
+    void makeButtons();
+    void layOut(QScrollArea* document);
+    void followPreferences();
     void dismiss();
 
     std::shared_ptr<AIPreferenceClient> client_;

@@ -91,15 +91,11 @@ void ContentView::bindChrome() {
         return;
     }
     // Only the screen on show may change the toolbar and the title.
-    for (const auto& [item, made] : screens_) {
-        if (auto* chrome = dynamic_cast<ScreenChrome*>(made.data())) {
-            chrome->setChromeChangedHandler(nullptr);
-        }
-    }
+    chromeWatch_.emplace();
     if (auto* chrome = dynamic_cast<ScreenChrome*>(screen)) {
         QPointer<QWidget> shown(screen);
         QPointer<ContentView> self(this);
-        chrome->setChromeChangedHandler([self, shown] {
+        chrome->onChromeChange.subscribe(*chromeWatch_, [self, shown] {
             auto* controller = self ? MainWindowController::of(self) : nullptr;
             if (controller && shown && controller->chrome().screen() == shown) {
                 controller->chrome().refreshScreenItems();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Runtime/Observing.h"
 #include "KorvaneApp/Runtime/SidebarItem.h"
 
@@ -50,6 +51,8 @@ private:
     QStackedLayout* stack_;
     ScreenMaker maker_;
     std::optional<Observing> observing_;
+    // The subscription to the chrome of the screen on show, made again for each screen shown.
+    std::optional<Lifetime> chromeWatch_;
 };
 
 } // namespace korvane

@@ -95,7 +95,14 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
     : QWidget(parent)
     , model_(std::move(model))
     , actions_(std::move(actions)) {
+    makeFrame();
+    makeDocument();
+    connectControls();
+    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
+}
 
+// The scrolling pane of a place, and the message shown while no place is picked.
+void SpotInspectorView::makeFrame() {
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -108,7 +115,11 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scroll_, 0, 0);
     root->addWidget(empty_, 0, 0);
+}
 
+// The pane's document: the hero picture over the title, the day's sun plan, the photos taken
+// there and the actions.
+void SpotInspectorView::makeDocument() {
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
@@ -123,6 +134,18 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
     main->setSpacing(16);
     column->addLayout(main);
 
+    addTitle(content, main);
+    addDayHeader(content, main);
+    addPlan(content, main);
+    addPhotos(content, main);
+    addActions(content, main);
+    column->addStretch(1);
+    scroll_->setWidget(content);
+    // The scroll area fills its document with the stock palette; the pane paints its own.
+    content->setAutoFillBackground(false);
+}
+
+void SpotInspectorView::addTitle(QWidget* content, QVBoxLayout* main) {
     auto* titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(3);
     title_ = label(content, Brand::font(20, FontWeight::semibold()).qfont(), Brand::ink(), true);
@@ -133,7 +156,10 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
     titleBlock->addWidget(title_);
     titleBlock->addWidget(subtitle_);
     main->addLayout(titleBlock);
+}
 
+// The eyebrow and the day it plans, with Today and the steps to either side.
+void SpotInspectorView::addDayHeader(QWidget* content, QVBoxLayout* main) {
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     auto* eyebrow =
@@ -165,7 +191,10 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
     header->addLayout(dayRow);
     main->addLayout(header);
     main->addSpacing(-8);
+}
 
+// The sun's arc, its times and the note under them.
+void SpotInspectorView::addPlan(QWidget* content, QVBoxLayout* main) {
     arc_ = new SunArcView(content);
     arc_->setFixedHeight(120);
     main->addWidget(arc_);
@@ -177,7 +206,10 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
     main->addWidget(timesBox_);
     note_ = label(content, Brand::font(11.5, FontWeight::regular()).qfont(), Brand::textSecondary(), true);
     main->addWidget(note_);
+}
 
+// Up to eight photos taken there, each opening when clicked, and how their loading went.
+void SpotInspectorView::addPhotos(QWidget* content, QVBoxLayout* main) {
     photoGrid_ = new QWidget(content);
     auto* grid = new QGridLayout(photoGrid_);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -210,7 +242,9 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
     statusRow->addWidget(photoStatus_, 1);
     statusRow->addWidget(photoRetry_);
     main->addLayout(statusRow);
+}
 
+void SpotInspectorView::addActions(QWidget* content, QVBoxLayout* main) {
     auto* actionRow = new QHBoxLayout;
     actionRow->setSpacing(8);
     tobrin_ = new PillButton("Plan with Tobrin", std::nullopt, PillButton::Tone::primary,
@@ -220,11 +254,9 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
     actionRow->addWidget(tobrin_, 1);
     actionRow->addWidget(maps_);
     main->addLayout(actionRow);
-    column->addStretch(1);
-    scroll_->setWidget(content);
-    // The scroll area fills its document with the stock palette; the pane paints its own.
-    content->setAutoFillBackground(false);
+}
 
+void SpotInspectorView::connectControls() {
     connect(previous_, &QToolButton::clicked, this, [this] {
         model_->shiftDay(-1);
         announceDay();
@@ -250,8 +282,6 @@ SpotInspectorView::SpotInspectorView(std::shared_ptr<SpotInspectorModel> model, 
             actions_.openInMaps(*pin, model_->title());
         }
     });
-
-    lifetime_.own(std::make_unique<Observing>([this] { render(); }));
 }
 
 bool SpotInspectorView::showsPlace() const {

@@ -17,6 +17,7 @@ class QGridLayout;
 class QLabel;
 class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 
 namespace korvane {
 
@@ -54,6 +55,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void makeFrame();
+    void makeDocument();
+    void addTitle(QWidget* content, QVBoxLayout* main);
+    void addDayHeader(QWidget* content, QVBoxLayout* main);
+    void addPlan(QWidget* content, QVBoxLayout* main);
+    void addPhotos(QWidget* content, QVBoxLayout* main);
+    void addActions(QWidget* content, QVBoxLayout* main);
+    void connectControls();
     QLabel* label(QWidget* parent, const QFont& font, const DynamicColor& colour, bool wraps);
     void restyle();
     void render();

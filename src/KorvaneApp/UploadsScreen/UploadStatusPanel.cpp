@@ -271,6 +271,25 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(14);
+    makeTile();
+    top->addWidget(tile_);
+    makeTextColumn();
+    top->addWidget(textColumn_, 1);
+    makeButtons(top);
+    column->addLayout(top);
+
+    bar_ = new UploadBarView(this);
+    column->addWidget(bar_);
+    makeCounts();
+    column->addWidget(counts_);
+
+    setFixedHeight(146);
+    Accessibility::setTraits(this, {.role = QAccessible::Grouping,
+                                    .label = [] { return std::string(UploadPresenter::Page::statusLabel); }});
+}
+
+// The washed tile of the glyph, or of the spinner while work goes on.
+void UploadStatusPanel::makeTile() {
     tile_ = new UploadCardView(this);
     tile_->setFillColor(UploadStyle::wash());
     tile_->setStrokeColor(std::nullopt);
@@ -281,8 +300,10 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
     spinner_ = new SpinnerView(16, 3.5, 7, 1.6, 8, tile_);
     spinner_->move(12, 12);
     spinner_->hide();
-    top->addWidget(tile_);
+}
 
+// The eyebrow, the headline with its details button, and the line of detail with its link.
+void UploadStatusPanel::makeTextColumn() {
     textColumn_ = new QWidget(this);
     auto* texts = new QVBoxLayout(textColumn_);
     texts->setContentsMargins(0, 0, 0, 0);
@@ -318,8 +339,10 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
     detailRow->addWidget(detailLink_, 0, Qt::AlignTop);
     texts->addLayout(detailRow);
     textColumn_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    top->addWidget(textColumn_, 1);
+}
 
+// The quiet, overflow and primary buttons at the end of the top row.
+void UploadStatusPanel::makeButtons(QHBoxLayout* top) {
     quiet_ = new PillButton("", std::nullopt, PillButton::Tone::secondary, PillButton::Size::regular, this);
     overflow_ = new PillButton("", "ellipsis", PillButton::Tone::plain, PillButton::Size::regular, this);
     primary_ = new PillButton("", std::nullopt, PillButton::Tone::primary, PillButton::Size::regular, this);
@@ -337,27 +360,28 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
             onAction(*presentation_->quiet);
         }
     });
-    QObject::connect(overflow_, &QAbstractButton::clicked, this, [this] {
-        if (!presentation_ || !presentation_->quiet) {
-            return;
+    QObject::connect(overflow_, &QAbstractButton::clicked, this, [this] { showOverflowMenu(); });
+}
+
+// The quiet action, in a menu when the panel is too narrow to show its button.
+void UploadStatusPanel::showOverflowMenu() {
+    if (!presentation_ || !presentation_->quiet) {
+        return;
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    overflowMenu_ = menu;
+    auto* item = menu->addAction(QString::fromStdString(presentation_->quiet->label));
+    item->setEnabled(!presentation_->quiet->disabled);
+    QObject::connect(item, &QAction::triggered, this, [this] {
+        if (presentation_ && presentation_->quiet) {
+            onAction(*presentation_->quiet);
         }
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        overflowMenu_ = menu;
-        auto* item = menu->addAction(QString::fromStdString(presentation_->quiet->label));
-        item->setEnabled(!presentation_->quiet->disabled);
-        QObject::connect(item, &QAction::triggered, this, [this] {
-            if (presentation_ && presentation_->quiet) {
-                onAction(*presentation_->quiet);
-            }
-        });
-        menu->popup(overflowMenuPosition());
     });
-    column->addLayout(top);
+    menu->popup(overflowMenuPosition());
+}
 
-    bar_ = new UploadBarView(this);
-    column->addWidget(bar_);
-
+void UploadStatusPanel::makeCounts() {
     counts_ = new QWidget(this);
     auto* countsRow = new QHBoxLayout(counts_);
     countsRow->setContentsMargins(0, 0, 0, 0);
@@ -367,11 +391,6 @@ UploadStatusPanel::UploadStatusPanel(QWidget* parent)
     attentionBox_ = countView("Need attention", true, attention_, counts_);
     countsRow->addWidget(attentionBox_);
     countsRow->addStretch(1);
-    column->addWidget(counts_);
-
-    setFixedHeight(146);
-    Accessibility::setTraits(this, {.role = QAccessible::Grouping,
-                                    .label = [] { return std::string(UploadPresenter::Page::statusLabel); }});
 }
 
 void UploadStatusPanel::setNarrow(bool narrow) {

@@ -115,6 +115,11 @@ private:
         bool operator==(const ButtonImage&) const = default;
     };
 
+    void makeTile();
+    void makeTextColumn();
+    void makeButtons(QHBoxLayout* top);
+    void showOverflowMenu();
+    void makeCounts();
     void showFold();
     void measure();
     void setButton(PillButton* button, const std::optional<UploadPresenter::Action>& action, bool primary);

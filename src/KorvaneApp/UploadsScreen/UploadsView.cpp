@@ -114,9 +114,26 @@ void UploadsView::performAction(ActionID id) {
 }
 
 void UploadsView::connectSubviews() {
-    using Entry = UploadEntries::Entry;
     list_->webHost = [shell = shell_] { return shell.webHost ? shell.webHost() : std::nullopt; };
     list_->slug = [shell = shell_] { return shell.slug ? shell.slug() : std::nullopt; };
+    connectTitleRow();
+    panel_->onAction.subscribe(lifetime_,
+                               [this](const UploadPresenter::Action& action) { performAction(action.id); });
+    panel_->onDetails.subscribe(lifetime_, [this] { showDetails(); });
+    connectHeader();
+    connectList();
+    strip_->onOpen.subscribe(lifetime_, [this] {
+        page_->setScope(UploadEntries::Scope::earlier);
+        render();
+    });
+    notice_->onDismiss.subscribe(lifetime_, [this] {
+        page_->notice.reset();
+        render();
+    });
+}
+
+// Storage, the two adds, and the number of uploads at a time with its settings.
+void UploadsView::connectTitleRow() {
     titleRow_->onOpenStorage.subscribe(lifetime_, [this] { performAction(ActionID::manageStorage); });
     titleRow_->onAddFolder.subscribe(lifetime_, [this] { performAction(ActionID::addFolder); });
     titleRow_->onAddFiles.subscribe(lifetime_, [this] { performAction(ActionID::addFiles); });
@@ -136,9 +153,11 @@ void UploadsView::connectSubviews() {
             shell.showUploadSettings();
         }
     });
-    panel_->onAction.subscribe(lifetime_,
-                               [this](const UploadPresenter::Action& action) { performAction(action.id); });
-    panel_->onDetails.subscribe(lifetime_, [this] { showDetails(); });
+}
+
+// The scope, filter and search of the list, the jump to the current upload and the clearing of
+// the earlier ones.
+void UploadsView::connectHeader() {
     header_->onScope.subscribe(lifetime_, [this](UploadEntries::Scope scope) {
         page_->setScope(scope);
         render();
@@ -158,6 +177,11 @@ void UploadsView::connectSubviews() {
             list_->table()->setFocus(Qt::OtherFocusReason);
         }
     });
+}
+
+// The selection, the commands of rows, causes and earlier uploads, the folding of groups and
+// Escape out of a search.
+void UploadsView::connectList() {
     list_->onSelect.subscribe(lifetime_,
                               [this](std::optional<std::string> key) { page_->selected = std::move(key); });
     list_->onRowAction.subscribe(lifetime_, [this](const UploadEntries::RowEntry& row) {
@@ -210,15 +234,6 @@ void UploadsView::connectSubviews() {
         currentHidden_ = hidden;
         render();
     });
-    strip_->onOpen.subscribe(lifetime_, [this] {
-        page_->setScope(UploadEntries::Scope::earlier);
-        render();
-    });
-    notice_->onDismiss.subscribe(lifetime_, [this] {
-        page_->notice.reset();
-        render();
-    });
-    (void)sizeof(Entry);
 }
 
 void UploadsView::render() {

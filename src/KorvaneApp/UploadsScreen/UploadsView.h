@@ -82,6 +82,9 @@ protected:
 
 private:
     void connectSubviews();
+    void connectTitleRow();
+    void connectHeader();
+    void connectList();
     void layoutViews();
     void updateNarrow();
     void scheduleRender();

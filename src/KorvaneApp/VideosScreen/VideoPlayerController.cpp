@@ -49,6 +49,19 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
                                         hooks_.pipeline ? *hooks_.pipeline : RemoteImagePipeline::shared()))
     , sound_(new VideoSoundOutput(this)) {
     Appearance::set(this, AppearanceName::dark);
+    styleStage();
+    stylePanel();
+    connectControls();
+    followInspector(videos->details());
+    makeModel(videoID, std::move(videos));
+    panelWidth_ = model_->inspectorShown() ? inspectorWidth : 0;
+    panel_->setVisible(model_->inspectorShown());
+    model_->start();
+    layoutViews();
+}
+
+// The stage: the poster, the player, the spinner and the message with its retry.
+void VideoPlayerController::styleStage() {
     root_->setAccessibleName(QStringLiteral("Video Player"));
     poster_->setEmptyColor(DynamicColor(QColor(Qt::transparent)));
     poster_->setCornerRadius(0);
@@ -71,7 +84,9 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
     stack->addWidget(retryButton_, 0, Qt::AlignHCenter);
     message_->hide();
     retryButton_->hide();
+}
 
+void VideoPlayerController::stylePanel() {
     panel_->setAutoFillBackground(true);
     QPalette panelColour = panel_->palette();
     panelColour.setColor(QPalette::Window, QColor(20, 20, 20));
@@ -80,7 +95,10 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
     QPalette line = divider_->palette();
     line.setColor(QPalette::Window, QColor(255, 255, 255, 20));
     divider_->setPalette(line);
+}
 
+// The keys, the cancel command and the stage's buttons.
+void VideoPlayerController::connectControls() {
     root_->onKey = [this](QKeyEvent* event) {
         VideoKeyPress press;
         press.modified = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
@@ -95,7 +113,9 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
     QObject::connect(nextButton_, &QPushButton::clicked, this, [this] { model_->next(); });
     QObject::connect(retryButton_, &QPushButton::clicked, this, [this] { model_->retry(); });
     CommandRouting::attach(root_, this);
+}
 
+VideoPlayerModel::Surface VideoPlayerController::surface() {
     // The model may be held beyond this view (it is handed out): what it is given to call back
     // checks that the view is still there.
     QPointer<VideoPlayerController> weak(this);
@@ -115,11 +135,6 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
             weak->playerView_->togglePlayback();
         }
     };
-    surface.changed = [weak] {
-        if (weak) {
-            weak->sync();
-        }
-    };
     surface.focus = [weak] {
         if (weak) {
             weak->focusPlayer();
@@ -135,33 +150,34 @@ VideoPlayerController::VideoPlayerController(std::int64_t videoID, std::shared_p
             Announcements::post({words, 50});
         }
     };
+    return surface;
+}
+
+void VideoPlayerController::followInspector(const std::shared_ptr<DetailStore<VideoDetail>>& details) {
     // The inspector beside the stage opens journeys and loads a failed detail again; the rest of
     // its actions belong to the videos screen.
     inspector_->onOpenJourney.subscribe(
         lifetime_, [this](std::int64_t id) { model_->openJourney(id, hooks_.showRoute); });
-    inspector_->onRetry.subscribe(lifetime_, [store = std::weak_ptr(videos->details())](std::int64_t id) {
+    inspector_->onRetry.subscribe(lifetime_, [store = std::weak_ptr(details)](std::int64_t id) {
         if (auto details = store.lock()) {
             (void)details->load(id, true);
         }
     });
+}
+
+void VideoPlayerController::makeModel(std::int64_t videoID, std::shared_ptr<VideosModel> videos) {
     VideoPlayerModel::Probe probe = hooks_.probe;
     if (!probe) {
         probe = [](std::string url) { return PlayableProbe::playable(std::move(url)); };
     }
     model_ =
         VideoPlayerModel::make(videoID, std::move(videos), std::move(probe),
-                               hooks_.defaults ? hooks_.defaults : &PreferenceStore::standard(), surface);
+                               hooks_.defaults ? hooks_.defaults : &PreferenceStore::standard(), surface());
     model_->onClose.subscribe(lifetime_, [this] { onClose(); });
-    model_->onChromeChange.subscribe(lifetime_, [this] { onChromeChange(); });
-    model_->askTobrinHook = [weak](TobrinHandoff handoff) {
-        if (weak) {
-            weak->hooks_.askTobrin(std::move(handoff));
-        }
-    };
-    panelWidth_ = model_->inspectorShown() ? inspectorWidth : 0;
-    panel_->setVisible(model_->inspectorShown());
-    model_->start();
-    layoutViews();
+    model_->onChromeChange.subscribe(lifetime_, [this] { chromeChanged(); });
+    model_->onChange.subscribe(lifetime_, [this] { sync(); });
+    model_->onAskTobrin.subscribe(lifetime_,
+                                  [this](TobrinHandoff handoff) { hooks_.askTobrin(std::move(handoff)); });
 }
 
 VideoPlayerController::~VideoPlayerController() {

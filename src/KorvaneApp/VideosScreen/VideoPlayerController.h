@@ -61,7 +61,6 @@ public:
     ~VideoPlayerController() override;
 
     Event<> onClose;
-    Event<> onChromeChange;
 
     std::int64_t videoID() const { return model_->videoID(); }
     std::optional<VideoSummary> currentVideo() const { return model_->currentVideo(); }
@@ -106,6 +105,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void styleStage();
+    void stylePanel();
+    void connectControls();
+    VideoPlayerModel::Surface surface();
+    void followInspector(const std::shared_ptr<DetailStore<VideoDetail>>& details);
+    void makeModel(std::int64_t videoID, std::shared_ptr<VideosModel> videos);
     void sync();
     void startPlayer(const std::string& url);
     void dropPlayer();

@@ -122,7 +122,7 @@ void VideoPlayerModel::refresh() {
         spinning_ = true;
         break;
     }
-    changed();
+    onChange();
     onChromeChange();
 }
 
@@ -169,7 +169,7 @@ void VideoPlayerModel::play(const std::string& url) {
             if (surface_.startPlayer) {
                 surface_.startPlayer(url);
             }
-            changed();
+            onChange();
             if (surface_.focus) {
                 surface_.focus();
             }
@@ -258,9 +258,7 @@ void VideoPlayerModel::close() {
 }
 
 void VideoPlayerModel::askTobrin() {
-    if (askTobrinHook) {
-        askTobrinHook(TobrinHandoff::video(std::to_string(videoID_)));
-    }
+    onAskTobrin(TobrinHandoff::video(std::to_string(videoID_)));
 }
 
 void VideoPlayerModel::openJourney(std::int64_t id, const std::function<void(ScreenRoute)>& showRoute) const {
@@ -290,14 +288,8 @@ bool VideoPlayerModel::toggleInspector() {
     if (defaults_) {
         defaults_->set(inspectorShownKey, inspectorShown_);
     }
-    changed();
+    onChange();
     return inspectorShown_;
-}
-
-void VideoPlayerModel::changed() {
-    if (surface_.changed) {
-        surface_.changed();
-    }
 }
 
 } // namespace korvane

@@ -42,8 +42,6 @@ public:
         std::function<void()> dropPlayer;
         // Play when paused, pause when playing (there is a player).
         std::function<void()> togglePlayback;
-        // Something the view shows changed: read the model again.
-        std::function<void()> changed;
         std::function<void()> focus;
         // Spoken to assistive technology.
         std::function<void(const std::string&)> announce;
@@ -60,9 +58,13 @@ public:
     void start();
     // Told after the player stopped on a close request.
     Event<> onClose;
+    // Something the view shows changed: read the model again. At the end of a refresh it is told
+    // before onChromeChange.
+    Event<> onChange;
     // Told at the end of every refresh.
     Event<> onChromeChange;
-    std::function<void(TobrinHandoff)> askTobrinHook;
+    // The user asked Tobrin about the video shown.
+    Event<TobrinHandoff> onAskTobrin;
 
     std::int64_t videoID() const { return videoID_; }
     const std::shared_ptr<VideosModel>& videos() const { return videos_; }
@@ -112,7 +114,6 @@ private:
 
     void play(const std::string& url);
     void showMessage(const std::optional<std::string>& text, bool retry);
-    void changed();
 
     std::int64_t videoID_;
     std::shared_ptr<VideosModel> videos_;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Concurrency/Event.h"
+
 #include <QString>
 #include <QWidgetAction>
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,19 +44,10 @@ public:
     virtual std::optional<QString> chromeTitle() const { return std::nullopt; }
     virtual std::optional<QString> chromeSubtitle() const { return std::nullopt; }
 
-    // Installed by the window while the screen is on show; a screen calls `chromeChanged` when
-    // its items, title or subtitle changed.
-    void setChromeChangedHandler(std::function<void()> handler) {
-        chromeChangedHandler_ = std::move(handler);
-    }
-    void chromeChanged() const {
-        if (chromeChangedHandler_) {
-            chromeChangedHandler_();
-        }
-    }
-
-private:
-    std::function<void()> chromeChangedHandler_;
+    // Told when the screen's items, title or subtitle changed; the window follows the screen on
+    // show.
+    Event<> onChromeChange;
+    void chromeChanged() const { onChromeChange(); }
 };
 
 } // namespace korvane

@@ -31,6 +31,7 @@ Command command(const char* name) {
 struct TobrinScreenTest : TobrinStoreFixture {
     std::unique_ptr<TobrinScreen> screen;
     int chromeChanges = 0;
+    Lifetime chromeWatch;
 
     void tearDownViews() override {
         if (screen) {
@@ -45,7 +46,7 @@ struct TobrinScreenTest : TobrinStoreFixture {
         screenHooks.chat = hooks();
         screenHooks.network = network;
         screen = std::make_unique<TobrinScreen>(store, std::move(screenHooks));
-        screen->setChromeChangedHandler([this] { ++chromeChanges; });
+        screen->onChromeChange.subscribe(chromeWatch, [this] { ++chromeChanges; });
         screen->resize(width, 700);
         screen->show();
         settle();

@@ -321,7 +321,8 @@ TEST_F(JourneyPageTest, TabGoesThroughTheToolbarThenThePageWhateverAnsweredFirst
         page = new JourneyPage(
             4, client, {}, [](bool) {}, &window);
         page->setGeometry(0, 40, 1000, 760);
-        page->setChromeChangedHandler([&] {
+        Lifetime chromeWatch;
+        page->onChromeChange.subscribe(chromeWatch, [&] {
             toolbar->clear();
             for (ToolbarItem* item : page->toolbarItems()) {
                 toolbar->addAction(item);
@@ -670,6 +671,8 @@ struct JourneyOnScreenTest : JourneyPageTest {
     std::unique_ptr<JourneysScreen> screen;
     QToolBar* bar = nullptr;
     JourneyPage* shown = nullptr;
+    // Made again for each screen opened.
+    std::optional<Lifetime> chromeWatch;
     void openOnScreen(bool owner, bool secret) {
         closeScreen();
         // Nothing kept from a journey opened before.
@@ -700,7 +703,8 @@ struct JourneyOnScreenTest : JourneyPageTest {
         screen =
             std::make_unique<JourneysScreen>(JourneysListModel::make(client, clock), std::move(hooks), clock);
         static_cast<QVBoxLayout*>(window.layout())->addWidget(screen.get(), 1);
-        screen->setChromeChangedHandler([this] {
+        chromeWatch.emplace();
+        screen->onChromeChange.subscribe(*chromeWatch, [this] {
             bar->clear();
             for (ToolbarItem* item : screen->toolbarItems()) {
                 bar->addAction(item);
@@ -718,9 +722,7 @@ struct JourneyOnScreenTest : JourneyPageTest {
         settle();
     }
     void closeScreen() {
-        if (screen) {
-            screen->setChromeChangedHandler(nullptr);
-        }
+        chromeWatch.reset();
         if (bar) {
             bar->clear();
         }

@@ -438,7 +438,8 @@ TEST_F(JourneysScreenSearchTest, EveryWayBackClosesTheJourneyAndNoneActsOnTheLis
     QToolBar bar(screen.get());
     bar.setGeometry(0, 0, 600, 40);
     bar.show();
-    screen->setChromeChangedHandler([&] {
+    Lifetime chromeWatch;
+    screen->onChromeChange.subscribe(chromeWatch, [&] {
         bar.clear();
         for (ToolbarItem* item : screen->toolbarItems()) {
             bar.addAction(item);
@@ -466,7 +467,7 @@ TEST_F(JourneysScreenSearchTest, EveryWayBackClosesTheJourneyAndNoneActsOnTheLis
     settle();
     EXPECT_EQ(pagesMade.size(), ways.size());
     EXPECT_EQ(screen->navigation().openJourneyId(), std::nullopt);
-    screen->setChromeChangedHandler(nullptr);
+    chromeWatch.end();
     bar.clear();
 }
 

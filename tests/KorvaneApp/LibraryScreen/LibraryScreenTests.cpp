@@ -669,7 +669,8 @@ TEST_F(LibraryScreenTest, TheWindowWithItsToolbarInBothAppearances) {
         }
         title->setText(text);
     };
-    screen->setChromeChangedHandler(refill);
+    Lifetime chromeWatch;
+    screen->onChromeChange.subscribe(chromeWatch, refill);
     refill();
     window = std::move(main);
     window->show();

@@ -324,3 +324,27 @@ TEST_F(VideoPlayerModelTest, TheInspectorSwitchIsKeptAndStartsOpen) {
     EXPECT_TRUE(model->toggleInspector());
     EXPECT_TRUE(make(1, &defaults)->inspectorShown());
 }
+
+// What the view follows: a refresh tells the stage before the chrome (the toolbar reads the stage's
+// state), a flipped inspector tells the stage alone, and asking Tobrin hands over the video shown.
+TEST_F(VideoPlayerModelTest, TheViewHearsTheStageBeforeTheChromeAndTheAskForTobrin) {
+    setVideo(1, {.url = file("one.mp4")});
+    list({1});
+    loop.run(videos->query()->refetch());
+    auto model = make(1);
+    settle();
+    std::vector<std::string> told;
+    std::vector<TobrinHandoff> asked;
+    Lifetime view;
+    model->onChange.subscribe(view, [&] { told.push_back("stage"); });
+    model->onChromeChange.subscribe(view, [&] { told.push_back("chrome"); });
+    model->onAskTobrin.subscribe(view, [&](TobrinHandoff handoff) { asked.push_back(std::move(handoff)); });
+
+    model->refresh();
+    EXPECT_EQ(told, (std::vector<std::string>{"stage", "chrome"}));
+    told.clear();
+    model->toggleInspector();
+    EXPECT_EQ(told, std::vector<std::string>{"stage"});
+    model->askTobrin();
+    EXPECT_EQ(asked, std::vector<TobrinHandoff>{TobrinHandoff::video("1")});
+}

@@ -48,6 +48,7 @@ struct VideosScreenTest : korvane::testing::VideoPlayerServiceTest {
     std::vector<TobrinHandoff> handoffs;
     int beeps = 0;
     int chromeChanges = 0;
+    Lifetime chromeWatch;
 
     void SetUp() override {
         VideoPlayerServiceTest::SetUp();
@@ -85,7 +86,7 @@ struct VideosScreenTest : korvane::testing::VideoPlayerServiceTest {
         // Every file plays here: the probe is not what these cases are about.
         hooks.player.probe = [](std::string) -> Async<bool> { co_return true; };
         screen = new VideosScreen(app, videos, std::move(hooks), window.get());
-        screen->setChromeChangedHandler([this] { ++chromeChanges; });
+        screen->onChromeChange.subscribe(chromeWatch, [this] { ++chromeChanges; });
         window->resize(1200, 760);
         screen->resize(window->size());
         if (show) {
