@@ -106,10 +106,8 @@ private:
     QPushButton* button_;
 };
 
-// The alert's box with its texts and buttons, and waits for its answer; `prepare` runs before it
-// opens.
-Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<void(QMessageBox&)> prepare,
-                        std::shared_ptr<AlertControl> control = nullptr) {
+// The alert's box with its icon and texts, not yet open.
+QPointer<QMessageBox> makeAlertBox(const AlertOptions& options, QWidget* window) {
     QPointer<QMessageBox> box = new QMessageBox(window);
     box->setObjectName(QStringLiteral("KorvaneAlert"));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -141,10 +139,15 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
             informative->setTextInteractionFlags(Qt::TextSelectableByMouse);
         }
     }
+    return box;
+}
+
+// The buttons in the order given (an "OK" when none is), with their roles, the default one and the
+// one Escape chooses.
+std::vector<QAbstractButton*> addAlertButtons(QMessageBox& box, AlertOptions& options) {
     if (options.buttons.isEmpty()) {
         options.buttons.append(QStringLiteral("OK"));
     }
-
     std::vector<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < options.buttons.size(); ++i) {
         QMessageBox::ButtonRole role = QMessageBox::ActionRole;
@@ -153,7 +156,7 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
         } else if (i == options.cancelIndex) {
             role = QMessageBox::RejectRole;
         }
-        QPushButton* button = box->addButton(options.buttons[i], role);
+        QPushButton* button = box.addButton(options.buttons[i], role);
         if (i == 0 && options.firstIsDestructive) {
             new DestructiveTint(button);
         }
@@ -165,19 +168,55 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
     const bool cancelIsDefault = options.returnChoosesCancel && options.cancelIndex >= 0 &&
                                  options.cancelIndex < qsizetype(buttons.size());
     if (cancelIsDefault) {
-        box->setDefaultButton(static_cast<QPushButton*>(buttons[size_t(options.cancelIndex)]));
+        box.setDefaultButton(static_cast<QPushButton*>(buttons[size_t(options.cancelIndex)]));
     } else if (options.firstIsDestructive) {
-        box->setDefaultButton(static_cast<QPushButton*>(nullptr));
+        box.setDefaultButton(static_cast<QPushButton*>(nullptr));
     } else {
-        box->setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
     }
     if (options.cancelIndex >= 0 && options.cancelIndex < qsizetype(buttons.size())) {
-        box->setEscapeButton(buttons[size_t(options.cancelIndex)]);
+        box.setEscapeButton(buttons[size_t(options.cancelIndex)]);
         if (options.firstIsDestructive) {
             buttons[size_t(options.cancelIndex)]->setFocus();
         }
     }
+    return buttons;
+}
 
+// Opens the box and waits for the index of the button chosen: `cancel` when it closes otherwise,
+// the control's answer when it was dismissed.
+Async<int> awaitAlertAnswer(QPointer<QMessageBox> box, std::vector<QAbstractButton*> buttons, int cancel,
+                            std::shared_ptr<AlertControl> control) {
+    co_return co_await withContinuation<int>([box, buttons, cancel, control](Continuation<int> answer) {
+        QObject::connect(box, &QMessageBox::finished, box, [box, buttons, cancel, answer, control](int) {
+            if (const std::optional<int> dismissed =
+                    control ? AlertControlAccess::dismissed(*control) : std::nullopt) {
+                answer.resume(*dismissed);
+                return;
+            }
+            QAbstractButton* clicked = box->clickedButton();
+            for (size_t i = 0; i < buttons.size(); ++i) {
+                if (buttons[i] == clicked) {
+                    answer.resume(int(i));
+                    return;
+                }
+            }
+            answer.resume(cancel);
+        });
+        if (box->parentWidget()) {
+            box->open();
+        } else {
+            box->show();
+        }
+    });
+}
+
+// The alert's box with its texts and buttons, and waits for its answer; `prepare` runs before it
+// opens.
+Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<void(QMessageBox&)> prepare,
+                        std::shared_ptr<AlertControl> control = nullptr) {
+    QPointer<QMessageBox> box = makeAlertBox(options, window);
+    std::vector<QAbstractButton*> buttons = addAlertButtons(*box, options);
     if (prepare) {
         prepare(*box);
     }
@@ -189,30 +228,7 @@ Async<int> presentAlert(AlertOptions options, QWidget* window, std::function<voi
         }
         AlertControlAccess::attach(*control, box, buttons);
     }
-
-    co_return co_await withContinuation<int>(
-        [box, buttons, cancel = options.cancelIndex, control](Continuation<int> answer) {
-            QObject::connect(box, &QMessageBox::finished, box, [box, buttons, cancel, answer, control](int) {
-                if (const std::optional<int> dismissed =
-                        control ? AlertControlAccess::dismissed(*control) : std::nullopt) {
-                    answer.resume(*dismissed);
-                    return;
-                }
-                QAbstractButton* clicked = box->clickedButton();
-                for (size_t i = 0; i < buttons.size(); ++i) {
-                    if (buttons[i] == clicked) {
-                        answer.resume(int(i));
-                        return;
-                    }
-                }
-                answer.resume(cancel);
-            });
-            if (box->parentWidget()) {
-                box->open();
-            } else {
-                box->show();
-            }
-        });
+    co_return co_await awaitAlertAnswer(box, std::move(buttons), options.cancelIndex, std::move(control));
 }
 
 } // namespace

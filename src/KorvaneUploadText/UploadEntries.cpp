@@ -261,51 +261,62 @@ int fileCount(const UploadQueueState& state) {
     return UploadSummary(state).files;
 }
 
-std::vector<Entry> currentEntries(const Input& input) {
-    const UploadQueueState& state = input.state;
-    const std::string search = normalizedSearch(input.search);
-    const Flags flags(state);
-    std::vector<Entry> out;
+namespace {
 
-    if (input.filter != Filter::all) {
-        for (std::size_t at = 0; at < state.items.size(); ++at) {
-            const auto& item = state.items.shared(at);
-            if (passes(input.filter, *item, flags) && matches(*item, search)) {
-                out.emplace_back(row(item, 0, flags));
+using SharedItem = std::shared_ptr<const UploadItem>;
+
+// The queue's items by id, made only when some group names its files: the list is made again on
+// every tick of a batch, and a batch of thousands with nothing to point out needs no lookup.
+class ItemsById {
+public:
+    explicit ItemsById(const UploadQueueState& state)
+        : state_(state) {}
+
+    const SharedItem* find(const std::string& id) {
+        if (byId_.empty()) {
+            byId_.reserve(state_.items.size());
+            for (std::size_t at = 0; at < state_.items.size(); ++at) {
+                byId_[state_.items.shared(at)->id] = &state_.items.shared(at);
             }
         }
-        if (input.filter == Filter::notUploaded && state.ignoredSidecars.value_or(0) != 0 && search.empty()) {
-            out.emplace_back(Note{"note:sidecars", sidecarsText(state, input.locale), 0});
-        }
-        if (out.empty()) {
-            out.emplace_back(emptyEntry(search));
-        }
-        return out;
+        const auto found = byId_.find(id);
+        return found == byId_.end() ? nullptr : found->second;
     }
 
-    // Made only when some group names its files: the list is made again on every tick of a
-    // batch, and a batch of thousands with nothing to point out needs no lookup.
-    std::unordered_map<std::string_view, const std::shared_ptr<const UploadItem>*> byId;
-    const auto itemWithId = [&](const std::string& id) -> const std::shared_ptr<const UploadItem>* {
-        if (byId.empty()) {
-            byId.reserve(state.items.size());
-            for (std::size_t at = 0; at < state.items.size(); ++at) {
-                byId[state.items.shared(at)->id] = &state.items.shared(at);
-            }
-        }
-        const auto found = byId.find(id);
-        return found == byId.end() ? nullptr : found->second;
-    };
+private:
+    const UploadQueueState& state_;
+    std::unordered_map<std::string_view, const SharedItem*> byId_;
+};
 
-    // Files that need attention, once each, under their cause.
-    std::set<std::string> shown;
+// The files one filter lets through, in queue order.
+std::vector<Entry> filteredCurrentEntries(const Input& input, const std::string& search, const Flags& flags) {
+    const UploadQueueState& state = input.state;
+    std::vector<Entry> out;
+    for (std::size_t at = 0; at < state.items.size(); ++at) {
+        const auto& item = state.items.shared(at);
+        if (passes(input.filter, *item, flags) && matches(*item, search)) {
+            out.emplace_back(row(item, 0, flags));
+        }
+    }
+    if (input.filter == Filter::notUploaded && state.ignoredSidecars.value_or(0) != 0 && search.empty()) {
+        out.emplace_back(Note{"note:sidecars", sidecarsText(state, input.locale), 0});
+    }
+    if (out.empty()) {
+        out.emplace_back(emptyEntry(search));
+    }
+    return out;
+}
+
+// Files that need attention, once each, under their cause; `shown` gathers them.
+void appendAttentionEntries(std::vector<Entry>& out, const Input& input, const std::string& search,
+                            const Flags& flags, ItemsById& items, std::set<std::string>& shown) {
     std::vector<Entry> attention;
-    for (const UploadPresenter::AttentionGroup& group :
-         UploadPresenter::attentionGroups(state, input.panel.primary, input.panel.quiet, input.locale)) {
+    for (const UploadPresenter::AttentionGroup& group : UploadPresenter::attentionGroups(
+             input.state, input.panel.primary, input.panel.quiet, input.locale)) {
         std::vector<Entry> rows;
         for (const std::string& id : group.ids) {
             shown.insert(id);
-            if (const auto* found = itemWithId(id); found && matches(**found, search)) {
+            if (const auto* found = items.find(id); found && matches(**found, search)) {
                 rows.emplace_back(row(*found, 0, flags));
             }
         }
@@ -324,47 +335,55 @@ std::vector<Entry> currentEntries(const Input& input) {
         out.insert(out.end(), std::make_move_iterator(attention.begin()),
                    std::make_move_iterator(attention.end()));
     }
+}
 
-    // Files left out, in their buckets.
-    if (auto p = UploadPresenter::notUploadedPresentation(state, input.locale)) {
-        const std::string groupKey(notUploadedKey);
-        if (search.empty() && !isExpanded(input.expanded, input.panel, groupKey)) {
-            out.emplace_back(Toggle{groupKey, p->title, p->sub, false, 0});
-        } else {
-            std::vector<Entry> buckets;
-            for (const UploadPresenter::NotUploadedBucket& bucket : p->buckets) {
-                std::vector<const std::shared_ptr<const UploadItem>*> items;
-                for (const std::string& id : bucket.ids) {
-                    if (const auto* found = itemWithId(id); found && matches(**found, search)) {
-                        items.push_back(found);
-                    }
-                }
-                if (!search.empty() && items.empty()) {
-                    continue;
-                }
-                const std::string bucketEntryKey = bucketKey(bucket.id);
-                const bool open = !search.empty() || isExpanded(input.expanded, input.panel, bucketEntryKey);
-                buckets.emplace_back(Toggle{bucketEntryKey, bucket.title, bucket.sub, open, 1});
-                if (open) {
-                    for (const auto* item : items) {
-                        buckets.emplace_back(row(*item, 2, flags));
-                    }
-                }
+// Files left out, in their buckets.
+void appendNotUploadedEntries(std::vector<Entry>& out, const Input& input, const std::string& search,
+                              const Flags& flags, ItemsById& items) {
+    auto p = UploadPresenter::notUploadedPresentation(input.state, input.locale);
+    if (!p) {
+        return;
+    }
+    const std::string groupKey(notUploadedKey);
+    if (search.empty() && !isExpanded(input.expanded, input.panel, groupKey)) {
+        out.emplace_back(Toggle{groupKey, p->title, p->sub, false, 0});
+        return;
+    }
+    std::vector<Entry> buckets;
+    for (const UploadPresenter::NotUploadedBucket& bucket : p->buckets) {
+        std::vector<const SharedItem*> found;
+        for (const std::string& id : bucket.ids) {
+            if (const auto* item = items.find(id); item && matches(**item, search)) {
+                found.push_back(item);
             }
-            if (search.empty() && p->sidecars && !p->sidecars->empty()) {
-                buckets.emplace_back(Note{"note:sidecars", *p->sidecars, 1});
-            }
-            if (search.empty() || !buckets.empty()) {
-                out.emplace_back(Toggle{groupKey, p->title, "", true, 0});
-                out.insert(out.end(), std::make_move_iterator(buckets.begin()),
-                           std::make_move_iterator(buckets.end()));
+        }
+        if (!search.empty() && found.empty()) {
+            continue;
+        }
+        const std::string bucketEntryKey = bucketKey(bucket.id);
+        const bool open = !search.empty() || isExpanded(input.expanded, input.panel, bucketEntryKey);
+        buckets.emplace_back(Toggle{bucketEntryKey, bucket.title, bucket.sub, open, 1});
+        if (open) {
+            for (const auto* item : found) {
+                buckets.emplace_back(row(*item, 2, flags));
             }
         }
     }
+    if (search.empty() && p->sidecars && !p->sidecars->empty()) {
+        buckets.emplace_back(Note{"note:sidecars", *p->sidecars, 1});
+    }
+    if (search.empty() || !buckets.empty()) {
+        out.emplace_back(Toggle{groupKey, p->title, "", true, 0});
+        out.insert(out.end(), std::make_move_iterator(buckets.begin()),
+                   std::make_move_iterator(buckets.end()));
+    }
+}
 
-    // Every other file, in queue order, made in place: the list is made again for every state of
-    // a batch, and a batch of thousands moved from one vector to another, growing as it went, cost
-    // more than making its rows.
+// Every other file, in queue order, made in place: the list is made again for every state of a
+// batch, and a batch of thousands moved from one vector to another, growing as it went, cost more
+// than making its rows.
+void appendOtherEntries(std::vector<Entry>& out, const UploadQueueState& state, const std::string& search,
+                        const Flags& flags, const std::set<std::string>& shown) {
     out.reserve(out.size() + 1 + state.items.size());
     const bool dividerFirst = !out.empty();
     bool anyOther = false;
@@ -379,7 +398,22 @@ std::vector<Entry> currentEntries(const Input& input) {
             out.emplace_back(row(item, 0, flags));
         }
     }
+}
 
+} // namespace
+
+std::vector<Entry> currentEntries(const Input& input) {
+    const std::string search = normalizedSearch(input.search);
+    const Flags flags(input.state);
+    if (input.filter != Filter::all) {
+        return filteredCurrentEntries(input, search, flags);
+    }
+    std::vector<Entry> out;
+    ItemsById items(input.state);
+    std::set<std::string> shown;
+    appendAttentionEntries(out, input, search, flags, items, shown);
+    appendNotUploadedEntries(out, input, search, flags, items);
+    appendOtherEntries(out, input.state, search, flags, shown);
     if (out.empty()) {
         out.emplace_back(emptyEntry(search));
     }

@@ -3,6 +3,8 @@
 #include "KorvaneTransfer/support/UploadFormat.h"
 #include "KorvaneUploadText/UploadRowStatus.h"
 
+#include <optional>
+
 namespace korvane {
 
 namespace {
@@ -17,11 +19,8 @@ std::string unmeasuredText(const char* measure, const std::string& video) {
            ". The file may be truncated, still being written, or in a variant this build cannot measure.";
 }
 
-} // namespace
-
-std::string uploadNoteText(const UploadNote& note) {
-    const std::string count = std::to_string(note.count);
-    const std::string total = std::to_string(note.total);
+// Accounts, commands, and the hub's titles and refusals.
+std::optional<std::string> accountNoteText(const UploadNote& note) {
     using K = UploadNoteKind;
     switch (note.kind) {
     case K::signInToUpload:
@@ -44,7 +43,6 @@ std::string uploadNoteText(const UploadNote& note) {
         return "Drop the folder instead \u2014 up to 5,000 items can be added at a time.";
     case K::leaseHeld:
         return "Another upload process holds the " + note.name + " lease";
-
     case K::couldNotStart:
         return "Couldn\u2019t start the upload";
     case K::couldNotRequeue:
@@ -61,7 +59,15 @@ std::string uploadNoteText(const UploadNote& note) {
         return "The upload stopped.";
     case K::fileGone:
         return UploadPresenter::missingFileMessage(note.name);
+    default:
+        return std::nullopt;
+    }
+}
 
+// Paths and files as they are added.
+std::optional<std::string> addedPathNoteText(const UploadNote& note) {
+    using K = UploadNoteKind;
+    switch (note.kind) {
     case K::pathMissing:
         return "The selected path no longer exists";
     case K::symbolicLink:
@@ -82,7 +88,16 @@ std::string uploadNoteText(const UploadNote& note) {
         return "The local file is unavailable";
     case K::unableToPrepare:
         return "Unable to prepare this upload";
+    default:
+        return std::nullopt;
+    }
+}
 
+// Photos already here, and photo batches as they end.
+std::optional<std::string> photoBatchNoteText(const UploadNote& note) {
+    const std::string count = std::to_string(note.count);
+    using K = UploadNoteKind;
+    switch (note.kind) {
     case K::fileQueued:
         return "This file is already in the upload queue.";
     case K::photoQueued:
@@ -96,7 +111,6 @@ std::string uploadNoteText(const UploadNote& note) {
     case K::batchStorage:
         return "This batch needs " + formatGroupedNumber(note.count) + " bytes, but only " +
                formatGroupedNumber(note.total) + " bytes remain.";
-
     case K::batchAttention:
         return "Upload finished with " + count + notePlural(note.count, " file", " files") +
                " needing attention.";
@@ -112,7 +126,15 @@ std::string uploadNoteText(const UploadNote& note) {
         return "Photo duplicate checking was unavailable; files will upload normally.";
     case K::metadataUnreadable:
         return "Some photo metadata could not be read; those files will upload normally.";
+    default:
+        return std::nullopt;
+    }
+}
 
+// The photo connection and sending.
+std::optional<std::string> photoConnectionNoteText(const UploadNote& note) {
+    using K = UploadNoteKind;
+    switch (note.kind) {
     case K::invalidEndpoint:
         return "Invalid SFTP endpoint " + note.name;
     case K::hostKeyChanged:
@@ -140,7 +162,15 @@ std::string uploadNoteText(const UploadNote& note) {
         return "Cancelled";
     case K::signedOut:
         return "Paused because this account signed out.";
+    default:
+        return std::nullopt;
+    }
+}
 
+// Videos as they are added, and a request made for one account while another is signed in.
+std::optional<std::string> videoAddedNoteText(const UploadNote& note) {
+    using K = UploadNoteKind;
+    switch (note.kind) {
     case K::videoMissing:
         return "The selected video no longer exists.";
     case K::videoQueued:
@@ -168,7 +198,17 @@ std::string uploadNoteText(const UploadNote& note) {
         return "The account changed. Please reopen Profile.";
     case K::interruptedAtClose:
         return "Interrupted when Korvane closed. Retry to upload it again.";
+    default:
+        return std::nullopt;
+    }
+}
 
+// The video upload and its service.
+std::optional<std::string> videoServiceNoteText(const UploadNote& note) {
+    const std::string count = std::to_string(note.count);
+    const std::string total = std::to_string(note.total);
+    using K = UploadNoteKind;
+    switch (note.kind) {
     case K::unsupportedVideoType:
         return "Unsupported video type: " + note.name;
     case K::unmeasuredDuration:
@@ -211,6 +251,20 @@ std::string uploadNoteText(const UploadNote& note) {
                "header.";
     case K::partsIncomplete:
         return "Uploaded " + count + " of " + total + " parts";
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::string uploadNoteText(const UploadNote& note) {
+    // Each group words its own kinds and gives none for the others'.
+    for (const auto group : {accountNoteText, addedPathNoteText, photoBatchNoteText, photoConnectionNoteText,
+                             videoAddedNoteText, videoServiceNoteText}) {
+        if (auto text = group(note)) {
+            return std::move(*text);
+        }
     }
     return {};
 }

@@ -49,7 +49,8 @@ struct TIFF {
 constexpr std::uint16_t exifPointer = 0x8769;
 constexpr std::uint16_t asciiType = 2;
 
-std::optional<ExifCaptureTexts> textsOfTIFF(Bytes block) {
+// The block as a TIFF, when it starts with a header of either byte order.
+std::optional<TIFF> tiffOf(Bytes block) {
     if (block.size() < 8) {
         return std::nullopt;
     }
@@ -62,15 +63,15 @@ std::optional<ExifCaptureTexts> textsOfTIFF(Bytes block) {
     if (tiff.u16(2) != 42) {
         return std::nullopt;
     }
+    return tiff;
+}
 
-    const std::uint32_t ifd0 = tiff.u32(4);
-    const auto ifd0Entries = tiff.entries(ifd0);
-    if (!ifd0Entries) {
-        return std::nullopt;
-    }
-    std::optional<std::uint32_t> exifIFD;
+// Where IFD0 says the EXIF directory lies (none when it names none); false when exiv2 could read
+// the file otherwise than this does.
+bool findExifDirectory(const TIFF& tiff, std::uint32_t ifd0, std::uint16_t entries,
+                       std::optional<std::uint32_t>& exifIFD) {
     bool laterTagFirst = false;
-    for (std::uint16_t i = 0; i < *ifd0Entries; ++i) {
+    for (std::uint16_t i = 0; i < entries; ++i) {
         const std::size_t entry = ifd0 + 2 + std::size_t{i} * 12;
         switch (const std::uint16_t tag = tiff.u16(entry)) {
         case exifPointer: {
@@ -78,7 +79,7 @@ std::optional<ExifCaptureTexts> textsOfTIFF(Bytes block) {
             // before: a directory listed ahead of the EXIF one could be the same.
             const std::uint16_t type = tiff.u16(entry + 2);
             if (exifIFD || laterTagFirst || (type != 4 && type != 13) || tiff.u32(entry + 4) != 1) {
-                return std::nullopt;
+                return false;
             }
             exifIFD = tiff.u32(entry + 8);
             break;
@@ -89,23 +90,17 @@ std::optional<ExifCaptureTexts> textsOfTIFF(Bytes block) {
         case 0x02BC:
         case 0x83BB:
         case 0x8649:
-            return std::nullopt;
+            return false;
         default:
             laterTagFirst = laterTagFirst || tag > exifPointer;
         }
     }
-    ExifCaptureTexts texts;
-    if (!exifIFD) {
-        return texts;
-    }
-    if (*exifIFD == ifd0) {
-        return std::nullopt;
-    }
-    const auto exifEntries = tiff.entries(*exifIFD);
-    if (!exifEntries) {
-        return std::nullopt;
-    }
+    return true;
+}
 
+// The capture-time texts of the EXIF directory; false when exiv2 could read them otherwise.
+bool readCaptureFields(const TIFF& tiff, std::uint32_t exifIFD, std::uint16_t entries,
+                       ExifCaptureTexts& texts) {
     struct Field {
         std::uint16_t tag;
         std::optional<std::string> ExifCaptureTexts::*text;
@@ -116,9 +111,10 @@ std::optional<ExifCaptureTexts> textsOfTIFF(Bytes block) {
         {0x9011, &ExifCaptureTexts::offsetTimeOriginal},
         {0x9010, &ExifCaptureTexts::offsetTime},
     }};
+    const Bytes block = tiff.bytes;
     std::array<bool, fields.size()> seen{};
-    for (std::uint16_t i = 0; i < *exifEntries; ++i) {
-        const std::size_t entry = *exifIFD + 2 + std::size_t{i} * 12;
+    for (std::uint16_t i = 0; i < entries; ++i) {
+        const std::size_t entry = exifIFD + 2 + std::size_t{i} * 12;
         const std::uint16_t tag = tiff.u16(entry);
         std::size_t field = 0;
         while (field < fields.size() && fields[field].tag != tag) {
@@ -129,7 +125,7 @@ std::optional<ExifCaptureTexts> textsOfTIFF(Bytes block) {
         }
         // Which of two entries of one tag exiv2 answers with is its own affair.
         if (seen[field]) {
-            return std::nullopt;
+            return false;
         }
         seen[field] = true;
         // A value of any other type is no text: the field stays absent.
@@ -138,20 +134,45 @@ std::optional<ExifCaptureTexts> textsOfTIFF(Bytes block) {
         }
         const std::uint32_t count = tiff.u32(entry + 4);
         if (count == 0 || count >= 0x10000000) {
-            return std::nullopt;
+            return false;
         }
         std::size_t at = entry + 8;
         if (count > 4) {
             // exiv2 keeps a value whose place lies outside the block as an empty text.
             at = tiff.u32(entry + 8);
             if (at == 0 || at >= block.size() || count > block.size() - at) {
-                return std::nullopt;
+                return false;
             }
         }
         std::string_view text(reinterpret_cast<const char*>(block.data() + at), count);
         // The stored text ends with its terminator, which is no part of the value.
         text = text.substr(0, text.find('\0'));
         texts.*fields[field].text = std::string(text);
+    }
+    return true;
+}
+
+std::optional<ExifCaptureTexts> textsOfTIFF(Bytes block) {
+    const std::optional<TIFF> tiff = tiffOf(block);
+    if (!tiff) {
+        return std::nullopt;
+    }
+    const std::uint32_t ifd0 = tiff->u32(4);
+    const auto ifd0Entries = tiff->entries(ifd0);
+    std::optional<std::uint32_t> exifIFD;
+    if (!ifd0Entries || !findExifDirectory(*tiff, ifd0, *ifd0Entries, exifIFD)) {
+        return std::nullopt;
+    }
+    ExifCaptureTexts texts;
+    if (!exifIFD) {
+        return texts;
+    }
+    if (*exifIFD == ifd0) {
+        return std::nullopt;
+    }
+    const auto exifEntries = tiff->entries(*exifIFD);
+    if (!exifEntries || !readCaptureFields(*tiff, *exifIFD, *exifEntries, texts)) {
+        return std::nullopt;
     }
     return texts;
 }

@@ -961,49 +961,45 @@ std::shared_ptr<CurlEngine> CurlEngine::shared() {
     return *engine;
 }
 
-std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const TransportSettings& settings,
-                                                 std::optional<std::filesystem::path> downloadTo) {
-    auto state = std::make_shared<TransferState>();
-    auto transfer = std::make_shared<Transfer>();
-    transfer->state = state;
-    transfer->request = std::move(request);
-    auto fail = [&](URLError::Code code, std::string detail) {
-        state->finish(std::make_exception_ptr(URLError(code, std::move(detail))));
-        return state;
-    };
+namespace {
 
-    // Open files here, on the caller's side, so that a missing file fails before any byte is sent.
-    if (auto* path = std::get_if<std::filesystem::path>(&transfer->request.body)) {
-        transfer->bodyFile = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+// Opens the request's body file and the download's destination here, on the caller's side, so
+// that a missing file fails before any byte is sent.
+std::optional<URLError> openBodyAndDestination(Transfer& t,
+                                               const std::optional<std::filesystem::path>& downloadTo) {
+    if (auto* path = std::get_if<std::filesystem::path>(&t.request.body)) {
+        t.bodyFile = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
         struct stat info {};
-        if (transfer->bodyFile < 0 || ::fstat(transfer->bodyFile, &info) != 0) {
-            return fail(URLError::Code::cannotOpenFile, path->string() + ": " + std::strerror(errno));
+        if (t.bodyFile < 0 || ::fstat(t.bodyFile, &info) != 0) {
+            return URLError(URLError::Code::cannotOpenFile, path->string() + ": " + std::strerror(errno));
         }
-        transfer->bodySize = static_cast<std::uint64_t>(info.st_size);
-    } else if (auto* bytes = std::get_if<std::string>(&transfer->request.body)) {
-        transfer->bodyBytes = bytes;
-        transfer->bodySize = bytes->size();
-    } else if (auto* shared = std::get_if<std::shared_ptr<const std::string>>(&transfer->request.body)) {
+        t.bodySize = static_cast<std::uint64_t>(info.st_size);
+    } else if (auto* bytes = std::get_if<std::string>(&t.request.body)) {
+        t.bodyBytes = bytes;
+        t.bodySize = bytes->size();
+    } else if (auto* shared = std::get_if<std::shared_ptr<const std::string>>(&t.request.body)) {
         if (!*shared) {
             *shared = std::make_shared<const std::string>();
         }
-        transfer->bodyBytes = shared->get();
-        transfer->bodySize = (*shared)->size();
+        t.bodyBytes = shared->get();
+        t.bodySize = (*shared)->size();
     }
     if (downloadTo) {
-        transfer->downloadFile = ::open(downloadTo->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (transfer->downloadFile < 0) {
-            return fail(URLError::Code::cannotCreateFile, downloadTo->string() + ": " + std::strerror(errno));
+        t.downloadFile = ::open(downloadTo->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (t.downloadFile < 0) {
+            return URLError(URLError::Code::cannotCreateFile,
+                            downloadTo->string() + ": " + std::strerror(errno));
         }
     }
+    return std::nullopt;
+}
 
-    CURL* easy = curl_easy_init();
-    transfer->easy = easy;
-    Transfer* t = transfer.get();
-    const HTTPRequest& r = t->request;
+// The address, redirects, encodings, buffers, proxy and limits of the request.
+void setConnectionOptions(CURL* easy, Transfer& t, const TransportSettings& settings, bool toFile) {
+    const HTTPRequest& r = t.request;
     curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // Lets an answer without a status line reach the write callback, which fails it as unparsable
@@ -1024,33 +1020,41 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     }
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, downloadTo ? fileReceiveBufferSize : receiveBufferSize);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, toFile ? fileReceiveBufferSize : receiveBufferSize);
     curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 2L * 1024L * 1024L);
     // No proxy unless the client names one: curl would otherwise read http_proxy and friends.
     curl_easy_setopt(easy, CURLOPT_PROXY, settings.proxy ? settings.proxy->c_str() : "");
+}
+
+// Who decides that the peer is trusted: the client's check, a pinned key, or curl's verification.
+std::optional<URLError> setTrustOptions(CURL* easy, Transfer& t, const TransportSettings& settings) {
     if (settings.peerCertificateCheck) {
         // The check is the trust decision, made in the handshake: curl's own verification is off
         // and OpenSSL asks our callback for the peer's certificate.
-        t->peerCertificateCheck = settings.peerCertificateCheck;
+        t.peerCertificateCheck = settings.peerCertificateCheck;
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Transfer::onSSLContext);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, t);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);
         // A session resumed from an earlier handshake would skip the check.
         curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
     } else if (settings.pinnedCertificatePEM) {
-        t->pin = publicKeyPin(*settings.pinnedCertificatePEM);
-        if (t->pin.empty()) {
-            return fail(URLError::Code::secureConnectionFailed, "the pinned certificate cannot be read");
+        t.pin = publicKeyPin(*settings.pinnedCertificatePEM);
+        if (t.pin.empty()) {
+            return URLError(URLError::Code::secureConnectionFailed, "the pinned certificate cannot be read");
         }
         // The pin is the trust decision: the device's own key, whatever its name or issuer.
-        curl_easy_setopt(easy, CURLOPT_PINNEDPUBLICKEY, t->pin.c_str());
+        curl_easy_setopt(easy, CURLOPT_PINNEDPUBLICKEY, t.pin.c_str());
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
     } else {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     }
+    return std::nullopt;
+}
+
+void setTimeoutOptions(CURL* easy, const HTTPRequest& r, bool toFile) {
     if (r.connectTimeout) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout->count()));
     }
@@ -1059,38 +1063,44 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     }
     // An announced length beyond the limit is refused before the body; a body that grows past it
     // is stopped by the write callback.
-    if (downloadTo && r.maximumFileSize) {
+    if (toFile && r.maximumFileSize) {
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(std::min<std::uint64_t>(
                              *r.maximumFileSize, std::numeric_limits<curl_off_t>::max())));
     }
+}
 
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Impl::onOpenSocket);
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, impl_.get());
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &Impl::onCloseSocket);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, impl_.get());
-    if (!r.resendAsIsOnClosedConnection) {
+// The engine's sockets and the transfer's own callbacks.
+void setCallbackOptions(CURL* easy, Transfer& t, CurlEngine::Impl* engine) {
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlEngine::Impl::onOpenSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, engine);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlEngine::Impl::onCloseSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, engine);
+    if (!t.request.resendAsIsOnClosedConnection) {
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::onPrerequest);
-        curl_easy_setopt(easy, CURLOPT_PREREQDATA, t);
+        curl_easy_setopt(easy, CURLOPT_PREREQDATA, &t);
     }
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, t);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+}
 
-    bool hasBody = !std::holds_alternative<std::monostate>(r.body);
+// The method, and the body source read from where the request holds it.
+void setMethodAndBodyOptions(CURL* easy, Transfer& t) {
+    const HTTPRequest& r = t.request;
     if (r.method == "HEAD") {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (hasBody) {
+    } else if (!std::holds_alternative<std::monostate>(r.body)) {
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(t->bodySize));
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(t.bodySize));
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Transfer::onRead);
-        curl_easy_setopt(easy, CURLOPT_READDATA, t);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &t);
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
-        curl_easy_setopt(easy, CURLOPT_SEEKDATA, t);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
     } else if (r.method == "POST") {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -1099,39 +1109,49 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
     } else if (r.method != "GET") {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
     }
+}
 
+// The request's headers as curl sends them, and those curl would add by itself taken away.
+std::optional<URLError> setHeaderOptions(CURL* easy, Transfer& t) {
+    const HTTPRequest& r = t.request;
     bool hasAccept = false;
     for (const auto& [name, value] : r.headers.fields()) {
         if (name.find_first_of("\r\n:") != std::string::npos ||
             value.find_first_of("\r\n") != std::string::npos) {
-            return fail(URLError::Code::badURL, "header " + name + " cannot be sent");
+            return URLError(URLError::Code::badURL, "header " + name + " cannot be sent");
         }
         hasAccept = hasAccept || HTTPHeaders::namesEqual(name, "Accept");
         // "Name;" is curl's way of sending a header with an empty value.
         std::string line = value.empty() ? name + ";" : name + ": " + value;
-        t->headerList = curl_slist_append(t->headerList, line.c_str());
+        t.headerList = curl_slist_append(t.headerList, line.c_str());
     }
     // No 100-continue round trip before bodies; the servers answer at the end anyway.
-    t->headerList = curl_slist_append(t->headerList, "Expect:");
+    t.headerList = curl_slist_append(t.headerList, "Expect:");
     // "Accept:" takes away the one curl would add by itself.
     if (!hasAccept) {
-        t->headerList = curl_slist_append(t->headerList, r.onlyNamedHeaders ? "Accept:" : "Accept: */*");
+        t.headerList = curl_slist_append(t.headerList, r.onlyNamedHeaders ? "Accept:" : "Accept: */*");
     }
     if (!r.headers.contains("Content-Type") && r.method == "POST" && r.onlyNamedHeaders) {
-        t->headerList = curl_slist_append(t->headerList, "Content-Type:");
+        t.headerList = curl_slist_append(t.headerList, "Content-Type:");
     } else if (!r.headers.contains("Content-Type") && r.method == "POST") {
         // Without a body curl would announce a form ("application/x-www-form-urlencoded");
         // "Content-Type:" takes its own header away, so an empty POST says nothing it is not.
-        t->headerList = curl_slist_append(t->headerList, hasBody ? "Content-Type: application/octet-stream"
-                                                                 : "Content-Type:");
+        const bool hasBody = !std::holds_alternative<std::monostate>(r.body);
+        t.headerList = curl_slist_append(t.headerList, hasBody ? "Content-Type: application/octet-stream"
+                                                               : "Content-Type:");
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headerList);
+    return std::nullopt;
+}
 
-    // The closures name the transfer itself: a cancel or resume that arrives after it ended finds
-    // nothing, whatever transfer runs now.
-    std::weak_ptr<Impl> weakEngine = impl_;
+// The state's cancel, resume and reader hand-over, posted to the engine's loop. The closures name
+// the transfer itself: a cancel or resume that arrives after it ended finds nothing, whatever
+// transfer runs now.
+void wireTransferControls(TransferState& state, const std::shared_ptr<CurlEngine::Impl>& impl,
+                          const std::shared_ptr<Transfer>& transfer) {
+    std::weak_ptr<CurlEngine::Impl> weakEngine = impl;
     std::weak_ptr<Transfer> weakTransfer = transfer;
-    state->abort = [weakEngine, weakTransfer](std::exception_ptr error) {
+    state.abort = [weakEngine, weakTransfer](std::exception_ptr error) {
         if (auto engine = weakEngine.lock()) {
             asio::post(engine->io, [engine = engine.get(), weakTransfer, error] {
                 if (auto transfer = weakTransfer.lock()) {
@@ -1140,7 +1160,7 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
             });
         }
     };
-    state->resume = [weakEngine, weakTransfer] {
+    state.resume = [weakEngine, weakTransfer] {
         if (auto engine = weakEngine.lock()) {
             asio::post(engine->io, [engine = engine.get(), weakTransfer] {
                 auto transfer = weakTransfer.lock();
@@ -1155,7 +1175,7 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
             });
         }
     };
-    state->handOverReader = [weakEngine, weakTransfer] {
+    state.handOverReader = [weakEngine, weakTransfer] {
         if (auto engine = weakEngine.lock()) {
             asio::post(engine->io, [engine = engine.get(), weakTransfer] {
                 auto transfer = weakTransfer.lock();
@@ -1165,6 +1185,36 @@ std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const Tran
             });
         }
     };
+}
+
+} // namespace
+
+std::shared_ptr<TransferState> CurlEngine::start(HTTPRequest request, const TransportSettings& settings,
+                                                 std::optional<std::filesystem::path> downloadTo) {
+    auto state = std::make_shared<TransferState>();
+    auto transfer = std::make_shared<Transfer>();
+    transfer->state = state;
+    transfer->request = std::move(request);
+    auto fail = [&](URLError error) {
+        state->finish(std::make_exception_ptr(std::move(error)));
+        return state;
+    };
+    if (auto failure = openBodyAndDestination(*transfer, downloadTo)) {
+        return fail(std::move(*failure));
+    }
+    CURL* easy = curl_easy_init();
+    transfer->easy = easy;
+    setConnectionOptions(easy, *transfer, settings, downloadTo.has_value());
+    if (auto failure = setTrustOptions(easy, *transfer, settings)) {
+        return fail(std::move(*failure));
+    }
+    setTimeoutOptions(easy, transfer->request, downloadTo.has_value());
+    setCallbackOptions(easy, *transfer, impl_.get());
+    setMethodAndBodyOptions(easy, *transfer);
+    if (auto failure = setHeaderOptions(easy, *transfer)) {
+        return fail(std::move(*failure));
+    }
+    wireTransferControls(*state, impl_, transfer);
     asio::post(impl_->io, [engine = impl_.get(), transfer] { engine->begin(transfer); });
     return state;
 }

@@ -124,6 +124,68 @@ std::shared_ptr<MemoryCards> makeMemoryCards(SessionRuntime& runtime, const Memo
     return cards;
 }
 
+void configureKorvaneClient(const RuntimeConfiguration& configuration,
+                            std::shared_ptr<SharedCredentialsSession> session,
+                            std::shared_ptr<SharedCredentialsRecovery> recovery) {
+    KorvaneClientConfiguration client;
+    client.source = "desktop";
+    client.version = appVersion();
+    client.userAgent = "korvane-desktop/" + client.version;
+    client.endpoints = KorvaneEndpoints(configuration.apiHost, configuration.webHost, configuration.webHost);
+    client.session = std::move(session);
+    client.recovery = std::move(recovery);
+    KorvaneClient::configure(std::move(client));
+}
+
+std::shared_ptr<SignInService> makeRunSignIn(std::shared_ptr<SharedCredentialsSession> session,
+                                             std::shared_ptr<NetworkService> network,
+                                             std::shared_ptr<const AuthAPIService> api,
+                                             const KorvaneLogger& logger,
+                                             SessionRuntime::Dependencies& dependencies) {
+    return SignInService::make({
+        .session = std::move(session),
+        .network = std::move(network),
+        .logger = logger.child("auth"),
+        .api = std::move(api),
+        .deviceLogin = std::make_shared<DeviceLoginAPIService>(
+            DeviceLoginAPIService::Options{.clock = dependencies.clock}),
+        .openURL =
+            dependencies.openURL ? std::move(dependencies.openURL) : SignInService::Opener(openInBrowser),
+        .clock = dependencies.clock,
+    });
+}
+
+// Both handlers hold the sign-in service weakly: the GraphQL service belongs to the run that the
+// sign-in service holds, and the recovery outlives the run in the client configuration until the
+// next run replaces it. Strong holds would keep every disposed run alive.
+void routeSessionEndsToSignIn(const std::shared_ptr<SignInService>& auth, SharedCredentialsRecovery& recovery,
+                              NetworkService& network) {
+    std::weak_ptr<SignInService> weakAuth = auth;
+    recovery.setEnded([weakAuth] {
+        GuiThread::executor().post([weakAuth] {
+            if (auto auth = weakAuth.lock()) {
+                auth->handleSessionEnded();
+            }
+        });
+    });
+    network.setOnUnauthorized([weakAuth] {
+        if (auto auth = weakAuth.lock()) {
+            auth->handleSessionEnded();
+        }
+    });
+}
+
+// The map reads its tiles' address whenever a map is made; a malformed one is told once, at the
+// start, rather than each time a screen shows a blank map.
+void warnOfMalformedTiles(const KorvaneLogger& logger) {
+    std::string tilesError;
+    TileURLTemplate::configured(processEnvironment(), &tilesError);
+    if (!tilesError.empty()) {
+        logger.warn("the map tiles' address is malformed; maps show no tiles",
+                    {{"event", "map.tiles.misconfigured"}, {"error", tilesError}});
+    }
+}
+
 } // namespace
 
 struct SessionRuntime::Parts {
@@ -171,45 +233,11 @@ Async<std::shared_ptr<SessionRuntime>> SessionRuntime::make(std::shared_ptr<Korv
         CredentialsStore(home.credentialsPath(), configuration.environmentName));
     std::shared_ptr<const AuthAPIService> api = sharedAuthAPI();
     auto recovery = std::make_shared<SharedCredentialsRecovery>(session, api, *logger);
-
-    KorvaneClientConfiguration client;
-    client.source = "desktop";
-    client.version = appVersion();
-    client.userAgent = "korvane-desktop/" + client.version;
-    client.endpoints = KorvaneEndpoints(configuration.apiHost, configuration.webHost, configuration.webHost);
-    client.session = session;
-    client.recovery = recovery;
-    KorvaneClient::configure(std::move(client));
+    configureKorvaneClient(configuration, session, recovery);
 
     auto network = std::make_shared<NetworkService>(NetworkService::CacheLocation::memory());
-    auto auth = SignInService::make({
-        .session = session,
-        .network = network,
-        .logger = logger->child("auth"),
-        .api = api,
-        .deviceLogin = std::make_shared<DeviceLoginAPIService>(
-            DeviceLoginAPIService::Options{.clock = dependencies.clock}),
-        .openURL =
-            dependencies.openURL ? std::move(dependencies.openURL) : SignInService::Opener(openInBrowser),
-        .clock = dependencies.clock,
-    });
-
-    // Both handlers hold the sign-in service weakly: the GraphQL service belongs to the run that
-    // the sign-in service holds, and the recovery outlives the run in the client configuration
-    // until the next run replaces it. Strong holds would keep every disposed run alive.
-    std::weak_ptr<SignInService> weakAuth = auth;
-    recovery->setEnded([weakAuth] {
-        GuiThread::executor().post([weakAuth] {
-            if (auto auth = weakAuth.lock()) {
-                auth->handleSessionEnded();
-            }
-        });
-    });
-    network->setOnUnauthorized([weakAuth] {
-        if (auto auth = weakAuth.lock()) {
-            auth->handleSessionEnded();
-        }
-    });
+    auto auth = makeRunSignIn(session, network, api, *logger, dependencies);
+    routeSessionEndsToSignIn(auth, *recovery, *network);
 
     ConfigStore configStore(configPath);
     std::shared_ptr<RuntimeTransfers> transfers =
@@ -240,51 +268,50 @@ Async<std::shared_ptr<SessionRuntime>> SessionRuntime::make(std::shared_ptr<Korv
     // the service then keeps its state as it was.
     co_await auth->validateStoredCredentials(session->current(), false);
 
-    session->startWatching([weakAuth](const std::optional<StoredCredentials>& pair) {
-        if (auto auth = weakAuth.lock()) {
-            auth->storeChanged(pair);
-        }
-    });
-    transfers->setAccount(auth->user());
-    std::weak_ptr<SessionRuntime> weakRuntime = runtime;
-    auth->setOnAccountChange([weakRuntime](const std::optional<SignedInUser>& user) {
-        if (auto runtime = weakRuntime.lock()) {
-            runtime->handleAccountChange(user);
-        }
-    });
-    runtime->batches_ =
-        std::make_unique<UploadLandingWatch>(transfers->revisions(), nullptr, nullptr, [weakRuntime] {
-            if (auto runtime = weakRuntime.lock()) {
-                runtime->batchFinished();
-            }
-        });
-
-    std::optional<std::string> userID = auth->user() ? std::optional(auth->user()->id) : std::nullopt;
-    Task<void> first = runtime->enqueueAccountWork([transfers, userID, logger, auth]() -> Async<void> {
-        co_await restoreAccountUploads(transfers, userID, logger, auth);
-    });
-    {
-        // Awaiting a task does not pass the caller's cancellation on: a quit during start-up has
-        // to reach the restore itself.
-        CancellationCallback callOff(currentTask(), [first] { first.cancel(); });
-        // Only the end of the first restore matters here; it reports its own failure. A called-off
-        // one too: the run is made all the same, so that whoever called the start off takes it
-        // down.
-        (void)co_await attempt(first);
-    }
+    followAccount(runtime);
+    co_await runtime->restoreFirstAccount();
 
     logger->info("started Korvane", {{"event", "app.start"},
                                      {"environment", runtime->configuration_.environmentName},
                                      {"apiHost", runtime->configuration_.apiHost}});
-    // The map reads its tiles' address whenever a map is made; a malformed one is told once, here,
-    // rather than each time a screen shows a blank map.
-    std::string tilesError;
-    TileURLTemplate::configured(processEnvironment(), &tilesError);
-    if (!tilesError.empty()) {
-        logger->warn("the map tiles' address is malformed; maps show no tiles",
-                     {{"event", "map.tiles.misconfigured"}, {"error", tilesError}});
-    }
+    warnOfMalformedTiles(*logger);
     co_return runtime;
+}
+
+void SessionRuntime::followAccount(const std::shared_ptr<SessionRuntime>& runtime) {
+    std::weak_ptr<SignInService> weakAuth = runtime->auth_;
+    runtime->session_->startWatching([weakAuth](const std::optional<StoredCredentials>& pair) {
+        if (auto auth = weakAuth.lock()) {
+            auth->storeChanged(pair);
+        }
+    });
+    runtime->transfers_->setAccount(runtime->auth_->user());
+    std::weak_ptr<SessionRuntime> weakRuntime = runtime;
+    runtime->auth_->setOnAccountChange([weakRuntime](const std::optional<SignedInUser>& user) {
+        if (auto runtime = weakRuntime.lock()) {
+            runtime->handleAccountChange(user);
+        }
+    });
+    runtime->batches_ = std::make_unique<UploadLandingWatch>(runtime->transfers_->revisions(), nullptr,
+                                                             nullptr, [weakRuntime] {
+                                                                 if (auto runtime = weakRuntime.lock()) {
+                                                                     runtime->batchFinished();
+                                                                 }
+                                                             });
+}
+
+Async<void> SessionRuntime::restoreFirstAccount() {
+    std::optional<std::string> userID = auth_->user() ? std::optional(auth_->user()->id) : std::nullopt;
+    Task<void> first =
+        enqueueAccountWork([transfers = transfers_, userID, logger = logger_, auth = auth_]() -> Async<void> {
+            co_await restoreAccountUploads(transfers, userID, logger, auth);
+        });
+    // Awaiting a task does not pass the caller's cancellation on: a quit during start-up has to
+    // reach the restore itself.
+    CancellationCallback callOff(currentTask(), [first] { first.cancel(); });
+    // Only the end of the first restore matters here; it reports its own failure. A called-off one
+    // too: the run is made all the same, so that whoever called the start off takes it down.
+    (void)co_await attempt(first);
 }
 
 void SessionRuntime::handleAccountChange(const std::optional<SignedInUser>& user) {

@@ -174,6 +174,10 @@ private:
     struct Parts;
     explicit SessionRuntime(Parts parts);
 
+    // Start-up's last steps: the account followed (its changes, the store's, the batches as they
+    // land), then its uploads restored.
+    static void followAccount(const std::shared_ptr<SessionRuntime>& runtime);
+    Async<void> restoreFirstAccount();
     static Async<void> restoreAccountUploads(std::shared_ptr<RuntimeTransfers> transfers,
                                              std::optional<std::string> userID,
                                              std::shared_ptr<KorvaneLogger> logger,

@@ -118,278 +118,352 @@ Async<void> LocalCatalogService::scanFolder(std::string folderId) {
     }
 }
 
+// One scan of a folder, a method a phase: the walk, the plan in the order the grid lists the files,
+// their reads and writes, and its end, complete or failed. It lives in `runScan`'s frame, on the
+// GUI thread, while the service's own task runs it.
+class LocalFolderScan {
+public:
+    LocalFolderScan(LocalCatalogService& service, std::string folderId,
+                    std::shared_ptr<LocalCatalogStore> store, std::string path)
+        : service_(service)
+        , folderId_(std::move(folderId))
+        , store_(std::move(store))
+        , path_(std::move(path))
+        , generation_(newCatalogId())
+        , read_(service.dependencies_.readMetadata)
+        , width_(static_cast<std::size_t>(std::max(1, service.metadataConcurrency_)))
+        , ahead_(std::max(width_ * 4, maximumBatch * 2)) {}
+
+    Async<void> run();
+
+private:
+    Async<std::vector<DiscoveredFile>> discover();
+    Async<void> plan(std::vector<DiscoveredFile> files);
+    void sortForGrid(const std::vector<std::optional<std::string>>& captures);
+    Async<void> extract();
+    Async<void> pumpReadsAndWrites();
+    void startReads();
+    void startWrite();
+    void noteWritten(const ScanStep& step);
+    Async<void> drainAfterFailure();
+    Async<void> reportFailure(std::exception_ptr failure);
+    Async<void> complete(std::vector<std::string> removed, Clock::Instant started);
+
+    LocalCatalogService& service_;
+    const std::string folderId_;
+    const std::shared_ptr<LocalCatalogStore> store_;
+    const std::string path_;
+    const std::string generation_;
+    const std::function<LocalPhotoMetadata(const std::string&, const std::string&)> read_;
+    std::vector<PlannedFile> planned_;
+
+    // At most `width_` files are read at once, started in order and never further ahead of the
+    // writer than a couple of batches (or a few rounds of readers): one slow read holds back
+    // the writes after it, not the reads. Each file is written once every file before it is,
+    // one write at a time, while the reads go on.
+    const std::size_t width_;
+    const std::size_t ahead_;
+    TaskGroup<ScanStep> group_;
+    std::map<std::size_t, ScanStep> readsDone_;
+    std::size_t nextRead_ = 0;
+    std::size_t nextWrite_ = 0;
+    std::size_t reading_ = 0;
+    bool writing_ = false;
+};
+
 Async<void> LocalCatalogService::runScan(std::string folderId, std::shared_ptr<LocalCatalogStore> store,
                                          std::string path) {
     auto self = shared_from_this();
-    const Clock::Instant started = clock().now();
-    log(LogLevel::info, "scanning a local folder", {{"event", "local.scan.start"}, {"folderId", folderId}});
-    publishScanProgress({LocalScanPhase::discovering, folderId, 0, 0, 0, std::nullopt});
-    const std::string generation = newCatalogId();
-    auto read = dependencies_.readMetadata;
-    std::weak_ptr<LocalCatalogService> weak = weak_from_this();
-    auto removePreviews = [weak](std::vector<std::string> ids) {
-        if (auto service = weak.lock()) {
-            service->spawnRemovePreviews(std::move(ids));
-        }
-    };
+    LocalFolderScan scan(*this, std::move(folderId), std::move(store), std::move(path));
+    co_await scan.run();
+}
 
-    std::vector<DiscoveredFile> files;
+Async<void> LocalFolderScan::run() {
+    const Clock::Instant started = service_.clock().now();
+    service_.log(LogLevel::info, "scanning a local folder",
+                 {{"event", "local.scan.start"}, {"folderId", folderId_}});
+    service_.publishScanProgress({LocalScanPhase::discovering, folderId_, 0, 0, 0, std::nullopt});
     std::vector<std::string> removed;
     std::exception_ptr failure;
     try {
-        const TaskHandle scanTask = currentTask();
-        auto walked = co_await WorkerPool::shared().run([path, scanTask] {
-            std::vector<DiscoveredFile> found;
-            std::vector<LocalFileSystem::Skipped> skipped;
-            LocalFileSystem::walk(
-                path, path, found, [&](const LocalFileSystem::Skipped& s) { skipped.push_back(s); },
-                [scanTask] { return scanTask.isCancelled(); });
-            return std::pair{std::move(found), std::move(skipped)};
-        });
-        for (const auto& skipped : walked.second) {
-            if (skipped.reason == LocalFileSystem::Skipped::Reason::unreadableFolder) {
-                log(LogLevel::warn, "skipped a local folder that cannot be read",
-                    {{"event", "local.scan.skipped"}, {"folderId", folderId}, {"err", skipped.error}});
-            } else {
-                log(LogLevel::warn, "skipped a file name that is not UTF-8",
-                    {{"event", "local.scan.skipped"}, {"folderId", folderId}, {"path", skipped.path}});
-            }
-        }
-        files = std::move(walked.first);
-        // Photos are written in the order the grid lists them, so the screens can show each as it
-        // lands and it stays where it appeared. That order needs their capture times: those of
-        // unchanged files are stored, the others are read quickly ahead of their metadata.
-        auto stamps = co_await store->fileStamps(path);
-        std::vector<PlannedFile> planned;
-        planned.reserve(files.size());
-        std::vector<std::optional<std::string>> captures(files.size());
-        std::vector<std::size_t> unread;
-        std::vector<std::string> unreadPaths;
-        for (DiscoveredFile& file : files) {
-            PlannedFile entry;
-            const auto stamp = stamps.find(file.canonicalPath);
-            entry.known = stamp != stamps.end();
-            entry.id = entry.known ? stamp->second.id : newCatalogId();
-            entry.unchanged =
-                entry.known && stamp->second.size == file.size && stamp->second.mtimeMs == file.mtimeMs;
-            if (entry.unchanged) {
-                captures[planned.size()] = stamp->second.capturedAt;
-            } else {
-                unread.push_back(planned.size());
-                unreadPaths.push_back(file.canonicalPath);
-            }
-            entry.file = std::move(file);
-            planned.push_back(std::move(entry));
-        }
-        if (dependencies_.readCaptureTime && !unread.empty()) {
-            auto times = co_await readCaptureTimes(dependencies_.readCaptureTime, std::move(unreadPaths),
-                                                   metadataConcurrency_, currentTask());
-            for (std::size_t i = 0; i < unread.size(); ++i) {
-                captures[unread[i]] = std::move(times[i]);
-            }
-        }
-        {
-            std::vector<std::pair<LocalCatalogStore::PageKey, std::size_t>> order;
-            order.reserve(planned.size());
-            for (std::size_t i = 0; i < planned.size(); ++i) {
-                order.emplace_back(LocalCatalogStore::PageKey::of(captures[i], planned[i].file.mtimeMs,
-                                                                  planned[i].file.filename, planned[i].id),
-                                   i);
-            }
-            std::sort(order.begin(), order.end());
-            std::vector<PlannedFile> sorted;
-            sorted.reserve(planned.size());
-            for (auto& [key, at] : order) {
-                sorted.push_back(std::move(planned[at]));
-            }
-            planned = std::move(sorted);
-        }
-        co_await store->setFolderAvailable(folderId, true);
-        const int total = static_cast<int>(planned.size());
-        publishScanProgress({LocalScanPhase::extracting, folderId, 0, total, 0, std::nullopt});
-        landed_ = 0;
-        landedAtRevision_ = 0;
-        lastLandedRevision_.reset();
-
-        // At most `width` files are read at once, started in order and never further ahead of the
-        // writer than a couple of batches (or a few rounds of readers): one slow read holds back
-        // the writes after it, not the reads. Each file is written once every file before it is,
-        // one write at a time, while the reads go on.
-        TaskGroup<ScanStep> group;
-        const std::size_t width = static_cast<std::size_t>(std::max(1, metadataConcurrency_));
-        const std::size_t ahead = std::max(width * 4, maximumBatch * 2);
-        std::map<std::size_t, ScanStep> readsDone;
-        std::size_t nextRead = 0, nextWrite = 0, reading = 0;
-        bool writing = false;
-        const auto startReads = [&] {
-            while (nextRead < planned.size() && reading < width && nextRead < nextWrite + ahead) {
-                const std::size_t at = nextRead++;
-                if (planned[at].unchanged) {
-                    continue;
-                }
-                ++reading;
-                group.spawn([read, at, path = planned[at].file.canonicalPath,
-                             extension = planned[at].file.fileExtension]() -> Async<ScanStep> {
-                    checkCancellation();
-                    ScanStep result;
-                    result.at = at;
-                    std::exception_ptr failure;
-                    try {
-                        result.metadata = co_await WorkerPool::shared().run(
-                            [read, path, extension] { return read(path, extension); });
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                    if (failure && isCancellation(failure)) {
-                        throw CancellationError();
-                    }
-                    if (failure) {
-                        result.error = errorMessageOrFallback(failure, actionFailed);
-                    }
-                    co_return result;
-                });
-            }
-        };
-        // Every file from the next one on whose read is done (or needs none), in order, goes in
-        // one write.
-        const auto startWrite = [&] {
-            std::vector<LocalCatalogStore::ScannedFile> batch;
-            int metadataFailed = 0;
-            std::size_t end = nextWrite;
-            for (; end < planned.size() && batch.size() < maximumBatch; ++end) {
-                const PlannedFile& file = planned[end];
-                if (file.unchanged) {
-                    batch.push_back({file.id, file.file, std::nullopt, std::nullopt});
-                    continue;
-                }
-                auto done = readsDone.find(end);
-                if (done == readsDone.end()) {
-                    break;
-                }
-                if (done->second.error) {
-                    ++metadataFailed;
-                } else if (file.known) {
-                    removePreviews({file.id});
-                }
-                batch.push_back({file.id, file.file, std::move(done->second.metadata), done->second.error});
-                readsDone.erase(done);
-            }
-            if (batch.empty()) {
-                return;
-            }
-            const int written = static_cast<int>(end - nextWrite);
-            nextWrite = end;
-            writing = true;
-            group.spawn([store, folderId, generation, batch = std::move(batch), written,
-                         metadataFailed]() mutable -> Async<ScanStep> {
-                co_await store->writeScanned(folderId, generation, std::move(batch));
-                ScanStep result;
-                result.wrote = true;
-                result.written = written;
-                result.failed = metadataFailed;
-                co_return result;
-            });
-        };
-        std::exception_ptr runFailure;
-        try {
-            startReads();
-            while (nextWrite < planned.size() || writing) {
-                if (currentTask().isCancelled()) {
-                    throw CancellationError();
-                }
-                if (!writing) {
-                    startWrite();
-                }
-                auto step = co_await group.next();
-                // Every file not yet written that needs a read has one under way, or a write is.
-                if (!step) {
-                    throw LocalCatalogError(actionFailed);
-                }
-                if (step->wrote) {
-                    writing = false;
-                    LocalScanState progress = scanProgress_;
-                    progress.processed += step->written;
-                    progress.failed += step->failed;
-                    publishScanProgress(progress);
-                    noteLanded(step->written);
-                } else {
-                    --reading;
-                    readsDone.emplace(step->at, std::move(*step));
-                }
-                startReads();
-            }
-        } catch (...) {
-            runFailure = std::current_exception();
-        }
-        if (runFailure) {
-            group.cancelAll();
-            for (;;) {
-                bool more = true;
-                try {
-                    more = (co_await group.next()).has_value();
-                } catch (...) {
-                    // A failed or cancelled read only ends the wait; the scan's own failure follows.
-                }
-                if (!more) {
-                    break;
-                }
-            }
-            std::rethrow_exception(runFailure);
-        }
+        co_await plan(co_await discover());
+        co_await extract();
         checkCancellation();
-        removed = co_await store->finishScan(folderId, generation, nowText());
+        removed = co_await store_->finishScan(folderId_, generation_, nowText());
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        if (isCancellation(failure) || disposed_) {
-            publishScanProgress(LocalScanState::idle());
-            std::rethrow_exception(failure);
-        }
-        try {
-            co_await store->setFolderAvailable(folderId, false);
-        } catch (const CancellationError&) {
-            throw;
-        } catch (...) {
-            // The scan's failure is rethrown above; marking the folder is only a courtesy.
-        }
-        const std::string message = errorMessageOrFallback(failure, actionFailed);
-        LocalScanState failedState = scanProgress_;
-        failedState.phase = LocalScanPhase::error;
-        failedState.folderId = folderId;
-        failedState.message = message;
-        publishScanProgress(failedState);
-        log(LogLevel::warn, "local folder scan failed",
-            {{"event", "local.scan.failed"}, {"folderId", folderId}, {"err", message}});
+        co_await reportFailure(failure);
         std::rethrow_exception(failure);
     }
+    co_await complete(std::move(removed), started);
+}
 
+Async<std::vector<DiscoveredFile>> LocalFolderScan::discover() {
+    const TaskHandle scanTask = currentTask();
+    auto walked = co_await WorkerPool::shared().run([path = path_, scanTask] {
+        std::vector<DiscoveredFile> found;
+        std::vector<LocalFileSystem::Skipped> skipped;
+        LocalFileSystem::walk(
+            path, path, found, [&](const LocalFileSystem::Skipped& s) { skipped.push_back(s); },
+            [scanTask] { return scanTask.isCancelled(); });
+        return std::pair{std::move(found), std::move(skipped)};
+    });
+    for (const auto& skipped : walked.second) {
+        if (skipped.reason == LocalFileSystem::Skipped::Reason::unreadableFolder) {
+            service_.log(LogLevel::warn, "skipped a local folder that cannot be read",
+                         {{"event", "local.scan.skipped"}, {"folderId", folderId_}, {"err", skipped.error}});
+        } else {
+            service_.log(LogLevel::warn, "skipped a file name that is not UTF-8",
+                         {{"event", "local.scan.skipped"}, {"folderId", folderId_}, {"path", skipped.path}});
+        }
+    }
+    co_return std::move(walked.first);
+}
+
+// Photos are written in the order the grid lists them, so the screens can show each as it lands
+// and it stays where it appeared. That order needs their capture times: those of unchanged files
+// are stored, the others are read quickly ahead of their metadata.
+Async<void> LocalFolderScan::plan(std::vector<DiscoveredFile> files) {
+    auto stamps = co_await store_->fileStamps(path_);
+    planned_.reserve(files.size());
+    std::vector<std::optional<std::string>> captures(files.size());
+    std::vector<std::size_t> unread;
+    std::vector<std::string> unreadPaths;
+    for (DiscoveredFile& file : files) {
+        PlannedFile entry;
+        const auto stamp = stamps.find(file.canonicalPath);
+        entry.known = stamp != stamps.end();
+        entry.id = entry.known ? stamp->second.id : newCatalogId();
+        entry.unchanged =
+            entry.known && stamp->second.size == file.size && stamp->second.mtimeMs == file.mtimeMs;
+        if (entry.unchanged) {
+            captures[planned_.size()] = stamp->second.capturedAt;
+        } else {
+            unread.push_back(planned_.size());
+            unreadPaths.push_back(file.canonicalPath);
+        }
+        entry.file = std::move(file);
+        planned_.push_back(std::move(entry));
+    }
+    const auto& readCaptureTime = service_.dependencies_.readCaptureTime;
+    if (readCaptureTime && !unread.empty()) {
+        auto times = co_await readCaptureTimes(readCaptureTime, std::move(unreadPaths),
+                                               service_.metadataConcurrency_, currentTask());
+        for (std::size_t i = 0; i < unread.size(); ++i) {
+            captures[unread[i]] = std::move(times[i]);
+        }
+    }
+    sortForGrid(captures);
+}
+
+void LocalFolderScan::sortForGrid(const std::vector<std::optional<std::string>>& captures) {
+    std::vector<std::pair<LocalCatalogStore::PageKey, std::size_t>> order;
+    order.reserve(planned_.size());
+    for (std::size_t i = 0; i < planned_.size(); ++i) {
+        order.emplace_back(LocalCatalogStore::PageKey::of(captures[i], planned_[i].file.mtimeMs,
+                                                          planned_[i].file.filename, planned_[i].id),
+                           i);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<PlannedFile> sorted;
+    sorted.reserve(planned_.size());
+    for (auto& [key, at] : order) {
+        sorted.push_back(std::move(planned_[at]));
+    }
+    planned_ = std::move(sorted);
+}
+
+Async<void> LocalFolderScan::extract() {
+    co_await store_->setFolderAvailable(folderId_, true);
+    const int total = static_cast<int>(planned_.size());
+    service_.publishScanProgress({LocalScanPhase::extracting, folderId_, 0, total, 0, std::nullopt});
+    service_.landed_ = 0;
+    service_.landedAtRevision_ = 0;
+    service_.lastLandedRevision_.reset();
+    std::exception_ptr failure;
+    try {
+        co_await pumpReadsAndWrites();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await drainAfterFailure();
+        std::rethrow_exception(failure);
+    }
+}
+
+Async<void> LocalFolderScan::pumpReadsAndWrites() {
+    startReads();
+    while (nextWrite_ < planned_.size() || writing_) {
+        if (currentTask().isCancelled()) {
+            throw CancellationError();
+        }
+        if (!writing_) {
+            startWrite();
+        }
+        auto step = co_await group_.next();
+        // Every file not yet written that needs a read has one under way, or a write is.
+        if (!step) {
+            throw LocalCatalogError(actionFailed);
+        }
+        if (step->wrote) {
+            noteWritten(*step);
+        } else {
+            --reading_;
+            readsDone_.emplace(step->at, std::move(*step));
+        }
+        startReads();
+    }
+}
+
+void LocalFolderScan::startReads() {
+    while (nextRead_ < planned_.size() && reading_ < width_ && nextRead_ < nextWrite_ + ahead_) {
+        const std::size_t at = nextRead_++;
+        if (planned_[at].unchanged) {
+            continue;
+        }
+        ++reading_;
+        group_.spawn([read = read_, at, path = planned_[at].file.canonicalPath,
+                      extension = planned_[at].file.fileExtension]() -> Async<ScanStep> {
+            checkCancellation();
+            ScanStep result;
+            result.at = at;
+            std::exception_ptr failure;
+            try {
+                result.metadata = co_await WorkerPool::shared().run(
+                    [read, path, extension] { return read(path, extension); });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure && isCancellation(failure)) {
+                throw CancellationError();
+            }
+            if (failure) {
+                result.error = errorMessageOrFallback(failure, actionFailed);
+            }
+            co_return result;
+        });
+    }
+}
+
+// Every file from the next one on whose read is done (or needs none), in order, goes in one write.
+void LocalFolderScan::startWrite() {
+    std::vector<LocalCatalogStore::ScannedFile> batch;
+    int metadataFailed = 0;
+    std::size_t end = nextWrite_;
+    for (; end < planned_.size() && batch.size() < maximumBatch; ++end) {
+        const PlannedFile& file = planned_[end];
+        if (file.unchanged) {
+            batch.push_back({file.id, file.file, std::nullopt, std::nullopt});
+            continue;
+        }
+        auto done = readsDone_.find(end);
+        if (done == readsDone_.end()) {
+            break;
+        }
+        if (done->second.error) {
+            ++metadataFailed;
+        } else if (file.known) {
+            service_.spawnRemovePreviews({file.id});
+        }
+        batch.push_back({file.id, file.file, std::move(done->second.metadata), done->second.error});
+        readsDone_.erase(done);
+    }
+    if (batch.empty()) {
+        return;
+    }
+    const int written = static_cast<int>(end - nextWrite_);
+    nextWrite_ = end;
+    writing_ = true;
+    group_.spawn([store = store_, folderId = folderId_, generation = generation_, batch = std::move(batch),
+                  written, metadataFailed]() mutable -> Async<ScanStep> {
+        co_await store->writeScanned(folderId, generation, std::move(batch));
+        ScanStep result;
+        result.wrote = true;
+        result.written = written;
+        result.failed = metadataFailed;
+        co_return result;
+    });
+}
+
+void LocalFolderScan::noteWritten(const ScanStep& step) {
+    writing_ = false;
+    LocalScanState progress = service_.scanProgress_;
+    progress.processed += step.written;
+    progress.failed += step.failed;
+    service_.publishScanProgress(progress);
+    service_.noteLanded(step.written);
+}
+
+Async<void> LocalFolderScan::drainAfterFailure() {
+    group_.cancelAll();
+    for (;;) {
+        bool more = true;
+        try {
+            more = (co_await group_.next()).has_value();
+        } catch (...) {
+            // A failed or cancelled read only ends the wait; the scan's own failure follows.
+        }
+        if (!more) {
+            break;
+        }
+    }
+}
+
+// The scan's failure is rethrown after this; a cancelled scan, or one of a service going away,
+// only leaves the progress idle.
+Async<void> LocalFolderScan::reportFailure(std::exception_ptr failure) {
+    if (isCancellation(failure) || service_.disposed_) {
+        service_.publishScanProgress(LocalScanState::idle());
+        co_return;
+    }
+    try {
+        co_await store_->setFolderAvailable(folderId_, false);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        // The scan's failure is rethrown after; marking the folder is only a courtesy.
+    }
+    const std::string message = errorMessageOrFallback(failure, actionFailed);
+    LocalScanState failedState = service_.scanProgress_;
+    failedState.phase = LocalScanPhase::error;
+    failedState.folderId = folderId_;
+    failedState.message = message;
+    service_.publishScanProgress(failedState);
+    service_.log(LogLevel::warn, "local folder scan failed",
+                 {{"event", "local.scan.failed"}, {"folderId", folderId_}, {"err", message}});
+}
+
+Async<void> LocalFolderScan::complete(std::vector<std::string> removed, Clock::Instant started) {
     const auto orphaned = static_cast<std::int64_t>(removed.size());
-    spawnRemovePreviews(std::move(removed));
-    reconciledItems_.clear();
+    service_.spawnRemovePreviews(std::move(removed));
+    service_.reconciledItems_.clear();
     std::optional<std::string> message;
     try {
-        co_await refreshPresence(folderId, false);
+        co_await service_.refreshPresence(folderId_, false);
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
         // Any failure leaves the scan done; the message says what is missing.
         message = "Local photos are ready, but Korvane duplicate status could not be refreshed.";
     }
-    const int total = static_cast<int>(files.size());
-    const int failedCount = scanProgress_.failed;
-    publishScanProgress({LocalScanPhase::complete, folderId, total, total, failedCount, message});
+    const int total = static_cast<int>(planned_.size());
+    const int failedCount = service_.scanProgress_.failed;
+    service_.publishScanProgress({LocalScanPhase::complete, folderId_, total, total, failedCount, message});
     const auto duration =
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock().now() - started).count();
-    log(LogLevel::info, "scanned a local folder",
-        {{"event", "local.scan.done"},
-         {"folderId", folderId},
-         {"files", static_cast<std::int64_t>(total)},
-         {"failed", static_cast<std::int64_t>(failedCount)},
-         {"orphaned", orphaned},
-         {"durationMs", static_cast<std::int64_t>(duration)}});
-    scheduleReconcile(dependencies_.uploadItems ? dependencies_.uploadItems() : std::vector<UploadItem>{});
-    revision_.set(revision_.get() + 1);
+        std::chrono::duration_cast<std::chrono::milliseconds>(service_.clock().now() - started).count();
+    service_.log(LogLevel::info, "scanned a local folder",
+                 {{"event", "local.scan.done"},
+                  {"folderId", folderId_},
+                  {"files", static_cast<std::int64_t>(total)},
+                  {"failed", static_cast<std::int64_t>(failedCount)},
+                  {"orphaned", orphaned},
+                  {"durationMs", static_cast<std::int64_t>(duration)}});
+    const auto& uploadItems = service_.dependencies_.uploadItems;
+    service_.scheduleReconcile(uploadItems ? uploadItems() : std::vector<UploadItem>{});
+    service_.revision_.set(service_.revision_.get() + 1);
 }
 
 Async<void> LocalCatalogService::refreshPresence(std::string folderId, bool reload) {

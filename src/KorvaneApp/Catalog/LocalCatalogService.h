@@ -127,6 +127,9 @@ public:
     static std::string resultSignature(const UploadItem& item);
 
 private:
+    // A scan's phases, each a method of its own, over the service's state.
+    friend class LocalFolderScan;
+
     explicit LocalCatalogService(Dependencies dependencies);
     Async<void> reloadLoop();
     Async<void> runScan(std::string folderId, std::shared_ptr<LocalCatalogStore> store, std::string path);

@@ -67,34 +67,35 @@ std::shared_ptr<JourneyAddMediaModel> JourneyAddMediaModel::make(std::shared_ptr
                                                   std::move(includedVideoIds), std::move(addToJourney));
 }
 
-void JourneyAddMediaModel::togglePhoto(std::int64_t id) {
-    if (isAdding_.get() || addedPhotos_.get().contains(id)) {
-        return;
-    }
-    auto selection = selectedPhotos_.get();
+namespace {
+
+// Takes the id out of the selection, or adds it while the selection is below its limit.
+void toggleWithinLimit(Observable<std::set<std::int64_t>>& selected, std::int64_t id) {
+    auto selection = selected.get();
     if (selection.contains(id)) {
         selection.erase(id);
-    } else if (selection.size() >= selectionLimit) {
+    } else if (selection.size() >= JourneyAddMediaModel::selectionLimit) {
         return;
     } else {
         selection.insert(id);
     }
-    selectedPhotos_.set(std::move(selection));
+    selected.set(std::move(selection));
+}
+
+} // namespace
+
+void JourneyAddMediaModel::togglePhoto(std::int64_t id) {
+    if (isAdding_.get() || addedPhotos_.get().contains(id)) {
+        return;
+    }
+    toggleWithinLimit(selectedPhotos_, id);
 }
 
 void JourneyAddMediaModel::toggleVideo(std::int64_t id) {
     if (isAdding_.get() || isVideoLocked(id)) {
         return;
     }
-    auto selection = selectedVideos_.get();
-    if (selection.contains(id)) {
-        selection.erase(id);
-    } else if (selection.size() >= selectionLimit) {
-        return;
-    } else {
-        selection.insert(id);
-    }
-    selectedVideos_.set(std::move(selection));
+    toggleWithinLimit(selectedVideos_, id);
 }
 
 bool JourneyAddMediaModel::isVideoLocked(std::int64_t id) const {

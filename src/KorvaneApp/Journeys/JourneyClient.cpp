@@ -58,6 +58,20 @@ Async<void> onMain() {
     co_await switchTo(GuiThread::executor());
 }
 
+// Adds media to a journey or takes them off with `Mutation`; `answerOf` reads its data. `network`
+// is the client's own, which the caller holds while it waits.
+template <class Mutation, class AnswerOf>
+Async<JourneyChangeAnswer> changeJourneyMedia(const std::shared_ptr<NetworkService>& network,
+                                              std::int64_t journeyId, std::vector<std::int64_t> mediaIds,
+                                              AnswerOf answerOf) {
+    co_await onMain();
+    const std::int32_t id = journeyIdentifier32(journeyId);
+    auto wire = mediaIdentifiers(mediaIds);
+    auto held = network;
+    const auto data = co_await held->perform(Mutation(id, std::move(wire)));
+    co_return answerOf(data);
+}
+
 } // namespace
 
 NetworkJourneyClient::NetworkJourneyClient(std::shared_ptr<NetworkService> network)
@@ -126,37 +140,31 @@ Async<std::optional<JourneySummary>> NetworkJourneyClient::hero(std::int64_t jou
 
 Async<JourneyChangeAnswer> NetworkJourneyClient::addVideos(std::int64_t journeyId,
                                                            std::vector<std::int64_t> videoIds) {
-    co_await onMain();
-    const std::int32_t id = journeyIdentifier32(journeyId);
-    auto wire = mediaIdentifiers(videoIds);
-    auto network = network_;
-    const auto data = co_await network->perform(AddVideosToJourneyMutation(id, std::move(wire)));
-    const auto answer = data.addVideosToJourney();
-    co_return JourneyChangeAnswer{answer.changedCount(), answer.failedVideoIds(),
-                                  answer.journey().videoCount()};
+    co_return co_await changeJourneyMedia<AddVideosToJourneyMutation>(
+        network_, journeyId, std::move(videoIds), [](const auto& data) {
+            const auto answer = data.addVideosToJourney();
+            return JourneyChangeAnswer{answer.changedCount(), answer.failedVideoIds(),
+                                       answer.journey().videoCount()};
+        });
 }
 
 Async<JourneyChangeAnswer> NetworkJourneyClient::removeVideos(std::int64_t journeyId,
                                                               std::vector<std::int64_t> videoIds) {
-    co_await onMain();
-    const std::int32_t id = journeyIdentifier32(journeyId);
-    auto wire = mediaIdentifiers(videoIds);
-    auto network = network_;
-    const auto data = co_await network->perform(RemoveVideosFromJourneyMutation(id, std::move(wire)));
-    const auto answer = data.removeVideosFromJourney();
-    co_return JourneyChangeAnswer{answer.changedCount(), answer.failedVideoIds(),
-                                  answer.journey().videoCount()};
+    co_return co_await changeJourneyMedia<RemoveVideosFromJourneyMutation>(
+        network_, journeyId, std::move(videoIds), [](const auto& data) {
+            const auto answer = data.removeVideosFromJourney();
+            return JourneyChangeAnswer{answer.changedCount(), answer.failedVideoIds(),
+                                       answer.journey().videoCount()};
+        });
 }
 
 Async<JourneyChangeAnswer> NetworkJourneyClient::addPhotos(std::int64_t journeyId,
                                                            std::vector<std::int64_t> imageIds) {
-    co_await onMain();
-    const std::int32_t id = journeyIdentifier32(journeyId);
-    auto wire = mediaIdentifiers(imageIds);
-    auto network = network_;
-    const auto data = co_await network->perform(AddImagesToJourneyMutation(id, std::move(wire)));
-    const auto answer = data.addImagesToJourney();
-    co_return JourneyChangeAnswer{std::nullopt, answer.failedImageIds(), answer.journey().imageCount()};
+    co_return co_await changeJourneyMedia<AddImagesToJourneyMutation>(
+        network_, journeyId, std::move(imageIds), [](const auto& data) {
+            const auto answer = data.addImagesToJourney();
+            return JourneyChangeAnswer{std::nullopt, answer.failedImageIds(), answer.journey().imageCount()};
+        });
 }
 
 Async<void> NetworkJourneyClient::useCreationAsCover(std::int64_t journeyId, std::int64_t pictureId) {

@@ -551,38 +551,82 @@ void TileMapView::scheduleLayout() {
     });
 }
 
+// What one layout works out, step by step: the entries near the screen with their points, how
+// they collide, what is placed where, and what goes away.
+struct TileMapView::Layout {
+    struct Placed {
+        Entry* single = nullptr;
+        Cluster* cluster = nullptr;
+        std::vector<MapAnnotation*> members; // of a cluster still to make
+        std::size_t head = 0;
+        QPointF at;
+    };
+    std::vector<Entry*> onScreen;
+    std::vector<QPointF> points;
+    std::vector<CollisionItem> items;
+    CollisionResult result;
+    std::vector<Placed> placed;
+    std::vector<Entry*> away;
+};
+
 void TileMapView::layoutAnnotations() {
-    if (tiles_) {
-        placements_ = visibleTiles(camera_, options_.maxTileZoom, devicePixelRatioF());
-        std::vector<TileKey> keys;
-        keys.reserve(placements_.size());
-        for (const auto& placement : placements_) {
-            keys.push_back(placement.key);
-        }
-        tiles_->show(keys);
-    }
+    showVisibleTiles();
     if (camera_.viewport.isEmpty()) {
         if (finishReleases()) {
             update();
         }
         return;
     }
+    Layout layout;
+    gatherOnScreen(layout);
+    collide(layout);
+    placeGroups(layout);
+    putAway(layout);
+    // Views that moved or changed hands are drawn again with the whole map.
+    reuseShown_ = true;
+    std::vector<MapAnnotationView*> shown;
+    bool changed = showPlaced(layout, shown);
+    reuseShown_ = false;
+    changed = finishReleases() || changed;
+    if (changed) {
+        update();
+    }
+    restack(std::move(shown));
+}
+
+void TileMapView::showVisibleTiles() {
+    if (!tiles_) {
+        return;
+    }
+    placements_ = visibleTiles(camera_, options_.maxTileZoom, devicePixelRatioF());
+    std::vector<TileKey> keys;
+    keys.reserve(placements_.size());
+    for (const auto& placement : placements_) {
+        keys.push_back(placement.key);
+    }
+    tiles_->show(keys);
+}
+
+bool TileMapView::isHeld(const Entry& entry) const {
+    return entry.annotation.get() == selected_ ||
+           (entry.view && (entry.view == dragging_ || entry.view == keeping_));
+}
+
+// The entries within the margin of the screen, or held, each with how it collides; those further
+// off put their views back.
+void TileMapView::gatherOnScreen(Layout& layout) {
     const QRectF keep =
         QRectF(QPointF(0, 0), camera_.viewport).adjusted(-viewMargin, -viewMargin, viewMargin, viewMargin);
     const MapCamera::Projector projector = camera_.projector();
-    std::vector<Entry*> onScreen;
-    std::vector<CollisionItem> items;
-    std::vector<QPointF> points;
-    onScreen.reserve(entries_.size());
-    points.reserve(entries_.size());
+    layout.onScreen.reserve(entries_.size());
+    layout.points.reserve(entries_.size());
     for (const auto& entry : entries_) {
         if (!entry->projected) {
             entry->projected = true;
             entry->world = MapCamera::project(entry->annotation->coordinate(), 0);
         }
         const QPointF at = projector.pointFor(entry->world);
-        const bool held = entry->annotation.get() == selected_ ||
-                          (entry->view && (entry->view == dragging_ || entry->view == keeping_));
+        const bool held = isHeld(*entry);
         const bool inside = at.x() >= keep.left() && at.x() <= keep.right() && at.y() >= keep.top() &&
                             at.y() <= keep.bottom();
         if (!inside && !held) {
@@ -605,19 +649,25 @@ void TileMapView::layoutAnnotations() {
             entry->traits = traitsOf(*probe);
             release(probe);
         }
-        onScreen.push_back(entry.get());
-        points.push_back(at);
+        layout.onScreen.push_back(entry.get());
+        layout.points.push_back(at);
     }
-    items.reserve(onScreen.size());
-    for (std::size_t i = 0; i < onScreen.size(); ++i) {
-        const CollisionTraits& traits = *onScreen[i]->traits;
-        items.push_back({points[i] + traits.centerOffset, traits.radius, traits.displayPriority,
-                         traits.clusteringIdentifier});
-    }
-    const CollisionResult result = resolveCollisions(items);
+}
 
-    // The clusters of the last layout by their first member: the same members under the same head
-    // keep their cluster annotation and view.
+void TileMapView::collide(Layout& layout) {
+    layout.items.reserve(layout.onScreen.size());
+    for (std::size_t i = 0; i < layout.onScreen.size(); ++i) {
+        const CollisionTraits& traits = *layout.onScreen[i]->traits;
+        layout.items.push_back({layout.points[i] + traits.centerOffset, traits.radius, traits.displayPriority,
+                                traits.clusteringIdentifier});
+    }
+    layout.result = resolveCollisions(layout.items);
+}
+
+// Each group stands as a single entry or a cluster: the clusters of the last layout by their first
+// member, so the same members under the same head keep their cluster annotation and view. The
+// members of clusters and the hidden entries go away as singles.
+void TileMapView::placeGroups(Layout& layout) {
     std::unordered_map<const MapAnnotation*, Cluster*> byHead;
     for (auto& cluster : clusters_) {
         cluster->used = false;
@@ -625,28 +675,19 @@ void TileMapView::layoutAnnotations() {
             byHead.emplace(cluster->annotation->members().front(), cluster.get());
         }
     }
-    struct Placed {
-        Entry* single = nullptr;
-        Cluster* cluster = nullptr;
-        std::vector<MapAnnotation*> members; // of a cluster still to make
-        std::size_t head = 0;
-        QPointF at;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(result.groups.size());
-    std::vector<Entry*> away;
-    for (const auto& group : result.groups) {
-        Entry* head = onScreen[group.members.front()];
-        const QPointF at = points[group.members.front()];
+    layout.placed.reserve(layout.result.groups.size());
+    for (const auto& group : layout.result.groups) {
+        Entry* head = layout.onScreen[group.members.front()];
+        const QPointF at = layout.points[group.members.front()];
         if (!group.isCluster()) {
-            placed.push_back({head, nullptr, {}, group.members.front(), at});
+            layout.placed.push_back({head, nullptr, {}, group.members.front(), at});
             continue;
         }
         std::vector<MapAnnotation*> members;
         members.reserve(group.members.size());
         for (std::size_t index : group.members) {
-            members.push_back(onScreen[index]->annotation.get());
-            away.push_back(onScreen[index]);
+            members.push_back(layout.onScreen[index]->annotation.get());
+            layout.away.push_back(layout.onScreen[index]);
         }
         Cluster* cluster = nullptr;
         if (auto found = byHead.find(members.front()); found != byHead.end() && !found->second->used &&
@@ -655,20 +696,23 @@ void TileMapView::layoutAnnotations() {
         }
         if (cluster) {
             cluster->used = true;
-            placed.push_back({nullptr, cluster, {}, group.members.front(), at});
+            layout.placed.push_back({nullptr, cluster, {}, group.members.front(), at});
         } else {
-            placed.push_back({nullptr, nullptr, std::move(members), group.members.front(), at});
+            layout.placed.push_back({nullptr, nullptr, std::move(members), group.members.front(), at});
         }
     }
-    for (std::size_t index : result.hidden) {
-        away.push_back(onScreen[index]);
+    for (std::size_t index : layout.result.hidden) {
+        layout.away.push_back(layout.onScreen[index]);
     }
-    // What is no longer drawn puts its view back first, so the views shown next take those.
-    for (Entry* entry : away) {
+}
+
+// What is no longer drawn puts its view back first, so the views shown next take those.
+void TileMapView::putAway(const Layout& layout) {
+    for (Entry* entry : layout.away) {
         if (!entry->view) {
             continue;
         }
-        if (entry->annotation.get() == selected_ || entry->view == dragging_ || entry->view == keeping_) {
+        if (isHeld(*entry)) {
             entry->view->hide();
             continue;
         }
@@ -685,12 +729,14 @@ void TileMapView::layoutAnnotations() {
         release(cluster->view);
         return true;
     });
-    // Views that moved or changed hands are drawn again with the whole map.
+}
+
+// Shows every placed entry and cluster where it stands, making the views and clusters it lacks;
+// true when any view was made, moved or shown.
+bool TileMapView::showPlaced(Layout& layout, std::vector<MapAnnotationView*>& shown) {
     bool changed = false;
-    reuseShown_ = true;
-    std::vector<MapAnnotationView*> shown;
-    shown.reserve(placed.size());
-    for (Placed& p : placed) {
+    shown.reserve(layout.placed.size());
+    for (Layout::Placed& p : layout.placed) {
         MapAnnotationView* view = nullptr;
         if (p.single) {
             if (!p.single->view) {
@@ -702,7 +748,7 @@ void TileMapView::layoutAnnotations() {
             if (!p.cluster) {
                 auto made = std::make_unique<Cluster>();
                 made->annotation = std::make_unique<MapClusterAnnotation>(
-                    std::string(items[p.head].clusteringIdentifier), std::move(p.members));
+                    std::string(layout.items[p.head].clusteringIdentifier), std::move(p.members));
                 made->used = true;
                 p.cluster = made.get();
                 clusters_.push_back(std::move(made));
@@ -725,12 +771,7 @@ void TileMapView::layoutAnnotations() {
         }
         shown.push_back(view);
     }
-    reuseShown_ = false;
-    changed = finishReleases() || changed;
-    if (changed) {
-        update();
-    }
-    restack(std::move(shown));
+    return changed;
 }
 
 void TileMapView::quietly(MapAnnotationView& view, const std::function<void()>& change) {

@@ -127,6 +127,15 @@ private:
     void applyCamera(const MapCamera& camera);
     void settle(bool animated);
     void scheduleLayout();
+    // The steps of one layout, in order.
+    struct Layout;
+    void showVisibleTiles();
+    bool isHeld(const Entry& entry) const;
+    void gatherOnScreen(Layout& layout);
+    void collide(Layout& layout);
+    void placeGroups(Layout& layout);
+    void putAway(const Layout& layout);
+    bool showPlaced(Layout& layout, std::vector<MapAnnotationView*>& shown);
     MapAnnotationView* makeView(MapAnnotation* annotation);
     // Puts a view back for reuse. Within a layout it stays on screen until the layout ends, so a
     // view that only changes hands is never hidden and shown again.

@@ -51,6 +51,46 @@ double convertOutOfRange(const char* begin, const char* end) {
     return strtod_l(text.c_str(), nullptr, cLocale);
 }
 
+// Decoded text, built directly as UTF-8. Escaped UTF-16 units are paired here: a high surrogate
+// waits for the next unit, and one that finds no low surrogate right after it (or a low surrogate
+// on its own) becomes U+FFFD. A raw run never yields a surrogate, so a run between two escapes
+// always breaks a pair.
+struct DecodedString {
+    std::string& out;
+    char16_t pendingHigh = 0;
+
+    void replacePending() {
+        if (pendingHigh != 0) {
+            Text::appendUTF8(0xFFFD, out);
+            pendingHigh = 0;
+        }
+    }
+
+    void appendUnit(char16_t unit) {
+        bool isHigh = unit >= 0xD800 && unit <= 0xDBFF;
+        bool isLow = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (pendingHigh != 0) {
+            if (isLow) {
+                char32_t scalar =
+                    0x10000 + ((char32_t(pendingHigh) - 0xD800) << 10) + (char32_t(unit) - 0xDC00);
+                pendingHigh = 0;
+                Text::appendUTF8(scalar, out);
+                return;
+            }
+            replacePending();
+        }
+        if (isHigh) {
+            pendingHigh = unit;
+        } else if (isLow) {
+            Text::appendUTF8(0xFFFD, out);
+        } else if (unit < 0x80) {
+            out.push_back(static_cast<char>(unit));
+        } else {
+            Text::appendUTF8(unit, out);
+        }
+    }
+};
+
 class Parser {
 public:
     using Element = std::function<void(std::optional<OrderedJSON>)>;
@@ -200,54 +240,11 @@ private:
         }
     }
 
-    // Decoded text is built directly as UTF-8. Escaped UTF-16 units are paired here: a high
-    // surrogate waits for the next unit, and one that finds no low surrogate right after it
-    // (or a low surrogate on its own) becomes U+FFFD. A raw run never yields a surrogate, so
-    // a run between two escapes always breaks a pair.
+    // One string literal, its opening quote already passed: raw runs are validated and copied
+    // whole, each escape decoded on its own.
     void parseString(std::string& out) {
+        DecodedString text{out};
         std::size_t runStart = pos_;
-        char16_t pendingHigh = 0;
-        auto emitReplacementForPending = [&] {
-            if (pendingHigh != 0) {
-                Text::appendUTF8(0xFFFD, out);
-                pendingHigh = 0;
-            }
-        };
-        auto flushRun = [&](std::size_t end, std::size_t errorOffset) {
-            if (end == runStart) {
-                return;
-            }
-            std::string_view run(reinterpret_cast<const char*>(data_ + runStart), end - runStart);
-            if (!Text::isValidUTF8(run)) {
-                fail(errorOffset, "invalid UTF-8");
-            }
-            emitReplacementForPending();
-            out.append(run);
-        };
-        auto emitUnit = [&](char16_t unit) {
-            bool isHigh = unit >= 0xD800 && unit <= 0xDBFF;
-            bool isLow = unit >= 0xDC00 && unit <= 0xDFFF;
-            if (pendingHigh != 0) {
-                if (isLow) {
-                    char32_t scalar =
-                        0x10000 + ((char32_t(pendingHigh) - 0xD800) << 10) + (char32_t(unit) - 0xDC00);
-                    pendingHigh = 0;
-                    Text::appendUTF8(scalar, out);
-                    return;
-                }
-                emitReplacementForPending();
-            }
-            if (isHigh) {
-                pendingHigh = unit;
-            } else if (isLow) {
-                Text::appendUTF8(0xFFFD, out);
-            } else if (unit < 0x80) {
-                out.push_back(static_cast<char>(unit));
-            } else {
-                Text::appendUTF8(unit, out);
-            }
-        };
-
         for (;;) {
             skipPlainStringBytes();
             while (pos_ < size_ && !stringStopBytes[data_[pos_]]) {
@@ -258,75 +255,116 @@ private:
             }
             unsigned char c = data_[pos_];
             if (c == '"') {
-                flushRun(pos_, pos_ + 1);
-                emitReplacementForPending();
+                appendRun(text, runStart, pos_, pos_ + 1);
+                text.replacePending();
                 ++pos_;
                 return;
             }
             if (c != '\\') {
                 fail(pos_, "control character in string");
             }
-            std::size_t backslash = pos_;
-            flushRun(backslash, backslash);
-            ++pos_;
-            if (pos_ >= size_) {
-                fail(pos_, "unterminated escape");
-            }
-            switch (data_[pos_]) {
-            case '"':
-                emitUnit(u'"');
-                break;
-            case '\\':
-                emitUnit(u'\\');
-                break;
-            case '/':
-                emitUnit(u'/');
-                break;
-            case 'b':
-                emitUnit(u'\b');
-                break;
-            case 'f':
-                emitUnit(u'\f');
-                break;
-            case 'n':
-                emitUnit(u'\n');
-                break;
-            case 'r':
-                emitUnit(u'\r');
-                break;
-            case 't':
-                emitUnit(u'\t');
-                break;
-            case 'u': {
-                std::size_t digits = backslash + 2;
-                if (size_ - digits < 4) {
-                    fail(digits, "invalid unicode escape");
-                }
-                unsigned unit = 0;
-                for (std::size_t i = 0; i < 4; ++i) {
-                    unsigned char h = data_[digits + i];
-                    unsigned nibble;
-                    if (h >= '0' && h <= '9') {
-                        nibble = h - '0';
-                    } else if (h >= 'a' && h <= 'f') {
-                        nibble = h - 'a' + 10;
-                    } else if (h >= 'A' && h <= 'F') {
-                        nibble = h - 'A' + 10;
-                    } else {
-                        fail(digits, "invalid unicode escape");
-                    }
-                    unit = (unit << 4) | nibble;
-                }
-                emitUnit(static_cast<char16_t>(unit));
-                pos_ = digits + 3;
-                break;
-            }
-            default:
-                fail(backslash + 2, "invalid escape");
-            }
-            ++pos_;
+            appendRun(text, runStart, pos_, pos_);
+            parseEscape(text);
             runStart = pos_;
         }
+    }
+
+    void appendRun(DecodedString& text, std::size_t start, std::size_t end, std::size_t errorOffset) {
+        if (end == start) {
+            return;
+        }
+        std::string_view run(reinterpret_cast<const char*>(data_ + start), end - start);
+        if (!Text::isValidUTF8(run)) {
+            fail(errorOffset, "invalid UTF-8");
+        }
+        text.replacePending();
+        text.out.append(run);
+    }
+
+    // At a backslash: decodes the escape and steps past it.
+    void parseEscape(DecodedString& text) {
+        const std::size_t backslash = pos_;
+        ++pos_;
+        if (pos_ >= size_) {
+            fail(pos_, "unterminated escape");
+        }
+        switch (data_[pos_]) {
+        case '"':
+            text.appendUnit(u'"');
+            break;
+        case '\\':
+            text.appendUnit(u'\\');
+            break;
+        case '/':
+            text.appendUnit(u'/');
+            break;
+        case 'b':
+            text.appendUnit(u'\b');
+            break;
+        case 'f':
+            text.appendUnit(u'\f');
+            break;
+        case 'n':
+            text.appendUnit(u'\n');
+            break;
+        case 'r':
+            text.appendUnit(u'\r');
+            break;
+        case 't':
+            text.appendUnit(u'\t');
+            break;
+        case 'u': {
+            const std::size_t digits = backslash + 2;
+            text.appendUnit(hexUnitAt(digits));
+            pos_ = digits + 3;
+            break;
+        }
+        default:
+            fail(backslash + 2, "invalid escape");
+        }
+        ++pos_;
+    }
+
+    // The UTF-16 unit of the four hex digits of a \u escape.
+    char16_t hexUnitAt(std::size_t digits) {
+        if (size_ - digits < 4) {
+            fail(digits, "invalid unicode escape");
+        }
+        unsigned unit = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            unsigned char h = data_[digits + i];
+            unsigned nibble;
+            if (h >= '0' && h <= '9') {
+                nibble = h - '0';
+            } else if (h >= 'a' && h <= 'f') {
+                nibble = h - 'a' + 10;
+            } else if (h >= 'A' && h <= 'F') {
+                nibble = h - 'A' + 10;
+            } else {
+                fail(digits, "invalid unicode escape");
+            }
+            unit = (unit << 4) | nibble;
+        }
+        return static_cast<char16_t>(unit);
+    }
+
+    // After an element or a member: true at a ',' (another follows), false at the closing
+    // bracket, both passed.
+    bool moreItems(unsigned char close, const char* endReason, const char* expectedReason) {
+        skipWhitespace();
+        if (pos_ >= size_) {
+            fail(pos_, endReason);
+        }
+        unsigned char c = data_[pos_];
+        if (c == ',') {
+            ++pos_;
+            return true;
+        }
+        if (c == close) {
+            ++pos_;
+            return false;
+        }
+        fail(pos_, expectedReason);
     }
 
     // The scratch vector of a nesting depth. Only the container open at that depth uses it,
@@ -350,24 +388,10 @@ private:
         }
         std::vector<OrderedJSON>& elements = scratchAt(arrayScratch_, depth);
         elements.clear();
-        for (;;) {
+        do {
             elements.emplace_back();
             parseValue(elements.back(), depth + 1);
-            skipWhitespace();
-            if (pos_ >= size_) {
-                fail(pos_, "unexpected end of array");
-            }
-            unsigned char c = data_[pos_];
-            if (c == ',') {
-                ++pos_;
-                continue;
-            }
-            if (c == ']') {
-                ++pos_;
-                break;
-            }
-            fail(pos_, "expected ',' or ']'");
-        }
+        } while (moreItems(']', "unexpected end of array", "expected ',' or ']'"));
         out = OrderedJSON::Array(std::make_move_iterator(elements.begin()),
                                  std::make_move_iterator(elements.end()));
         elements.clear();
@@ -434,21 +458,9 @@ private:
             } else {
                 parseValue(entries[found].value, depth + 1);
             }
-
-            skipWhitespace();
-            if (pos_ >= size_) {
-                fail(pos_, "unexpected end of object");
-            }
-            unsigned char c = data_[pos_];
-            if (c == ',') {
-                ++pos_;
-                continue;
-            }
-            if (c == '}') {
-                ++pos_;
+            if (!moreItems('}', "unexpected end of object", "expected ',' or '}'")) {
                 break;
             }
-            fail(pos_, "expected ',' or '}'");
         }
         OrderedJSON::Object object;
         object.entries.assign(std::make_move_iterator(entries.begin()),
@@ -479,27 +491,12 @@ private:
             ++pos_;
             return;
         }
-        // The loop of parseArray, each element handed over instead of kept: that loop is the
-        // hot path of every parse and stays as it is.
-        for (;;) {
+        // The loop of parseArray, each element handed over instead of kept.
+        do {
             OrderedJSON element;
             parseValue(element, depth + 1);
             (*element_)(std::move(element));
-            skipWhitespace();
-            if (pos_ >= size_) {
-                fail(pos_, "unexpected end of array");
-            }
-            unsigned char c = data_[pos_];
-            if (c == ',') {
-                ++pos_;
-                continue;
-            }
-            if (c == ']') {
-                ++pos_;
-                return;
-            }
-            fail(pos_, "expected ',' or ']'");
-        }
+        } while (moreItems(']', "unexpected end of array", "expected ',' or ']'"));
     }
 
     const unsigned char* data_;
