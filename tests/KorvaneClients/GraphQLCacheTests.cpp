@@ -82,7 +82,8 @@ TEST_F(GraphQLCacheTest, PreparingKeepsOnlyTheCurrentVersionOfAnOwnedDatabase) {
 
 TEST_F(GraphQLCacheTest, DeclaringAnAccountOpensOnlyOnItsOwnRecords) {
     auto base = std::make_shared<InMemoryNormalizedCache>();
-    auto gate = std::make_shared<GraphQLCacheGate>(files(), "A");
+    // The wipes start on the test loop, so that the gate can be seen between closing and the wipe.
+    auto gate = std::make_shared<GraphQLCacheGate>(files(), "A", &loop);
     auto store = std::make_shared<GraphQLStore>(
         std::make_shared<GatedNormalizedCache>(base, GatedNormalizedCache::Base::memory, gate));
     base->merge({{"QUERY_ROOT.x", JSONValue::object({{"a", 1}})}}, std::nullopt);
@@ -95,6 +96,8 @@ TEST_F(GraphQLCacheTest, DeclaringAnAccountOpensOnlyOnItsOwnRecords) {
 
     gate->declare("B", store);
     EXPECT_FALSE(gate->isReady()); // closed at once, before the wipe has run
+    EXPECT_EQ(records(), 1u);
+    EXPECT_EQ(files().readOwner(), std::nullopt); // A's records are no longer marked as anyone's
     ASSERT_TRUE(waitUntil([&] { return gate->isReady(); }));
     EXPECT_EQ(records(), 0u);
     EXPECT_EQ(gate->owner(), "B");
