@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 // Helpers for records that travel as JSON objects whose keys are exactly their field names:
@@ -192,23 +193,38 @@ template <class R, class T> struct NullableField {
 
 template <class R, class Writer = ObjectWriter, class... Fields> class FieldTable {
 public:
+    using Record = R;
+
     constexpr explicit FieldTable(std::string_view type)
         requires(sizeof...(Fields) == 0)
         : type_(type) {}
 
-    template <class T> constexpr auto required(std::string_view key, T R::*field) const {
+    // A member may also be one of a base of the record's.
+    template <class T, class Owner>
+        requires std::is_base_of_v<Owner, R>
+    constexpr auto required(std::string_view key, T Owner::*field) const {
         return with(RequiredField<R, T>{key, field});
     }
-    template <class T> constexpr auto optional(std::string_view key, std::optional<T> R::*field) const {
+    template <class T, class Owner>
+        requires std::is_base_of_v<Owner, R>
+    constexpr auto optional(std::string_view key, std::optional<T> Owner::*field) const {
         return with(OptionalField<R, T>{key, field});
     }
-    template <class T, class Fallback>
-    constexpr auto defaulted(std::string_view key, T R::*field, Fallback fallback) const {
+    template <class T, class Owner, class Fallback>
+        requires std::is_base_of_v<Owner, R>
+    constexpr auto defaulted(std::string_view key, T Owner::*field, Fallback fallback) const {
         return with(DefaultedField<R, T>{key, field, T(fallback)});
     }
-    template <class T> constexpr auto nullable(std::string_view key, std::optional<T> R::*field) const {
+    template <class T, class Owner>
+        requires std::is_base_of_v<Owner, R>
+    constexpr auto nullable(std::string_view key, std::optional<T> Owner::*field) const {
         return with(NullableField<R, T>{key, field});
     }
+
+    // Members that several records share, by the same keys, in one place: `fragment` takes the
+    // table and answers it with those members added (a generic lambda naming
+    // `decltype(table)::Record`'s fields).
+    template <class Fragment> constexpr auto append(Fragment fragment) const { return fragment(*this); }
 
     // Throws JSONValue::DecodingError, with RecordCoding's messages. Every member is set over
     // `record`, which a record without an empty state is given.
