@@ -90,13 +90,13 @@ constexpr auto sizeAndNoteFields = [](auto table) {
     return table.optional("size", &R::size).nullable("note", &R::note);
 };
 
-// A record that holds members of a base as its own.
-struct SizeAndNote {
+// A record that holds a member of a base as its own.
+struct Sized {
     std::optional<std::int64_t> size;
-    std::optional<std::string> note;
 };
-struct Labelled : SizeAndNote {
+struct Labelled : Sized {
     std::string label;
+    std::optional<std::string> note;
 };
 
 } // namespace

@@ -199,32 +199,31 @@ public:
         requires(sizeof...(Fields) == 0)
         : type_(type) {}
 
-    // A member may also be one of a base of the record's.
-    template <class T, class Owner>
-        requires std::is_base_of_v<Owner, R>
-    constexpr auto required(std::string_view key, T Owner::*field) const {
-        return with(RequiredField<R, T>{key, field});
-    }
-    template <class T, class Owner>
-        requires std::is_base_of_v<Owner, R>
-    constexpr auto optional(std::string_view key, std::optional<T> Owner::*field) const {
-        return with(OptionalField<R, T>{key, field});
-    }
-    template <class T, class Owner, class Fallback>
-        requires std::is_base_of_v<Owner, R>
-    constexpr auto defaulted(std::string_view key, T Owner::*field, Fallback fallback) const {
-        return with(DefaultedField<R, T>{key, field, T(fallback)});
-    }
-    template <class T, class Owner>
-        requires std::is_base_of_v<Owner, R>
-    constexpr auto nullable(std::string_view key, std::optional<T> Owner::*field) const {
-        return with(NullableField<R, T>{key, field});
-    }
-
     // Members that several records share, by the same keys, in one place: `fragment` takes the
     // table and answers it with those members added (a generic lambda naming
     // `decltype(table)::Record`'s fields).
     template <class Fragment> constexpr auto append(Fragment fragment) const { return fragment(*this); }
+
+    // An optional member that the record holds from one of its bases.
+    template <class T, class Base>
+        requires(std::is_base_of_v<Base, R> && !std::is_same_v<Base, R>)
+    constexpr auto optional(std::string_view key, std::optional<T> Base::*field) const {
+        return optional(key, static_cast<std::optional<T> R::*>(field));
+    }
+
+    template <class T> constexpr auto required(std::string_view key, T R::*field) const {
+        return with(RequiredField<R, T>{key, field});
+    }
+    template <class T> constexpr auto optional(std::string_view key, std::optional<T> R::*field) const {
+        return with(OptionalField<R, T>{key, field});
+    }
+    template <class T, class Fallback>
+    constexpr auto defaulted(std::string_view key, T R::*field, Fallback fallback) const {
+        return with(DefaultedField<R, T>{key, field, T(fallback)});
+    }
+    template <class T> constexpr auto nullable(std::string_view key, std::optional<T> R::*field) const {
+        return with(NullableField<R, T>{key, field});
+    }
 
     // Throws JSONValue::DecodingError, with RecordCoding's messages. Every member is set over
     // `record`, which a record without an empty state is given.
