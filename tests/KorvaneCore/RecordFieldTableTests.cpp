@@ -58,30 +58,6 @@ TEST(RecordFieldTable, MissingMembersReadByTheirKind) {
     EXPECT_EQ(encodeSample(sample), R"({"name":"c.jpg","note":null,"shared":false,"tags":[]})");
 }
 
-TEST(RecordFieldTable, ReportsTheFirstMemberThatDoesNotFit) {
-    struct Case {
-        const char* document;
-        const char* message;
-    };
-    const Case cases[] = {
-        {R"([1])", "Expected to decode Sample from an object"},
-        {R"({"tags":[]})", "No value associated with key \"name\""},
-        {R"({"name":null,"tags":[]})", "No value associated with key \"name\""},
-        {R"({"name":1,"size":"x"})", "Key \"name\": Expected to decode String"},
-        {R"({"name":"d","size":"x"})", "Key \"size\": "},
-        {R"({"name":"d","tags":[3]})", "Key \"tags\": "},
-    };
-    for (const auto& [document, message] : cases) {
-        SCOPED_TRACE(document);
-        try {
-            decodeSample(document);
-            ADD_FAILURE() << "decoded";
-        } catch (const JSONValue::DecodingError& error) {
-            EXPECT_EQ(error.message().rfind(message, 0), 0u) << error.message();
-        }
-    }
-}
-
 namespace {
 
 // Members two records share, described once.
@@ -125,5 +101,29 @@ TEST(RecordFieldTable, AFragmentAddsItsMembersWhereItIsAppended) {
         ADD_FAILURE() << "decoded";
     } catch (const JSONValue::DecodingError& error) {
         EXPECT_EQ(error.message().rfind("Key \"size\": ", 0), 0u) << error.message();
+    }
+}
+
+TEST(RecordFieldTable, ReportsTheFirstMemberThatDoesNotFit) {
+    struct Case {
+        const char* document;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"([1])", "Expected to decode Sample from an object"},
+        {R"({"tags":[]})", "No value associated with key \"name\""},
+        {R"({"name":null,"tags":[]})", "No value associated with key \"name\""},
+        {R"({"name":1,"size":"x"})", "Key \"name\": Expected to decode String"},
+        {R"({"name":"d","size":"x"})", "Key \"size\": "},
+        {R"({"name":"d","tags":[3]})", "Key \"tags\": "},
+    };
+    for (const auto& [document, message] : cases) {
+        SCOPED_TRACE(document);
+        try {
+            decodeSample(document);
+            ADD_FAILURE() << "decoded";
+        } catch (const JSONValue::DecodingError& error) {
+            EXPECT_EQ(error.message().rfind(message, 0), 0u) << error.message();
+        }
     }
 }
