@@ -18,6 +18,14 @@ using namespace testing_ccapi;
 template <class T, class Show> Call showing(std::function<Async<T>(Client)> call, Show show) {
     return [call, show](Client c) -> Async<std::string> { co_return show(co_await call(c)); };
 }
+// A setting to send: the network name and secret, the rest left out.
+template <class Setting> Setting harbour() {
+    Setting setting;
+    setting.ssid = "Harbour";
+    setting.password = "tide";
+    return setting;
+}
+
 std::string names(const auto& map) {
     std::string out;
     for (const auto& [name, value] : map) {
@@ -110,7 +118,7 @@ TEST_F(CCAPINetworkEndpointTest, EveryOperationSendsItsRequestUnderTheListedVers
          v110 + "commsetting/NW1", "", comm, "Harbour"},
         {"setCommSetting",
          [=](Client c) -> Async<std::string> {
-             co_return ssid(co_await setCommSetting(c, "NW1", {.ssid = "Harbour", .password = "tide"}));
+             co_return ssid(co_await setCommSetting(c, "NW1", harbour<CCAPICommSetting>()));
          },
          "PUT", v110 + "commsetting/NW1", comm, comm, "Harbour"},
         {"deleteCommSetting",
@@ -150,7 +158,7 @@ TEST_F(CCAPINetworkEndpointTest, EveryOperationSendsItsRequestUnderTheListedVers
          v100 + "wifisetting/set2", "", comm, "Harbour"},
         {"setWiFiSetting",
          [=](Client c) -> Async<std::string> {
-             co_return ssid(co_await setWiFiSetting(c, "set2", {.ssid = "Harbour", .password = "tide"}));
+             co_return ssid(co_await setWiFiSetting(c, "set2", harbour<CCAPIWiFiSetting>()));
          },
          "PUT", v100 + "wifisetting/set2", comm, comm, "Harbour"},
         {"deleteWiFiSetting",
@@ -195,7 +203,7 @@ TEST_F(CCAPINetworkEndpointTest, EveryOperationSendsItsRequestUnderTheListedVers
          v100 + "connectsetting", "", comm, "Harbour"},
         {"setConnectSetting",
          [=](Client c) -> Async<std::string> {
-             co_return ssid(co_await setConnectSetting(c, {.ssid = "Harbour", .password = "tide"}));
+             co_return ssid(co_await setConnectSetting(c, harbour<CCAPIConnectSetting>()));
          },
          "PUT", v100 + "connectsetting", comm, comm, "Harbour"},
         {"deleteConnectSetting",

@@ -58,6 +58,52 @@ TEST(RecordFieldTable, MissingMembersReadByTheirKind) {
     EXPECT_EQ(encodeSample(sample), R"({"name":"c.jpg","note":null,"shared":false,"tags":[]})");
 }
 
+namespace {
+
+// Members two records share, described once.
+constexpr auto sizeAndNoteFields = [](auto table) {
+    using R = typename decltype(table)::Record;
+    return table.optional("size", &R::size).nullable("note", &R::note);
+};
+
+// A record that holds a member of a base as its own.
+struct Sized {
+    std::optional<std::int64_t> size;
+};
+struct Labelled : Sized {
+    std::string label;
+    std::optional<std::string> note;
+};
+
+} // namespace
+
+TEST(RecordFieldTable, AFragmentAddsItsMembersWhereItIsAppended) {
+    const auto fromFragment = RecordCoding::FieldTable<Sample>("Sample")
+                                  .required("name", &Sample::name)
+                                  .append(sizeAndNoteFields)
+                                  .defaulted("shared", &Sample::shared, false)
+                                  .required("tags", &Sample::tags);
+    const char* document = R"({"name":"a.jpg","note":"kept","shared":true,"size":12,"tags":["x"]})";
+    EXPECT_EQ(fromFragment.decode(JSONValue::fromJSONData(document)), decodeSample(document));
+    EXPECT_EQ(fromFragment.encode(decodeSample(document)).compactJSONString(), document);
+
+    const auto labelledFields = RecordCoding::FieldTable<Labelled>("Labelled")
+                                    .append(sizeAndNoteFields)
+                                    .required("label", &Labelled::label);
+    Labelled labelled;
+    labelled.label = "l";
+    labelled.size = 5;
+    EXPECT_EQ(labelledFields.encode(labelled).compactJSONString(), R"({"label":"l","note":null,"size":5})");
+    EXPECT_EQ(labelledFields.decode(JSONValue::fromJSONData(R"({"label":"m","note":"n"})")).note, "n");
+    // The fragment's members are read before those after it.
+    try {
+        labelledFields.decode(JSONValue::fromJSONData(R"({"size":"x"})"));
+        ADD_FAILURE() << "decoded";
+    } catch (const JSONValue::DecodingError& error) {
+        EXPECT_EQ(error.message().rfind("Key \"size\": ", 0), 0u) << error.message();
+    }
+}
+
 TEST(RecordFieldTable, ReportsTheFirstMemberThatDoesNotFit) {
     struct Case {
         const char* document;

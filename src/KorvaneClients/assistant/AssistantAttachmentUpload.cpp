@@ -13,23 +13,24 @@
 
 namespace korvane {
 
-using namespace RecordCoding;
+namespace {
+
+constexpr auto assistantAttachmentUploadFields =
+    RecordCoding::FieldTable<AssistantAttachmentUpload>("AssistantAttachmentUpload")
+        .required("id", &AssistantAttachmentUpload::id)
+        .required("url", &AssistantAttachmentUpload::url)
+        .required("mediaType", &AssistantAttachmentUpload::mediaType)
+        .required("filename", &AssistantAttachmentUpload::filename)
+        .optional("sizeBytes", &AssistantAttachmentUpload::sizeBytes);
+
+} // namespace
 
 JSONValue JSONCoder<AssistantAttachmentUpload>::encode(const AssistantAttachmentUpload& value) {
-    JSONValue::Object out;
-    put(out, "id", value.id);
-    put(out, "url", value.url);
-    put(out, "mediaType", value.mediaType);
-    put(out, "filename", value.filename);
-    putIfPresent(out, "sizeBytes", value.sizeBytes);
-    return out;
+    return assistantAttachmentUploadFields.encode(value);
 }
 
 AssistantAttachmentUpload JSONCoder<AssistantAttachmentUpload>::decode(const JSONValue& value) {
-    const auto& in = object(value, "AssistantAttachmentUpload");
-    return {required<std::string>(in, "id"), required<std::string>(in, "url"),
-            required<std::string>(in, "mediaType"), required<std::string>(in, "filename"),
-            optional<std::int64_t>(in, "sizeBytes")};
+    return assistantAttachmentUploadFields.decode(value);
 }
 
 namespace {

@@ -4,7 +4,7 @@
 
 namespace korvane {
 
-using namespace RecordCoding;
+using RecordCoding::FieldTable;
 
 namespace {
 
@@ -12,22 +12,30 @@ void combine(std::size_t& seed, std::size_t value) noexcept {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
-template <class Body> JSONValue encodeCredentials(const Body& value) {
-    JSONValue::Object out;
-    put(out, "identityToken", value.identityToken);
-    put(out, "authorizationCode", value.authorizationCode);
-    putIfPresent(out, "user", value.user);
-    return out;
-}
+constexpr auto appleUserNameFields = FieldTable<AppleUserName>("AppleUserName")
+                                         .optional("firstName", &AppleUserName::firstName)
+                                         .optional("lastName", &AppleUserName::lastName);
+constexpr auto appleUserBodyFields = FieldTable<AppleUserBody>("AppleUserBody")
+                                         .optional("name", &AppleUserBody::name)
+                                         .optional("email", &AppleUserBody::email);
 
-template <class Body> Body decodeCredentials(const JSONValue& value, std::string_view type) {
-    const auto& in = object(value, type);
-    Body body;
-    body.identityToken = required<std::string>(in, "identityToken");
-    body.authorizationCode = required<std::string>(in, "authorizationCode");
-    body.user = optional<AppleUserBody>(in, "user");
-    return body;
+// Signing in and linking send the same credentials.
+template <class Body> constexpr auto appleCredentialsFields(std::string_view type) {
+    return FieldTable<Body>(type)
+        .required("identityToken", &Body::identityToken)
+        .required("authorizationCode", &Body::authorizationCode)
+        .optional("user", &Body::user);
 }
+constexpr auto appleLoginBodyFields = appleCredentialsFields<AppleLoginBody>("AppleLoginBody");
+constexpr auto appleBindBodyFields = appleCredentialsFields<AppleBindBody>("AppleBindBody");
+
+constexpr auto appleBindResultFields =
+    FieldTable<AppleBindResult>("AppleBindResult").required("linked", &AppleBindResult::linked);
+constexpr auto appleLinkChallengeFields = FieldTable<AppleLinkChallenge>("AppleLinkChallenge")
+                                              .required("linkToken", &AppleLinkChallenge::linkToken)
+                                              .optional("email", &AppleLinkChallenge::email)
+                                              .required("isPrivateEmail", &AppleLinkChallenge::isPrivateEmail)
+                                              .required("expiresIn", &AppleLinkChallenge::expiresIn);
 
 } // namespace
 
@@ -40,70 +48,45 @@ std::size_t AppleLinkChallenge::hash() const noexcept {
 }
 
 JSONValue JSONCoder<AppleUserName>::encode(const AppleUserName& value) {
-    JSONValue::Object out;
-    putIfPresent(out, "firstName", value.firstName);
-    putIfPresent(out, "lastName", value.lastName);
-    return out;
+    return appleUserNameFields.encode(value);
 }
-
 AppleUserName JSONCoder<AppleUserName>::decode(const JSONValue& value) {
-    const auto& in = object(value, "AppleUserName");
-    return {optional<std::string>(in, "firstName"), optional<std::string>(in, "lastName")};
+    return appleUserNameFields.decode(value);
 }
 
 JSONValue JSONCoder<AppleUserBody>::encode(const AppleUserBody& value) {
-    JSONValue::Object out;
-    putIfPresent(out, "name", value.name);
-    putIfPresent(out, "email", value.email);
-    return out;
+    return appleUserBodyFields.encode(value);
 }
-
 AppleUserBody JSONCoder<AppleUserBody>::decode(const JSONValue& value) {
-    const auto& in = object(value, "AppleUserBody");
-    return {optional<AppleUserName>(in, "name"), optional<std::string>(in, "email")};
+    return appleUserBodyFields.decode(value);
 }
 
 JSONValue JSONCoder<AppleLoginBody>::encode(const AppleLoginBody& value) {
-    return encodeCredentials(value);
+    return appleLoginBodyFields.encode(value);
 }
 AppleLoginBody JSONCoder<AppleLoginBody>::decode(const JSONValue& value) {
-    return decodeCredentials<AppleLoginBody>(value, "AppleLoginBody");
+    return appleLoginBodyFields.decode(value);
 }
 
 JSONValue JSONCoder<AppleBindBody>::encode(const AppleBindBody& value) {
-    return encodeCredentials(value);
+    return appleBindBodyFields.encode(value);
 }
 AppleBindBody JSONCoder<AppleBindBody>::decode(const JSONValue& value) {
-    return decodeCredentials<AppleBindBody>(value, "AppleBindBody");
+    return appleBindBodyFields.decode(value);
 }
 
 JSONValue JSONCoder<AppleBindResult>::encode(const AppleBindResult& value) {
-    JSONValue::Object out;
-    put(out, "linked", value.linked);
-    return out;
+    return appleBindResultFields.encode(value);
 }
-
 AppleBindResult JSONCoder<AppleBindResult>::decode(const JSONValue& value) {
-    return {required<bool>(object(value, "AppleBindResult"), "linked")};
+    return appleBindResultFields.decode(value);
 }
 
 JSONValue JSONCoder<AppleLinkChallenge>::encode(const AppleLinkChallenge& value) {
-    JSONValue::Object out;
-    put(out, "linkToken", value.linkToken);
-    putIfPresent(out, "email", value.email);
-    put(out, "isPrivateEmail", value.isPrivateEmail);
-    put(out, "expiresIn", value.expiresIn);
-    return out;
+    return appleLinkChallengeFields.encode(value);
 }
-
 AppleLinkChallenge JSONCoder<AppleLinkChallenge>::decode(const JSONValue& value) {
-    const auto& in = object(value, "AppleLinkChallenge");
-    AppleLinkChallenge challenge;
-    challenge.linkToken = required<std::string>(in, "linkToken");
-    challenge.email = optional<std::string>(in, "email");
-    challenge.isPrivateEmail = required<bool>(in, "isPrivateEmail");
-    challenge.expiresIn = required<std::int64_t>(in, "expiresIn");
-    return challenge;
+    return appleLinkChallengeFields.decode(value);
 }
 
 } // namespace korvane

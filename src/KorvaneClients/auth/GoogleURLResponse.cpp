@@ -4,16 +4,19 @@
 
 namespace korvane {
 
-using namespace RecordCoding;
+namespace {
+
+constexpr auto googleURLResponseFields =
+    RecordCoding::FieldTable<GoogleURLResponse>("GoogleURLResponse").required("url", &GoogleURLResponse::url);
+
+} // namespace
 
 JSONValue JSONCoder<GoogleURLResponse>::encode(const GoogleURLResponse& value) {
-    JSONValue::Object out;
-    put(out, "url", value.url);
-    return out;
+    return googleURLResponseFields.encode(value);
 }
 
 GoogleURLResponse JSONCoder<GoogleURLResponse>::decode(const JSONValue& value) {
-    return {required<std::string>(object(value, "GoogleURLResponse"), "url")};
+    return googleURLResponseFields.decode(value);
 }
 
 } // namespace korvane

@@ -4,27 +4,23 @@
 
 namespace korvane {
 
-using namespace RecordCoding;
+namespace {
+
+constexpr auto loginMethodsFields = RecordCoding::FieldTable<LoginMethods>("LoginMethods")
+                                        .required("exists", &LoginMethods::exists)
+                                        .required("password", &LoginMethods::password)
+                                        .required("passkey", &LoginMethods::passkey)
+                                        .required("magicLink", &LoginMethods::magicLink)
+                                        .required("loginApproval", &LoginMethods::loginApproval);
+
+} // namespace
 
 JSONValue JSONCoder<LoginMethods>::encode(const LoginMethods& value) {
-    JSONValue::Object out;
-    put(out, "exists", value.exists);
-    put(out, "password", value.password);
-    put(out, "passkey", value.passkey);
-    put(out, "magicLink", value.magicLink);
-    put(out, "loginApproval", value.loginApproval);
-    return out;
+    return loginMethodsFields.encode(value);
 }
 
 LoginMethods JSONCoder<LoginMethods>::decode(const JSONValue& value) {
-    const auto& in = object(value, "LoginMethods");
-    LoginMethods methods;
-    methods.exists = required<bool>(in, "exists");
-    methods.password = required<bool>(in, "password");
-    methods.passkey = required<bool>(in, "passkey");
-    methods.magicLink = required<bool>(in, "magicLink");
-    methods.loginApproval = required<bool>(in, "loginApproval");
-    return methods;
+    return loginMethodsFields.decode(value);
 }
 
 } // namespace korvane

@@ -1,6 +1,6 @@
 #include "KorvaneClients/camera/CameraVoiceAPIService.h"
 
-#include "KorvaneClients/auth/AuthError.h"
+#include "KorvaneClients/auth/SignedInSend.h"
 #include "KorvaneClients/rest/RequestTimeLimit.h"
 #include "KorvaneCore/client/APIResponse.h"
 #include "KorvaneCore/client/KorvaneClient.h"
@@ -42,17 +42,8 @@ Async<CameraVoiceResponse> CameraVoiceAPIService::post(std::string path, CameraV
     request.idleTimeout = RequestTimeLimit::idleLimit;
     request.headers.set("Content-Type", "application/json");
     request.body = JSONValue::encoding(body).compactJSONString();
-    HTTPData answer;
-    bool refused = false;
-    try {
-        answer = co_await authorized_.send(std::move(request), options_.session);
-    } catch (const AuthError&) {
-        // Only the token refresh after a 401 fails with an AuthError: the session is gone.
-        refused = true;
-    }
-    if (refused) {
-        throw CameraVoiceAPIError::unauthorized();
-    }
+    HTTPData answer = co_await sendSignedIn(authorized_, std::move(request), options_.session,
+                                            std::make_exception_ptr(CameraVoiceAPIError::unauthorized()));
     co_return decode(answer);
 }
 

@@ -4,54 +4,59 @@
 
 namespace korvane {
 
-using namespace RecordCoding;
+using RecordCoding::FieldTable;
 
-JSONValue JSONCoder<CameraVoiceSettings>::encode(const CameraVoiceSettings& value) {
-    JSONValue::Object out;
-    put(out, "shutter", value.shutter);
-    put(out, "aperture", value.aperture);
-    put(out, "iso", value.iso);
-    return out;
+namespace {
+
+// The three exposure settings, by the same keys wherever they travel.
+template <class R> constexpr auto cameraVoiceExposureFields(std::string_view type) {
+    return FieldTable<R>(type)
+        .required("shutter", &R::shutter)
+        .required("aperture", &R::aperture)
+        .required("iso", &R::iso);
 }
 
+constexpr auto cameraVoiceSettingsFields =
+    cameraVoiceExposureFields<CameraVoiceSettings>("CameraVoiceSettings");
+constexpr auto cameraVoiceOptionsFields = cameraVoiceExposureFields<CameraVoiceOptions>("CameraVoiceOptions");
+constexpr auto cameraVoiceRequestFields = FieldTable<CameraVoiceRequest>("CameraVoiceRequest")
+                                              .required("text", &CameraVoiceRequest::text)
+                                              .required("current", &CameraVoiceRequest::current)
+                                              .required("options", &CameraVoiceRequest::options);
+constexpr auto cameraVoiceResponseFields =
+    cameraVoiceExposureFields<CameraVoiceResponse>("CameraVoiceResponse")
+        .required("changed", &CameraVoiceResponse::changed)
+        .required("explanation", &CameraVoiceResponse::explanation)
+        .required("transcript", &CameraVoiceResponse::transcript);
+
+} // namespace
+
+JSONValue JSONCoder<CameraVoiceSettings>::encode(const CameraVoiceSettings& value) {
+    return cameraVoiceSettingsFields.encode(value);
+}
 CameraVoiceSettings JSONCoder<CameraVoiceSettings>::decode(const JSONValue& value) {
-    const auto& in = object(value, "CameraVoiceSettings");
-    return {required<std::string>(in, "shutter"), required<std::string>(in, "aperture"),
-            required<std::string>(in, "iso")};
+    return cameraVoiceSettingsFields.decode(value);
 }
 
 JSONValue JSONCoder<CameraVoiceOptions>::encode(const CameraVoiceOptions& value) {
-    JSONValue::Object out;
-    put(out, "shutter", value.shutter);
-    put(out, "aperture", value.aperture);
-    put(out, "iso", value.iso);
-    return out;
+    return cameraVoiceOptionsFields.encode(value);
+}
+CameraVoiceOptions JSONCoder<CameraVoiceOptions>::decode(const JSONValue& value) {
+    return cameraVoiceOptionsFields.decode(value);
 }
 
 JSONValue JSONCoder<CameraVoiceRequest>::encode(const CameraVoiceRequest& value) {
-    JSONValue::Object out;
-    put(out, "text", value.text);
-    put(out, "current", value.current);
-    put(out, "options", value.options);
-    return out;
+    return cameraVoiceRequestFields.encode(value);
+}
+CameraVoiceRequest JSONCoder<CameraVoiceRequest>::decode(const JSONValue& value) {
+    return cameraVoiceRequestFields.decode(value);
 }
 
 JSONValue JSONCoder<CameraVoiceResponse>::encode(const CameraVoiceResponse& value) {
-    JSONValue::Object out;
-    put(out, "shutter", value.shutter);
-    put(out, "aperture", value.aperture);
-    put(out, "iso", value.iso);
-    put(out, "changed", value.changed);
-    put(out, "explanation", value.explanation);
-    put(out, "transcript", value.transcript);
-    return out;
+    return cameraVoiceResponseFields.encode(value);
 }
-
 CameraVoiceResponse JSONCoder<CameraVoiceResponse>::decode(const JSONValue& value) {
-    const auto& in = object(value, "CameraVoiceResponse");
-    return {required<std::string>(in, "shutter"),     required<std::string>(in, "aperture"),
-            required<std::string>(in, "iso"),         required<std::vector<std::string>>(in, "changed"),
-            required<std::string>(in, "explanation"), required<std::string>(in, "transcript")};
+    return cameraVoiceResponseFields.decode(value);
 }
 
 } // namespace korvane

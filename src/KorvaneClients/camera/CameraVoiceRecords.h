@@ -55,9 +55,11 @@ template <> struct JSONCoder<CameraVoiceSettings> {
 };
 template <> struct JSONCoder<CameraVoiceOptions> {
     static JSONValue encode(const CameraVoiceOptions& value);
+    static CameraVoiceOptions decode(const JSONValue& value);
 };
 template <> struct JSONCoder<CameraVoiceRequest> {
     static JSONValue encode(const CameraVoiceRequest& value);
+    static CameraVoiceRequest decode(const JSONValue& value);
 };
 template <> struct JSONCoder<CameraVoiceResponse> {
     static JSONValue encode(const CameraVoiceResponse& value);

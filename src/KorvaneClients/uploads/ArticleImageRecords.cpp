@@ -4,75 +4,68 @@
 
 namespace korvane {
 
-using namespace RecordCoding;
+using RecordCoding::FieldTable;
+
+namespace {
+
+constexpr auto articleImagePresignRequestFields =
+    FieldTable<ArticleImagePresignRequest>("ArticleImagePresignRequest")
+        .required("filename", &ArticleImagePresignRequest::filename)
+        .required("mimeType", &ArticleImagePresignRequest::mimeType)
+        .required("sizeBytes", &ArticleImagePresignRequest::sizeBytes);
+constexpr auto articleImageUploadTargetFields =
+    FieldTable<ArticleImageUploadTarget>("ArticleImageUploadTarget")
+        .required("articleImageId", &ArticleImageUploadTarget::articleImageId)
+        .required("uploadUrl", &ArticleImageUploadTarget::uploadUrl)
+        .required("s3Key", &ArticleImageUploadTarget::s3Key)
+        .required("contentType", &ArticleImageUploadTarget::contentType)
+        .required("expiresAt", &ArticleImageUploadTarget::expiresAt);
+constexpr auto articleImageConfirmRequestFields =
+    FieldTable<ArticleImageConfirmRequest>("ArticleImageConfirmRequest")
+        .required("articleImageId", &ArticleImageConfirmRequest::articleImageId)
+        .required("s3Key", &ArticleImageConfirmRequest::s3Key)
+        .optional("width", &ArticleImageConfirmRequest::width)
+        .optional("height", &ArticleImageConfirmRequest::height)
+        .optional("blurhash", &ArticleImageConfirmRequest::blurhash);
+constexpr auto articleImageSummaryResponseFields =
+    FieldTable<ArticleImageSummaryResponse>("ArticleImageSummaryResponse")
+        .required("id", &ArticleImageSummaryResponse::id)
+        .required("filename", &ArticleImageSummaryResponse::filename)
+        .required("url", &ArticleImageSummaryResponse::url)
+        .optional("width", &ArticleImageSummaryResponse::width)
+        .optional("height", &ArticleImageSummaryResponse::height)
+        .optional("blurhash", &ArticleImageSummaryResponse::blurhash)
+        .required("sizeBytes", &ArticleImageSummaryResponse::sizeBytes)
+        .required("createdAt", &ArticleImageSummaryResponse::createdAt);
+
+} // namespace
 
 JSONValue JSONCoder<ArticleImagePresignRequest>::encode(const ArticleImagePresignRequest& value) {
-    JSONValue::Object out;
-    put(out, "filename", value.filename);
-    put(out, "mimeType", value.mimeType);
-    put(out, "sizeBytes", value.sizeBytes);
-    return out;
+    return articleImagePresignRequestFields.encode(value);
 }
-
 ArticleImagePresignRequest JSONCoder<ArticleImagePresignRequest>::decode(const JSONValue& value) {
-    const auto& in = object(value, "ArticleImagePresignRequest");
-    return {required<std::string>(in, "filename"), required<std::string>(in, "mimeType"),
-            required<std::int64_t>(in, "sizeBytes")};
+    return articleImagePresignRequestFields.decode(value);
 }
 
 JSONValue JSONCoder<ArticleImageUploadTarget>::encode(const ArticleImageUploadTarget& value) {
-    JSONValue::Object out;
-    put(out, "articleImageId", value.articleImageId);
-    put(out, "uploadUrl", value.uploadUrl);
-    put(out, "s3Key", value.s3Key);
-    put(out, "contentType", value.contentType);
-    put(out, "expiresAt", value.expiresAt);
-    return out;
+    return articleImageUploadTargetFields.encode(value);
 }
-
 ArticleImageUploadTarget JSONCoder<ArticleImageUploadTarget>::decode(const JSONValue& value) {
-    const auto& in = object(value, "ArticleImageUploadTarget");
-    return {required<std::int32_t>(in, "articleImageId"), required<std::string>(in, "uploadUrl"),
-            required<std::string>(in, "s3Key"), required<std::string>(in, "contentType"),
-            required<std::string>(in, "expiresAt")};
+    return articleImageUploadTargetFields.decode(value);
 }
 
 JSONValue JSONCoder<ArticleImageConfirmRequest>::encode(const ArticleImageConfirmRequest& value) {
-    JSONValue::Object out;
-    put(out, "articleImageId", value.articleImageId);
-    put(out, "s3Key", value.s3Key);
-    putIfPresent(out, "width", value.width);
-    putIfPresent(out, "height", value.height);
-    putIfPresent(out, "blurhash", value.blurhash);
-    return out;
+    return articleImageConfirmRequestFields.encode(value);
 }
-
 ArticleImageConfirmRequest JSONCoder<ArticleImageConfirmRequest>::decode(const JSONValue& value) {
-    const auto& in = object(value, "ArticleImageConfirmRequest");
-    return {required<std::int32_t>(in, "articleImageId"), required<std::string>(in, "s3Key"),
-            optional<std::int64_t>(in, "width"), optional<std::int64_t>(in, "height"),
-            optional<std::string>(in, "blurhash")};
+    return articleImageConfirmRequestFields.decode(value);
 }
 
 JSONValue JSONCoder<ArticleImageSummaryResponse>::encode(const ArticleImageSummaryResponse& value) {
-    JSONValue::Object out;
-    put(out, "id", value.id);
-    put(out, "filename", value.filename);
-    put(out, "url", value.url);
-    putIfPresent(out, "width", value.width);
-    putIfPresent(out, "height", value.height);
-    putIfPresent(out, "blurhash", value.blurhash);
-    put(out, "sizeBytes", value.sizeBytes);
-    put(out, "createdAt", value.createdAt);
-    return out;
+    return articleImageSummaryResponseFields.encode(value);
 }
-
 ArticleImageSummaryResponse JSONCoder<ArticleImageSummaryResponse>::decode(const JSONValue& value) {
-    const auto& in = object(value, "ArticleImageSummaryResponse");
-    return {required<std::int32_t>(in, "id"),        required<std::string>(in, "filename"),
-            required<std::string>(in, "url"),        optional<std::int64_t>(in, "width"),
-            optional<std::int64_t>(in, "height"),    optional<std::string>(in, "blurhash"),
-            required<std::int64_t>(in, "sizeBytes"), required<std::int64_t>(in, "createdAt")};
+    return articleImageSummaryResponseFields.decode(value);
 }
 
 } // namespace korvane

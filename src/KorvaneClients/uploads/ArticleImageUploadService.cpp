@@ -1,6 +1,6 @@
 #include "KorvaneClients/uploads/ArticleImageUploadService.h"
 
-#include "KorvaneClients/auth/AuthError.h"
+#include "KorvaneClients/auth/SignedInSend.h"
 #include "KorvaneCore/client/APIResponse.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "Networking/URLComponents.h"
@@ -55,17 +55,8 @@ Async<Answer> ArticleImageUploadService::send(std::string path, JSONValue body) 
     }
     HTTPRequest request =
         UploadExchange::make("POST", std::move(url), "application/json", body.compactJSONString());
-    HTTPData answer;
-    bool refused = false;
-    try {
-        answer = co_await authorized_.send(std::move(request), options_.session);
-    } catch (const AuthError&) {
-        // Only the token refresh after a 401 fails with an AuthError: the session is gone.
-        refused = true;
-    }
-    if (refused) {
-        throw ArticleImageUploadError::unauthorized();
-    }
+    HTTPData answer = co_await sendSignedIn(authorized_, std::move(request), options_.session,
+                                            std::make_exception_ptr(ArticleImageUploadError::unauthorized()));
     co_return decodeEnvelope<Answer>(answer);
 }
 

@@ -4,23 +4,24 @@
 
 namespace korvane {
 
-using namespace RecordCoding;
+namespace {
+
+constexpr auto editedImageUploadResponseFields =
+    RecordCoding::FieldTable<EditedImageUploadResponse>("EditedImageUploadResponse")
+        .optional("editedImageId", &EditedImageUploadResponse::editedImageId)
+        .required("imageId", &EditedImageUploadResponse::imageId)
+        .optional("s3Key", &EditedImageUploadResponse::s3Key)
+        .required("success", &EditedImageUploadResponse::success)
+        .optional("error", &EditedImageUploadResponse::error);
+
+} // namespace
 
 JSONValue JSONCoder<EditedImageUploadResponse>::encode(const EditedImageUploadResponse& value) {
-    JSONValue::Object out;
-    putIfPresent(out, "editedImageId", value.editedImageId);
-    put(out, "imageId", value.imageId);
-    putIfPresent(out, "s3Key", value.s3Key);
-    put(out, "success", value.success);
-    putIfPresent(out, "error", value.error);
-    return out;
+    return editedImageUploadResponseFields.encode(value);
 }
 
 EditedImageUploadResponse JSONCoder<EditedImageUploadResponse>::decode(const JSONValue& value) {
-    const auto& in = object(value, "EditedImageUploadResponse");
-    return {optional<std::int64_t>(in, "editedImageId"), required<std::int64_t>(in, "imageId"),
-            optional<std::string>(in, "s3Key"), required<bool>(in, "success"),
-            optional<std::string>(in, "error")};
+    return editedImageUploadResponseFields.decode(value);
 }
 
 } // namespace korvane

@@ -1,6 +1,6 @@
 #include "KorvaneClients/uploads/ProfileUploadService.h"
 
-#include "KorvaneClients/auth/AuthError.h"
+#include "KorvaneClients/auth/SignedInSend.h"
 #include "KorvaneCore/client/APIResponse.h"
 #include "KorvaneCore/client/KorvaneClient.h"
 #include "KorvaneCore/client/MultipartFormDataBuilder.h"
@@ -9,23 +9,28 @@
 
 namespace korvane {
 
-using namespace RecordCoding;
+namespace {
+
+constexpr auto avatarUploadResponseFields =
+    RecordCoding::FieldTable<AvatarUploadResponse>("AvatarUploadResponse")
+        .required("avatarUrl", &AvatarUploadResponse::avatarUrl);
+constexpr auto bannerUploadResponseFields =
+    RecordCoding::FieldTable<BannerUploadResponse>("BannerUploadResponse")
+        .required("bannerUrl", &BannerUploadResponse::bannerUrl);
+
+} // namespace
 
 JSONValue JSONCoder<AvatarUploadResponse>::encode(const AvatarUploadResponse& value) {
-    JSONValue::Object out;
-    put(out, "avatarUrl", value.avatarUrl);
-    return out;
+    return avatarUploadResponseFields.encode(value);
 }
 AvatarUploadResponse JSONCoder<AvatarUploadResponse>::decode(const JSONValue& value) {
-    return {required<std::string>(object(value, "AvatarUploadResponse"), "avatarUrl")};
+    return avatarUploadResponseFields.decode(value);
 }
 JSONValue JSONCoder<BannerUploadResponse>::encode(const BannerUploadResponse& value) {
-    JSONValue::Object out;
-    put(out, "bannerUrl", value.bannerUrl);
-    return out;
+    return bannerUploadResponseFields.encode(value);
 }
 BannerUploadResponse JSONCoder<BannerUploadResponse>::decode(const JSONValue& value) {
-    return {required<std::string>(object(value, "BannerUploadResponse"), "bannerUrl")};
+    return bannerUploadResponseFields.decode(value);
 }
 
 ProfileUploadService::ProfileUploadService()
@@ -60,16 +65,9 @@ template <class Answer> Async<Answer> ProfileUploadService::upload(std::string p
         ++attempts;
         return options_.session(std::move(sent));
     };
-    HTTPData answer;
-    bool refused = false;
-    try {
-        answer = co_await authorized_.send(std::move(request), AuthorizedSend::DataAttempt(attempt));
-    } catch (const AuthError&) {
-        refused = true;
-    }
-    if (refused) {
-        throw ProfileUploadError::unauthorized();
-    }
+    HTTPData answer =
+        co_await sendSignedIn(authorized_, std::move(request), AuthorizedSend::DataAttempt(attempt),
+                              std::make_exception_ptr(ProfileUploadError::unauthorized()));
     if (!answer.head.isSuccess()) {
         // After a refresh the answer's body is not read: whatever it says, the retry failed.
         if (attempts > 1) {

@@ -33,59 +33,51 @@ DeviceAuthorizationDecision JSONCoder<DeviceAuthorizationDecision>::decode(const
     return enumeration(value, decisions, "DeviceAuthorizationDecision");
 }
 
-JSONValue JSONCoder<DeviceAuthorizationSession>::encode(const DeviceAuthorizationSession& value) {
-    JSONValue::Object out;
-    put(out, "sessionId", value.sessionId);
-    put(out, "status", value.status);
-    put(out, "source", value.source);
-    put(out, "version", value.version);
-    put(out, "operatingSystem", value.operatingSystem);
-    put(out, "architecture", value.architecture);
-    put(out, "ip", value.ip);
-    putIfPresent(out, "city", value.city);
-    putIfPresent(out, "userAgent", value.userAgent);
-    put(out, "createdAt", value.createdAt);
-    put(out, "expiresAt", value.expiresAt);
-    return out;
-}
+namespace {
 
+constexpr auto deviceAuthorizationSessionFields =
+    FieldTable<DeviceAuthorizationSession>("DeviceAuthorizationSession")
+        .required("sessionId", &DeviceAuthorizationSession::sessionId)
+        .required("status", &DeviceAuthorizationSession::status)
+        .required("source", &DeviceAuthorizationSession::source)
+        .required("version", &DeviceAuthorizationSession::version)
+        .required("operatingSystem", &DeviceAuthorizationSession::operatingSystem)
+        .required("architecture", &DeviceAuthorizationSession::architecture)
+        .required("ip", &DeviceAuthorizationSession::ip)
+        .optional("city", &DeviceAuthorizationSession::city)
+        .optional("userAgent", &DeviceAuthorizationSession::userAgent)
+        .required("createdAt", &DeviceAuthorizationSession::createdAt)
+        .required("expiresAt", &DeviceAuthorizationSession::expiresAt);
+constexpr auto deviceAuthorizationDecisionBodyFields =
+    FieldTable<DeviceAuthorizationDecisionBody>("DeviceAuthorizationDecisionBody")
+        .required("decision", &DeviceAuthorizationDecisionBody::decision);
+constexpr auto deviceAuthorizationDecisionResultFields =
+    FieldTable<DeviceAuthorizationDecisionResult>("DeviceAuthorizationDecisionResult")
+        .required("status", &DeviceAuthorizationDecisionResult::status);
+
+} // namespace
+
+JSONValue JSONCoder<DeviceAuthorizationSession>::encode(const DeviceAuthorizationSession& value) {
+    return deviceAuthorizationSessionFields.encode(value);
+}
 DeviceAuthorizationSession JSONCoder<DeviceAuthorizationSession>::decode(const JSONValue& value) {
-    const auto& in = object(value, "DeviceAuthorizationSession");
-    DeviceAuthorizationSession s;
-    s.sessionId = required<std::string>(in, "sessionId");
-    s.status = required<DeviceAuthorizationStatus>(in, "status");
-    s.source = required<std::string>(in, "source");
-    s.version = required<std::string>(in, "version");
-    s.operatingSystem = required<std::string>(in, "operatingSystem");
-    s.architecture = required<std::string>(in, "architecture");
-    s.ip = required<std::string>(in, "ip");
-    s.city = optional<std::string>(in, "city");
-    s.userAgent = optional<std::string>(in, "userAgent");
-    s.createdAt = required<std::string>(in, "createdAt");
-    s.expiresAt = required<std::string>(in, "expiresAt");
-    return s;
+    return deviceAuthorizationSessionFields.decode(value);
 }
 
 JSONValue JSONCoder<DeviceAuthorizationDecisionBody>::encode(const DeviceAuthorizationDecisionBody& value) {
-    JSONValue::Object out;
-    put(out, "decision", value.decision);
-    return out;
+    return deviceAuthorizationDecisionBodyFields.encode(value);
 }
 DeviceAuthorizationDecisionBody JSONCoder<DeviceAuthorizationDecisionBody>::decode(const JSONValue& value) {
-    return {
-        required<DeviceAuthorizationDecision>(object(value, "DeviceAuthorizationDecisionBody"), "decision")};
+    return deviceAuthorizationDecisionBodyFields.decode(value);
 }
 
 JSONValue
 JSONCoder<DeviceAuthorizationDecisionResult>::encode(const DeviceAuthorizationDecisionResult& value) {
-    JSONValue::Object out;
-    put(out, "status", value.status);
-    return out;
+    return deviceAuthorizationDecisionResultFields.encode(value);
 }
 DeviceAuthorizationDecisionResult
 JSONCoder<DeviceAuthorizationDecisionResult>::decode(const JSONValue& value) {
-    return {
-        required<DeviceAuthorizationStatus>(object(value, "DeviceAuthorizationDecisionResult"), "status")};
+    return deviceAuthorizationDecisionResultFields.decode(value);
 }
 
 } // namespace korvane

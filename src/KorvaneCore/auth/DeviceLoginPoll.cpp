@@ -30,27 +30,23 @@ DeviceLoginStatus JSONCoder<DeviceLoginStatus>::decode(const JSONValue& value) {
     throw JSONValue::DecodingError("Cannot initialize DeviceLoginStatus from the value");
 }
 
+namespace {
+
+constexpr auto deviceLoginPollFields = RecordCoding::FieldTable<DeviceLoginPoll>("DeviceLoginPoll")
+                                           .required("status", &DeviceLoginPoll::status)
+                                           .optional("accessToken", &DeviceLoginPoll::accessToken)
+                                           .optional("refreshToken", &DeviceLoginPoll::refreshToken)
+                                           .optional("expiresIn", &DeviceLoginPoll::expiresIn)
+                                           .optional("user", &DeviceLoginPoll::user);
+
+} // namespace
+
 JSONValue JSONCoder<DeviceLoginPoll>::encode(const DeviceLoginPoll& value) {
-    using namespace RecordCoding;
-    JSONValue::Object out;
-    put(out, "status", value.status);
-    putIfPresent(out, "accessToken", value.accessToken);
-    putIfPresent(out, "refreshToken", value.refreshToken);
-    putIfPresent(out, "expiresIn", value.expiresIn);
-    putIfPresent(out, "user", value.user);
-    return out;
+    return deviceLoginPollFields.encode(value);
 }
 
 DeviceLoginPoll JSONCoder<DeviceLoginPoll>::decode(const JSONValue& value) {
-    using namespace RecordCoding;
-    const auto& in = object(value, "DeviceLoginPoll");
-    DeviceLoginPoll poll;
-    poll.status = required<DeviceLoginStatus>(in, "status");
-    poll.accessToken = optional<std::string>(in, "accessToken");
-    poll.refreshToken = optional<std::string>(in, "refreshToken");
-    poll.expiresIn = optional<std::int64_t>(in, "expiresIn");
-    poll.user = optional<UserDTO>(in, "user");
-    return poll;
+    return deviceLoginPollFields.decode(value);
 }
 
 } // namespace korvane

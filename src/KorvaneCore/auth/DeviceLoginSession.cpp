@@ -25,21 +25,23 @@ double DeviceLoginSession::pollInterval() const {
     return static_cast<double>(std::max<std::int64_t>(2, pollIntervalSeconds));
 }
 
+namespace {
+
+constexpr auto deviceLoginSessionFields =
+    RecordCoding::FieldTable<DeviceLoginSession>("DeviceLoginSession")
+        .required("sessionId", &DeviceLoginSession::sessionId)
+        .required("pollToken", &DeviceLoginSession::pollToken)
+        .required("expiresAt", &DeviceLoginSession::expiresAt)
+        .required("pollIntervalSeconds", &DeviceLoginSession::pollIntervalSeconds);
+
+} // namespace
+
 JSONValue JSONCoder<DeviceLoginSession>::encode(const DeviceLoginSession& value) {
-    using namespace RecordCoding;
-    JSONValue::Object out;
-    put(out, "sessionId", value.sessionId);
-    put(out, "pollToken", value.pollToken);
-    put(out, "expiresAt", value.expiresAt);
-    put(out, "pollIntervalSeconds", value.pollIntervalSeconds);
-    return out;
+    return deviceLoginSessionFields.encode(value);
 }
 
 DeviceLoginSession JSONCoder<DeviceLoginSession>::decode(const JSONValue& value) {
-    using namespace RecordCoding;
-    const auto& in = object(value, "DeviceLoginSession");
-    return {required<std::string>(in, "sessionId"), required<std::string>(in, "pollToken"),
-            required<std::string>(in, "expiresAt"), required<std::int64_t>(in, "pollIntervalSeconds")};
+    return deviceLoginSessionFields.decode(value);
 }
 
 } // namespace korvane

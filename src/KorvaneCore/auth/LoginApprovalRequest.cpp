@@ -104,62 +104,56 @@ LoginApprovalDecision JSONCoder<LoginApprovalDecision>::decode(const JSONValue& 
     return enumeration(value, decisions, "LoginApprovalDecision");
 }
 
-JSONValue JSONCoder<LoginApprovalRequest>::encode(const LoginApprovalRequest& value) {
-    JSONValue::Object out;
-    put(out, "sessionId", value.sessionId);
-    put(out, "status", value.status);
-    put(out, "source", value.source);
-    put(out, "ip", value.ip);
-    putIfPresent(out, "city", value.city);
-    putIfPresent(out, "country", value.country);
-    putIfPresent(out, "userAgent", value.userAgent);
-    put(out, "matchCode", value.matchCode);
-    put(out, "createdAt", value.createdAt);
-    put(out, "expiresAt", value.expiresAt);
-    return out;
-}
+namespace {
 
+constexpr auto loginApprovalRequestFields = FieldTable<LoginApprovalRequest>("LoginApprovalRequest")
+                                                .required("sessionId", &LoginApprovalRequest::sessionId)
+                                                .required("status", &LoginApprovalRequest::status)
+                                                .required("source", &LoginApprovalRequest::source)
+                                                .required("ip", &LoginApprovalRequest::ip)
+                                                .optional("city", &LoginApprovalRequest::city)
+                                                .optional("country", &LoginApprovalRequest::country)
+                                                .optional("userAgent", &LoginApprovalRequest::userAgent)
+                                                .required("matchCode", &LoginApprovalRequest::matchCode)
+                                                .required("createdAt", &LoginApprovalRequest::createdAt)
+                                                .required("expiresAt", &LoginApprovalRequest::expiresAt);
+constexpr auto pendingLoginApprovalsFields = FieldTable<PendingLoginApprovals>("PendingLoginApprovals")
+                                                 .required("approvals", &PendingLoginApprovals::approvals);
+constexpr auto loginApprovalDecisionBodyFields =
+    FieldTable<LoginApprovalDecisionBody>("LoginApprovalDecisionBody")
+        .required("decision", &LoginApprovalDecisionBody::decision);
+constexpr auto loginApprovalDecisionResultFields =
+    FieldTable<LoginApprovalDecisionResult>("LoginApprovalDecisionResult")
+        .required("status", &LoginApprovalDecisionResult::status);
+
+} // namespace
+
+JSONValue JSONCoder<LoginApprovalRequest>::encode(const LoginApprovalRequest& value) {
+    return loginApprovalRequestFields.encode(value);
+}
 LoginApprovalRequest JSONCoder<LoginApprovalRequest>::decode(const JSONValue& value) {
-    const auto& in = object(value, "LoginApprovalRequest");
-    LoginApprovalRequest r;
-    r.sessionId = required<std::string>(in, "sessionId");
-    r.status = required<LoginApprovalStatus>(in, "status");
-    r.source = required<std::string>(in, "source");
-    r.ip = required<std::string>(in, "ip");
-    r.city = optional<std::string>(in, "city");
-    r.country = optional<std::string>(in, "country");
-    r.userAgent = optional<std::string>(in, "userAgent");
-    r.matchCode = required<std::string>(in, "matchCode");
-    r.createdAt = required<std::string>(in, "createdAt");
-    r.expiresAt = required<std::string>(in, "expiresAt");
-    return r;
+    return loginApprovalRequestFields.decode(value);
 }
 
 JSONValue JSONCoder<PendingLoginApprovals>::encode(const PendingLoginApprovals& value) {
-    JSONValue::Object out;
-    put(out, "approvals", value.approvals);
-    return out;
+    return pendingLoginApprovalsFields.encode(value);
 }
 PendingLoginApprovals JSONCoder<PendingLoginApprovals>::decode(const JSONValue& value) {
-    return {required<std::vector<LoginApprovalRequest>>(object(value, "PendingLoginApprovals"), "approvals")};
+    return pendingLoginApprovalsFields.decode(value);
 }
 
 JSONValue JSONCoder<LoginApprovalDecisionBody>::encode(const LoginApprovalDecisionBody& value) {
-    JSONValue::Object out;
-    put(out, "decision", value.decision);
-    return out;
+    return loginApprovalDecisionBodyFields.encode(value);
 }
 LoginApprovalDecisionBody JSONCoder<LoginApprovalDecisionBody>::decode(const JSONValue& value) {
-    return {required<LoginApprovalDecision>(object(value, "LoginApprovalDecisionBody"), "decision")};
+    return loginApprovalDecisionBodyFields.decode(value);
 }
 
 JSONValue JSONCoder<LoginApprovalDecisionResult>::encode(const LoginApprovalDecisionResult& value) {
-    JSONValue::Object out;
-    put(out, "status", value.status);
-    return out;
+    return loginApprovalDecisionResultFields.encode(value);
 }
 LoginApprovalDecisionResult JSONCoder<LoginApprovalDecisionResult>::decode(const JSONValue& value) {
-    return {required<LoginApprovalStatus>(object(value, "LoginApprovalDecisionResult"), "status")};
+    return loginApprovalDecisionResultFields.decode(value);
 }
 
 } // namespace korvane

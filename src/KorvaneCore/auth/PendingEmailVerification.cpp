@@ -4,18 +4,21 @@
 
 namespace korvane {
 
+namespace {
+
+constexpr auto pendingEmailVerificationFields =
+    RecordCoding::FieldTable<PendingEmailVerification>("PendingEmailVerification")
+        .required("session", &PendingEmailVerification::session)
+        .required("email", &PendingEmailVerification::email);
+
+} // namespace
+
 JSONValue JSONCoder<PendingEmailVerification>::encode(const PendingEmailVerification& value) {
-    using namespace RecordCoding;
-    JSONValue::Object out;
-    put(out, "session", value.session);
-    put(out, "email", value.email);
-    return out;
+    return pendingEmailVerificationFields.encode(value);
 }
 
 PendingEmailVerification JSONCoder<PendingEmailVerification>::decode(const JSONValue& value) {
-    using namespace RecordCoding;
-    const auto& in = object(value, "PendingEmailVerification");
-    return {required<std::string>(in, "session"), required<std::string>(in, "email")};
+    return pendingEmailVerificationFields.decode(value);
 }
 
 } // namespace korvane

@@ -4,21 +4,26 @@
 
 namespace korvane {
 
+namespace {
+
+constexpr auto registerBodyFields = RecordCoding::FieldTable<RegisterBody>("RegisterBody")
+                                        .required("name", &RegisterBody::name)
+                                        .required("email", &RegisterBody::email)
+                                        .required("password", &RegisterBody::password)
+                                        .optional("appleLinkToken", &RegisterBody::appleLinkToken)
+                                        .optional("registrationConsent", &RegisterBody::registrationConsent);
+constexpr auto googleRegistrationBodyFields =
+    RecordCoding::FieldTable<GoogleRegistrationBody>("GoogleRegistrationBody")
+        .required("registrationConsent", &GoogleRegistrationBody::registrationConsent);
+
+} // namespace
+
 JSONValue JSONCoder<RegisterBody>::encode(const RegisterBody& value) {
-    using namespace RecordCoding;
-    JSONValue::Object out;
-    put(out, "name", value.name);
-    put(out, "email", value.email);
-    put(out, "password", value.password);
-    putIfPresent(out, "appleLinkToken", value.appleLinkToken);
-    putIfPresent(out, "registrationConsent", value.registrationConsent);
-    return out;
+    return registerBodyFields.encode(value);
 }
 
 JSONValue JSONCoder<GoogleRegistrationBody>::encode(const GoogleRegistrationBody& value) {
-    JSONValue::Object out;
-    RecordCoding::put(out, "registrationConsent", value.registrationConsent);
-    return out;
+    return googleRegistrationBodyFields.encode(value);
 }
 
 } // namespace korvane

@@ -4,25 +4,23 @@
 
 namespace korvane {
 
+namespace {
+
+constexpr auto registrationConsentFields =
+    RecordCoding::FieldTable<RegistrationConsent>("RegistrationConsent")
+        .required("termsAccepted", &RegistrationConsent::termsAccepted)
+        .required("aiEnabled", &RegistrationConsent::aiEnabled)
+        .required("aiConsentVersion", &RegistrationConsent::aiConsentVersion)
+        .required("aiConsentProvider", &RegistrationConsent::aiConsentProvider);
+
+} // namespace
+
 JSONValue JSONCoder<RegistrationConsent>::encode(const RegistrationConsent& value) {
-    using namespace RecordCoding;
-    JSONValue::Object out;
-    put(out, "termsAccepted", value.termsAccepted);
-    put(out, "aiEnabled", value.aiEnabled);
-    put(out, "aiConsentVersion", value.aiConsentVersion);
-    put(out, "aiConsentProvider", value.aiConsentProvider);
-    return out;
+    return registrationConsentFields.encode(value);
 }
 
 RegistrationConsent JSONCoder<RegistrationConsent>::decode(const JSONValue& value) {
-    using namespace RecordCoding;
-    const auto& in = object(value, "RegistrationConsent");
-    RegistrationConsent consent;
-    consent.termsAccepted = required<bool>(in, "termsAccepted");
-    consent.aiEnabled = required<bool>(in, "aiEnabled");
-    consent.aiConsentVersion = required<std::string>(in, "aiConsentVersion");
-    consent.aiConsentProvider = required<std::string>(in, "aiConsentProvider");
-    return consent;
+    return registrationConsentFields.decode(value);
 }
 
 } // namespace korvane

@@ -22,23 +22,21 @@ std::size_t TwoFactorChallenge::hash() const noexcept {
     return seed;
 }
 
+namespace {
+
+constexpr auto twoFactorChallengeFields = RecordCoding::FieldTable<TwoFactorChallenge>("TwoFactorChallenge")
+                                              .required("token", &TwoFactorChallenge::token)
+                                              .required("expiresIn", &TwoFactorChallenge::expiresIn)
+                                              .required("methods", &TwoFactorChallenge::methods);
+
+} // namespace
+
 JSONValue JSONCoder<TwoFactorChallenge>::encode(const TwoFactorChallenge& value) {
-    using namespace RecordCoding;
-    JSONValue::Object out;
-    put(out, "token", value.token);
-    put(out, "expiresIn", value.expiresIn);
-    put(out, "methods", value.methods);
-    return out;
+    return twoFactorChallengeFields.encode(value);
 }
 
 TwoFactorChallenge JSONCoder<TwoFactorChallenge>::decode(const JSONValue& value) {
-    using namespace RecordCoding;
-    const auto& in = object(value, "TwoFactorChallenge");
-    TwoFactorChallenge challenge;
-    challenge.token = required<std::string>(in, "token");
-    challenge.expiresIn = required<std::int64_t>(in, "expiresIn");
-    challenge.methods = required<std::vector<std::string>>(in, "methods");
-    return challenge;
+    return twoFactorChallengeFields.decode(value);
 }
 
 } // namespace korvane

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 // Helpers for records that travel as JSON objects whose keys are exactly their field names:
@@ -213,9 +214,23 @@ template <class R, class T, class Codec> struct CodedOptionalField {
 
 template <class R, class Writer = ObjectWriter, class... Fields> class FieldTable {
 public:
+    using Record = R;
+
     constexpr explicit FieldTable(std::string_view type)
         requires(sizeof...(Fields) == 0)
         : type_(type) {}
+
+    // Members that several records share, by the same keys, in one place: `fragment` takes the
+    // table and answers it with those members added (a generic lambda naming
+    // `decltype(table)::Record`'s fields).
+    template <class Fragment> constexpr auto append(Fragment fragment) const { return fragment(*this); }
+
+    // An optional member that the record holds from one of its bases.
+    template <class T, class Base>
+        requires(std::is_base_of_v<Base, R> && !std::is_same_v<Base, R>)
+    constexpr auto optional(std::string_view key, std::optional<T> Base::*field) const {
+        return optional(key, static_cast<std::optional<T> R::*>(field));
+    }
 
     template <class T> constexpr auto required(std::string_view key, T R::*field) const {
         return with(RequiredField<R, T>{key, field});

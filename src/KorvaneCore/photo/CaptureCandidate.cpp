@@ -15,17 +15,20 @@ CaptureCandidate CaptureCandidate::fromJSONText(std::string_view text) {
     return RecordCoding::decodeBytes<CaptureCandidate>(text);
 }
 
+namespace {
+
+constexpr auto captureCandidateFields = RecordCoding::FieldTable<CaptureCandidate>("CaptureCandidate")
+                                            .required("tag", &CaptureCandidate::tag)
+                                            .required("capturedAt", &CaptureCandidate::capturedAt);
+
+} // namespace
+
 JSONValue JSONCoder<CaptureCandidate>::encode(const CaptureCandidate& value) {
-    JSONValue::Object members;
-    RecordCoding::put(members, "tag", value.tag);
-    RecordCoding::put(members, "capturedAt", value.capturedAt);
-    return members;
+    return captureCandidateFields.encode(value);
 }
 
 CaptureCandidate JSONCoder<CaptureCandidate>::decode(const JSONValue& value) {
-    const auto& members = RecordCoding::object(value, "CaptureCandidate");
-    return CaptureCandidate{RecordCoding::required<std::string>(members, "tag"),
-                            RecordCoding::required<std::string>(members, "capturedAt")};
+    return captureCandidateFields.decode(value);
 }
 
 } // namespace korvane
