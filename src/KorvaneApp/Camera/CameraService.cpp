@@ -12,7 +12,8 @@
 namespace korvane {
 
 std::shared_ptr<CameraService> CameraService::make(CameraConnectionsStore store, const KorvaneLogger& logger,
-                                                   Dependencies dependencies, Output output, Executor& base) {
+                                                   Dependencies dependencies, std::shared_ptr<Output> output,
+                                                   Executor& base) {
     const std::shared_ptr<KorvaneLogger> camera = logger.child("camera");
     auto publisher = std::make_shared<CameraPublisher>(std::move(output));
     auto catalog = CameraCatalog::make(std::move(store), dependencies, publisher, base);

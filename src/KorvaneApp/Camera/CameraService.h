@@ -49,7 +49,7 @@ public:
 
     // `logger` is the application's; the service writes through its child "camera".
     static std::shared_ptr<CameraService> make(CameraConnectionsStore store, const KorvaneLogger& logger,
-                                               Dependencies dependencies, Output output,
+                                               Dependencies dependencies, std::shared_ptr<Output> output,
                                                Executor& base = ThreadPool::shared());
 
     // The session.

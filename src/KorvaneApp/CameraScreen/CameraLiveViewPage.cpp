@@ -153,7 +153,7 @@ CameraLiveViewPage::CameraLiveViewPage(ErrorReporter& errors, std::shared_ptr<Ca
     : QWidget(parent)
     , errors_(errors)
     , model_(std::move(model))
-    , stage_(new CameraLiveViewStage())
+    , stage_(new CameraLiveViewStage(model_->newestFrame()))
     , shutter_(new ShutterButton())
     , afLock_(new CameraToggleButton("Hold focus", std::nullopt))
     , recordButton_(new CameraPlainButton())
@@ -197,15 +197,6 @@ CameraLiveViewPage::CameraLiveViewPage(ErrorReporter& errors, std::shared_ptr<Ca
     lifetime_.own(std::make_unique<Observing>([this] { render(); }));
     lifetime_.add(
         [events = model_->observeEvents([this](const CameraEventNotice& event) { handleEvent(event); })] {});
-    // A frame still on its way when live view stopped is not shown over the emptied picture. The
-    // frame sink is left in place when the page goes: it drops frames once the page is gone, and
-    // a live view page that replaced this one may have set its own already.
-    QPointer<CameraLiveViewPage> self(this);
-    model_->setFrameSink([self](CameraLiveFrame frame) {
-        if (self && self->running_) {
-            self->stage_->showFrame(std::move(frame));
-        }
-    });
     stage_->onResize.subscribe(lifetime_, [this] { tellFrameShown(); });
     refreshSettings();
     loadShootingSettings();
@@ -695,8 +686,6 @@ void CameraLiveViewPage::setRunning(bool start, bool force) {
     running_ = start;
     if (start) {
         tellFrameShown();
-    } else {
-        stage_->clearPicture();
     }
     const bool detail = overlays_ && capabilities().liveViewDetail;
     QPointer<CameraLiveViewPage> self(this);

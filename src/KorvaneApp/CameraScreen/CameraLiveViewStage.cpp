@@ -146,8 +146,9 @@ void CameraHistogramView::paintEvent(QPaintEvent*) {
 
 // ---- stage ----
 
-CameraLiveViewStage::CameraLiveViewStage(QWidget* parent)
+CameraLiveViewStage::CameraLiveViewStage(std::shared_ptr<CameraNewestFrame> frames, QWidget* parent)
     : QWidget(parent)
+    , frames_(std::move(frames))
     , overlay_(new CameraOverlayView(this))
     , histogram_(new CameraHistogramView(this))
     , hud_(new QWidget(this))
@@ -173,24 +174,25 @@ CameraLiveViewStage::CameraLiveViewStage(QWidget* parent)
     overlay_->raise();
     hud_->raise();
     histogram_->raise();
+    frames_->onChange.subscribe(lifetime_, [this] { frameChanged(); });
+    frameChanged();
 }
 
-void CameraLiveViewStage::showFrame(CameraLiveFrame frame) {
-    frame_ = std::move(frame.picture);
-    picture_ = imageOfBitmap(frame_);
-    const QSize size(frame.width, frame.height);
-    if (size != frameSize_) {
-        frameSize_ = size;
-        overlay_->frameSize = QSizeF(size);
-        overlay_->update();
+void CameraLiveViewStage::frameChanged() {
+    if (const std::optional<CameraLiveFrame>& frame = frames_->frame()) {
+        const QSize size(frame->width, frame->height);
+        if (size != frameSize_) {
+            frameSize_ = size;
+            overlay_->frameSize = QSizeF(size);
+            overlay_->update();
+        }
     }
     QWidget::update();
 }
 
-void CameraLiveViewStage::clearPicture() {
-    picture_ = QImage();
-    frame_ = Bitmap();
-    QWidget::update();
+QImage CameraLiveViewStage::picture() const {
+    const std::optional<CameraLiveFrame>& frame = frames_->frame();
+    return frame ? imageOfBitmap(frame->picture) : QImage();
 }
 
 void CameraLiveViewStage::showInfo(const std::optional<CameraLiveViewInfo>& info) {
@@ -256,8 +258,8 @@ void CameraLiveViewStage::paintEvent(QPaintEvent*) {
     clip.addRoundedRect(QRectF(rect()), 10, 10);
     painter.setClipPath(clip);
     painter.fillRect(rect(), Qt::black);
-    if (!picture_.isNull()) {
-        painter.drawImage(fittedRect(QRectF(rect()), QSizeF(frameSize_)), picture_);
+    if (const QImage shown = picture(); !shown.isNull()) {
+        painter.drawImage(fittedRect(QRectF(rect()), QSizeF(frameSize_)), shown);
     }
 }
 

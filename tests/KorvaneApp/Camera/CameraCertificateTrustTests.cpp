@@ -101,10 +101,8 @@ protected:
         dependencies.trustCertificate = [pins = pins](const std::string& camera, const std::string& sha256) {
             pins.store(camera, sha256);
         };
-        CameraService::Output output;
-        output.state = [this](const CameraState& state) { states.push_back(state); };
         service = CameraService::make(CameraConnectionsStore(folder / "cameras.json"), logger,
-                                      std::move(dependencies), std::move(output), loop);
+                                      std::move(dependencies), output, loop);
     }
     ~PinnedCameraSession() override { loop.run(service->shutdown(), 20s); }
 
@@ -116,7 +114,9 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
     std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
     KorvaneLogger logger{LogLevel::debug, {}, {}, log};
-    std::vector<CameraState> states;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<CameraState>& states = output->states;
     std::shared_ptr<CameraService> service;
     const CameraConnectRequest request{.host = camera.address(), .port = camera.port(), .useTLS = true};
 };

@@ -121,10 +121,8 @@ protected:
                      std::function<Async<std::optional<std::string>>()> chooseDirectory) {
         CameraService::Dependencies dependencies = testing::sessionDependencies(std::move(makeClient), clock);
         dependencies.chooseDirectory = std::move(chooseDirectory);
-        CameraService::Output output;
-        output.transfer = [this](const CameraTransferState& state) { published.push_back(state); };
         service = CameraService::make(CameraConnectionsStore(home / "cameras.json"), logger,
-                                      std::move(dependencies), std::move(output), loop);
+                                      std::move(dependencies), output, loop);
     }
     void TearDown() override { loop.run(service->shutdown(), 20s); }
 
@@ -140,7 +138,9 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
     testing::TemporaryDirectory home;
     testing::TemporaryDirectory chosen;
-    std::vector<CameraTransferState> published;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<CameraTransferState>& published = output->transfers;
     std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
     KorvaneLogger logger{LogLevel::debug, {}, {}, log};
     std::shared_ptr<CameraService> service;

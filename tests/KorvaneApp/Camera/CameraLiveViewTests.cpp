@@ -1,3 +1,4 @@
+#include "CameraTestSupport.h"
 #include "Concurrency/Channel.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
@@ -135,12 +136,8 @@ protected:
             co_return std::nullopt;
         };
         dependencies.clock = clock;
-        CameraService::Output output;
-        output.state = [this](const CameraState& state) { states.push_back(state); };
-        output.frame = [this](const std::string& bytes) { frames.push_back(bytes); };
-        output.liveViewInfo = [this](const Info& info) { infos.push_back(info); };
         service = CameraService::make(CameraConnectionsStore(home / "cameras.json"), logger,
-                                      std::move(dependencies), std::move(output), loop);
+                                      std::move(dependencies), output, loop);
     }
     void TearDown() override { loop.run(service->shutdown()); }
 
@@ -181,9 +178,11 @@ protected:
     KorvaneLogger logger{LogLevel::debug, {}, {}, log};
     std::shared_ptr<LiveViewCamera> camera = std::make_shared<LiveViewCamera>();
     std::shared_ptr<CameraService> service;
-    std::vector<CameraState> states;
-    std::vector<std::string> frames;
-    std::vector<Info> infos;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<CameraState>& states = output->states;
+    std::vector<std::string>& frames = output->frames;
+    std::vector<Info>& infos = output->infos;
 };
 
 TEST_F(CameraLiveViewTest, TheTransportAndTheLevelFollowTheRequestAndTheCamera) {
@@ -512,11 +511,8 @@ protected:
             co_return std::nullopt;
         };
         dependencies.clock = clock;
-        CameraService::Output output;
-        output.frame = [this](const std::string& bytes) { frames.push_back(bytes); };
-        output.liveViewInfo = [this](const Info& info) { infos.push_back(info); };
         service = CameraService::make(CameraConnectionsStore(home / "cameras.json"), logger,
-                                      std::move(dependencies), std::move(output), loop);
+                                      std::move(dependencies), output, loop);
         const CameraState state = loop.run(
             service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}), 20s);
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
@@ -551,8 +547,10 @@ protected:
     testing::TemporaryDirectory home;
     KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
     std::shared_ptr<CameraService> service;
-    std::vector<std::string> frames;
-    std::vector<Info> infos;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<std::string>& frames = output->frames;
+    std::vector<Info>& infos = output->infos;
 };
 
 TEST_F(CameraLiveViewEmulatorTest, FramesOfBothStreamsReachTheFrameOutput) {

@@ -214,11 +214,16 @@ TEST_F(CameraModelTest, LiveViewRequestsRunOneAfterAnotherInTheirOrder) {
     EXPECT_FALSE(model->state().liveViewActive);
 }
 
-TEST_F(CameraModelTest, FramesReachTheSinkDecodedAndNothingArrivesAfterTheShutdown) {
+TEST_F(CameraModelTest, FramesReachTheScreenDecodedAndNothingArrivesAfterTheShutdown) {
     model = makeModel();
     connect();
     std::vector<int> widths;
-    model->setFrameSink([&](CameraLiveFrame frame) { widths.push_back(frame.width); });
+    Lifetime painting;
+    model->newestFrame()->onChange.subscribe(painting, [&] {
+        if (const auto& frame = model->newestFrame()->frame()) {
+            widths.push_back(frame->width);
+        }
+    });
     model->setLiveView(true, CameraLiveViewSize::small, false, nullptr);
     loop.runUntilIdle();
     ASSERT_TRUE(camera->frames.has_value());
@@ -229,7 +234,6 @@ TEST_F(CameraModelTest, FramesReachTheSinkDecodedAndNothingArrivesAfterTheShutdo
     int called = 0;
     auto observation = model->observeEvents([&](const CameraEventNotice&) { ++called; });
     loop.run(model->shutdown());
-    EXPECT_FALSE(model->hasFrameSink());
     EXPECT_EQ(model->state().phase, CameraPhase::connected); // the last state received stays
     const CameraState after = loop.run(model->service()->state());
     EXPECT_EQ(after.phase, CameraPhase::idle);
@@ -240,6 +244,31 @@ TEST_F(CameraModelTest, FramesReachTheSinkDecodedAndNothingArrivesAfterTheShutdo
     EXPECT_EQ(widths, std::vector<int>{7});
     EXPECT_EQ(called, 0);
     model.reset();
+}
+
+TEST_F(CameraModelTest, LiveViewOffEmptiesThePictureAndDropsAFrameStillOnItsWay) {
+    model = makeModel();
+    connect();
+    int told = 0;
+    Lifetime painting;
+    model->newestFrame()->onChange.subscribe(painting, [&] { ++told; });
+    model->setLiveView(true, CameraLiveViewSize::small, false, nullptr);
+    loop.runUntilIdle();
+    ASSERT_TRUE(camera->frames.has_value());
+    camera->frames->send(Body(7, 0xff));
+    loop.runUntilIdle();
+    ASSERT_TRUE(model->newestFrame()->frame());
+    EXPECT_EQ(model->newestFrame()->frame()->width, 7);
+    EXPECT_EQ(told, 1);
+
+    // A frame sent just before live view is asked off arrives after it: it is not shown.
+    camera->frames->send(Body(9, 0xff));
+    model->setLiveView(false, CameraLiveViewSize::small, false, nullptr);
+    EXPECT_FALSE(model->newestFrame()->frame());
+    EXPECT_EQ(told, 2);
+    loop.runUntilIdle();
+    EXPECT_FALSE(model->newestFrame()->frame());
+    EXPECT_EQ(told, 2);
 }
 
 TEST_F(CameraModelTest, EventsReachEveryHandlerUntilItsTokenIsLetGo) {

@@ -1,3 +1,4 @@
+#include "CameraTestSupport.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
@@ -68,7 +69,9 @@ struct Session {
     std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
     KorvaneLogger logger{LogLevel::debug, {}, {}, log};
     std::vector<CameraClientOptions> opened;
-    std::vector<CameraState> published;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<CameraState>& published = output->states;
     std::vector<std::shared_ptr<ScriptedDiscovery>> discoveries;
     std::shared_ptr<CameraService> service;
 
@@ -90,10 +93,8 @@ struct Session {
         dependencies.unreachableCause = std::move(cause);
         dependencies.clock = clock;
         dependencies.now = [] { return secondOfMay; };
-        CameraService::Output output;
-        output.state = [this](const CameraState& state) { published.push_back(state); };
         service = CameraService::make(CameraConnectionsStore(camerasFile()), logger, std::move(dependencies),
-                                      std::move(output), loop);
+                                      output, loop);
     }
 
     std::vector<std::string> records(std::string_view event) const {

@@ -115,12 +115,9 @@ std::vector<ShootingCommand> refusingCommands() {
 class CameraShootingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CameraService::Output output;
-        output.state = [this](const CameraState& state) { states.push_back(state); };
         service = CameraService::make(
             CameraConnectionsStore(home / "cameras.json"), logger,
-            sessionDependencies([this](const CameraClientOptions&) { return camera; }, clock),
-            std::move(output), loop);
+            sessionDependencies([this](const CameraClientOptions&) { return camera; }, clock), output, loop);
     }
     void TearDown() override {
         auto ending = spawn(loop, [service = service]() { return service->shutdown(); });
@@ -153,7 +150,9 @@ protected:
     testing::TemporaryDirectory home;
     KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
     std::shared_ptr<ShootingCamera> camera = std::make_shared<ShootingCamera>();
-    std::vector<CameraState> states;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<CameraState>& states = output->states;
     std::shared_ptr<CameraService> service;
 };
 
