@@ -1,6 +1,7 @@
 #include "KorvaneApp/CameraScreen/CameraLiveViewStage.h"
 
 #include "KorvaneApp/Camera/CameraLiveViewOverlay.h"
+#include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraLiveParts.h"
 #include "KorvaneApp/CameraScreen/CameraLiveRules.h"
 #include "KorvaneApp/Widgets/BitmapImage.h"
@@ -251,16 +252,7 @@ std::optional<QPoint> CameraLiveViewStage::pick(QPointF point) const {
 }
 
 void CameraLiveViewStage::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.setClipPath(clip);
-    painter.fillRect(rect(), Qt::black);
-    if (const QImage shown = picture(); !shown.isNull()) {
-        painter.drawImage(fittedRect(QRectF(rect()), QSizeF(frameSize_)), shown);
-    }
+    paintCameraPicture(this, 10, picture(), fittedRect(QRectF(rect()), QSizeF(frameSize_)));
 }
 
 void CameraLiveViewStage::mouseReleaseEvent(QMouseEvent* event) {
