@@ -101,7 +101,7 @@ std::shared_ptr<CameraModel> CameraModel::make(CameraConnectionsStore store, con
 
     // The saved cameras are in the state before any connection is tried.
     model->lifetime_.spawn(
-        [service = model->service_]() -> Async<void> { (void)co_await service->loadSaved(); });
+        [service = model->service_]() -> Async<void> { (void)co_await service->catalog().loadSaved(); });
     return model;
 }
 
@@ -119,8 +119,9 @@ std::shared_ptr<CameraEventObservation> CameraModel::observeEvents(EventHandler 
 }
 
 void CameraModel::keepFrame(CameraLiveFrame frame) {
-    // A frame still on its way when live view stopped is not shown over the emptied picture.
-    if (liveViewRequested_ && !shutDown_) {
+    // A frame still on its way when live view stopped is not shown over the emptied picture, nor
+    // one of the stopped stream that comes after live view was asked for again.
+    if (liveViewRequested_ && framesOpen_ && !shutDown_) {
         newestFrame_->keep(std::move(frame));
     }
 }
@@ -129,23 +130,30 @@ void CameraModel::setLiveView(bool on, CameraLiveViewSize size, bool detail, Err
     const bool wasRequested = liveViewRequested_;
     liveViewRequested_ = on;
     if (!on) {
+        framesOpen_ = false;
         newestFrame_->clear();
     }
     if (!on && !wasRequested) {
         return; // nothing runs that would need stopping
     }
-    liveViewChain_ = liveViewRequests_->enqueue(
-        [service = service_, on, wasRequested, size, detail, onError = std::move(onError)]() -> Async<void> {
+    liveViewChain_ =
+        liveViewRequests_->enqueue([weak = weak_from_this(), service = service_, on, wasRequested, size,
+                                    detail, onError = std::move(onError)]() -> Async<void> {
             if (!on) {
-                co_await service->stopLiveView();
+                co_await service->session().stopLiveView();
                 co_return;
             }
             if (wasRequested) {
-                co_await service->stopLiveView();
+                co_await service->session().stopLiveView();
+            }
+            // The last stream has stopped: what comes from now on is this one's.
+            if (auto model = weak.lock()) {
+                model->framesOpen_ = true;
             }
             std::exception_ptr failure;
             try {
-                co_await service->startLiveView({.size = size, .cameraDisplay = "on", .detail = detail});
+                co_await service->session().startLiveView(
+                    {.size = size, .cameraDisplay = "on", .detail = detail});
             } catch (const CancellationError&) {
                 throw; // the model is being shut down: nobody is left to tell
             } catch (...) {

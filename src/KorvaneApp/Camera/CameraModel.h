@@ -200,6 +200,9 @@ private:
     std::optional<SerialChain> liveViewRequests_;
     std::optional<Task<void>> liveViewChain_;
     bool liveViewRequested_ = false;
+    // Whether frames are shown: from when a start runs, after the stop before it, until live view
+    // is asked off.
+    bool framesOpen_ = false;
     bool shutDown_ = false;
     Lifetime lifetime_;
 };

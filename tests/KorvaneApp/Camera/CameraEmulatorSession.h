@@ -32,8 +32,8 @@ protected:
         listing.insert(listing.end(), endpoints.begin(), endpoints.end());
         emulator.setEndpoints(std::move(listing));
         service = makeSession("cameras.json", adjust);
-        const CameraState state =
-            run(service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}));
+        const CameraState state = run(service->session().connect(
+            {.host = emulator.address(), .port = emulator.port(), .useTLS = false}));
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
     }
     // Another session on the same loop, saving its cameras in `file`, not connected.

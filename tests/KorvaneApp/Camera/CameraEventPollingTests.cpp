@@ -79,7 +79,7 @@ protected:
     void TearDown() override { loop.run(service->shutdown()); }
 
     void connect() {
-        loop.run(service->connect({.host = "camera.local", .port = 443, .useTLS = true}));
+        loop.run(service->session().connect({.host = "camera.local", .port = 443, .useTLS = true}));
         loop.runUntilIdle();
     }
 
@@ -134,7 +134,7 @@ protected:
         }
         return count;
     }
-    CameraState state() { return loop.run(service->state()); }
+    CameraState state() { return loop.run(service->session().state()); }
 };
 
 TEST_F(CameraEventPollingTest, FailuresBackOffAndASuccessStartsTheCountAgain) {
@@ -307,7 +307,7 @@ TEST_F(CameraEventPollingTest, AnAnswerArrivingAfterTheSessionEndedIsDropped) {
     }};
     connect();
     ASSERT_EQ(polledAt.size(), 1u);
-    loop.run(service->disconnect());
+    loop.run(service->session().disconnect());
     const std::size_t ended = states.size();
     release->open();
     loop.runUntilIdle();

@@ -143,16 +143,17 @@ protected:
 
     void connect(std::vector<std::string> listed) {
         camera->listed = std::move(listed);
-        ASSERT_EQ(loop.run(service->connect({.host = "camera.local"})).phase, CameraPhase::connected);
+        ASSERT_EQ(loop.run(service->session().connect({.host = "camera.local"})).phase,
+                  CameraPhase::connected);
         loop.runUntilIdle();
         camera->sent.clear();
     }
     void start(bool detail, CameraLiveViewSize size = CameraLiveViewSize::small) {
-        loop.run(service->startLiveView({.size = size, .cameraDisplay = "on", .detail = detail}));
+        loop.run(service->session().startLiveView({.size = size, .cameraDisplay = "on", .detail = detail}));
         loop.runUntilIdle();
     }
     void stop() {
-        loop.run(service->stopLiveView());
+        loop.run(service->session().stopLiveView());
         loop.runUntilIdle();
     }
     template <class Feed, class Item> void feed(const Feed& to, Item item) {
@@ -208,7 +209,7 @@ TEST_F(CameraLiveViewTest, TheTransportAndTheLevelFollowTheRequestAndTheCamera) 
         EXPECT_EQ(camera->sent, c.sent) << c.sent.front() << " " << c.listed.size();
         ASSERT_FALSE(states.empty());
         EXPECT_TRUE(states.back().liveViewActive);
-        loop.run(service->disconnect());
+        loop.run(service->session().disconnect());
     }
 }
 
@@ -224,7 +225,7 @@ TEST_F(CameraLiveViewTest, PicturesOfEitherStreamReachTheFrameOutputUndecoded) {
     EXPECT_TRUE(infos.empty());
 
     stop();
-    loop.run(service->startLiveView({.cameraDisplay = "on", .detail = false}));
+    loop.run(service->session().startLiveView({.cameraDisplay = "on", .detail = false}));
     loop.runUntilIdle();
     ASSERT_EQ(camera->plainFeeds.size(), 1u);
     feed(camera->plainFeeds[0], Picture("\xFF\xD8\x00\x01", 4));
@@ -320,7 +321,7 @@ TEST_F(CameraLiveViewTest, ADetailedStreamFailingBeforeItsFirstPictureFallsBackF
         camera->sent.clear();
         start(true);
         EXPECT_EQ(camera->sent, (std::vector<std::string>{"start small on", "open plain"}));
-        loop.run(service->disconnect());
+        loop.run(service->session().disconnect());
     }
     // A new session tries the detailed stream again.
     connect({detailPath});
@@ -406,7 +407,7 @@ TEST_F(CameraLiveViewTest, LevelReportingAsksAgainAfterBusyAnswersWhileTheDelays
         // The frame loop never waited for it.
         EXPECT_EQ(camera->count("open detail both"), 1);
         EXPECT_TRUE(live());
-        loop.run(service->disconnect());
+        loop.run(service->session().disconnect());
     }
 }
 
@@ -421,7 +422,7 @@ TEST_F(CameraLiveViewTest, StopReleasesAHeldShutterBeforeEndingTheStreamItStarte
     EXPECT_EQ(infos, (std::vector<Info>{std::nullopt}));
 
     start(true);
-    loop.run(service->pressShutter(CameraShutterAction::halfPress, false));
+    loop.run(service->session().pressShutter(CameraShutterAction::halfPress, false));
     ASSERT_TRUE(states.back().shutterHeld);
     camera->sent.clear();
     stop();
@@ -441,19 +442,19 @@ TEST_F(CameraLiveViewTest, StopReleasesAHeldShutterBeforeEndingTheStreamItStarte
         }
         co_return;
     };
-    loop.run(service->pressShutter(CameraShutterAction::fullPress, false));
+    loop.run(service->session().pressShutter(CameraShutterAction::fullPress, false));
     camera->sent.clear();
     stop();
     EXPECT_EQ(camera->sent, (std::vector<std::string>{"shutter release", "stop plain"}));
     EXPECT_FALSE(states.back().liveViewActive);
     // The session's end asks for the release once more and waits for it at most its bound.
-    loop.run(service->disconnect());
+    loop.run(service->session().disconnect());
     clock->advance(CameraService::Timing{}.teardownRelease);
 }
 
 TEST_F(CameraLiveViewTest, StartingNeedsASessionAndARefusedStartIsThrownAfterTheOldLoopEnded) {
     const auto unconnected =
-        failureOf<CameraServiceError>(loop, service->startLiveView({.cameraDisplay = "on"}));
+        failureOf<CameraServiceError>(loop, service->session().startLiveView({.cameraDisplay = "on"}));
     ASSERT_TRUE(unconnected);
     EXPECT_STREQ(unconnected->what(), cameraMessages::noCamera);
     EXPECT_TRUE(camera->sent.empty());
@@ -463,7 +464,8 @@ TEST_F(CameraLiveViewTest, StartingNeedsASessionAndARefusedStartIsThrownAfterThe
     start(false);
     states.clear();
     camera->startAnswers = {std::make_exception_ptr(CCAPIError::pairingRequired())};
-    const auto refused = failureOf<CCAPIError>(loop, service->startLiveView({.cameraDisplay = "on"}));
+    const auto refused =
+        failureOf<CCAPIError>(loop, service->session().startLiveView({.cameraDisplay = "on"}));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->kind(), CCAPIError::Kind::pairingRequired);
     loop.runUntilIdle();
@@ -481,7 +483,7 @@ TEST_F(CameraLiveViewTest, DisconnectingEndsTheLoopWithoutAWordFromIt) {
         } else {
             feed(camera->plainFeeds.back(), Picture{1});
         }
-        loop.run(service->disconnect());
+        loop.run(service->session().disconnect());
         loop.runUntilIdle();
         const auto published = std::make_tuple(states.size(), frames.size(), infos.size());
         camera->sent.clear();
@@ -513,8 +515,10 @@ protected:
         dependencies.clock = clock;
         service = CameraService::make(CameraConnectionsStore(home / "cameras.json"), logger,
                                       std::move(dependencies), output, loop);
-        const CameraState state = loop.run(
-            service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}), 20s);
+        const CameraState state =
+            loop.run(service->session().connect(
+                         {.host = emulator.address(), .port = emulator.port(), .useTLS = false}),
+                     20s);
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
         ASSERT_TRUE(state.capabilities && state.capabilities->liveViewDetail);
     }
@@ -554,9 +558,9 @@ protected:
 };
 
 TEST_F(CameraLiveViewEmulatorTest, FramesOfBothStreamsReachTheFrameOutput) {
-    loop.run(
-        service->startLiveView({.size = CameraLiveViewSize::medium, .cameraDisplay = "on", .detail = true}),
-        20s);
+    loop.run(service->session().startLiveView(
+                 {.size = CameraLiveViewSize::medium, .cameraDisplay = "on", .detail = true}),
+             20s);
     ASSERT_NO_FATAL_FAILURE(expectThePicturesInOrderUpToTheLast());
     // Facts come beside the pictures. Each kind keeps only its newest while the reader is busy, so
     // the facts sent with the last picture may be read after it.
@@ -568,16 +572,16 @@ TEST_F(CameraLiveViewEmulatorTest, FramesOfBothStreamsReachTheFrameOutput) {
     ASSERT_TRUE(started);
     EXPECT_NE(started->body.find("\"medium\""), std::string::npos) << started->body;
 
-    loop.run(service->stopLiveView(), 20s);
+    loop.run(service->session().stopLiveView(), 20s);
     ASSERT_TRUE(loop.runUntil([&] { return emulator.streamsLeft().size() >= 1; }, 20s));
     EXPECT_EQ(emulator.streamsLeft(), (std::vector<std::string>{"shooting/liveview/scrolldetail"}));
     EXPECT_EQ(deletes("shooting/liveview/scrolldetail"), 1u);
     EXPECT_EQ(infos.back(), std::nullopt);
 
     frames.clear();
-    loop.run(service->startLiveView({.cameraDisplay = "on", .detail = false}), 20s);
+    loop.run(service->session().startLiveView({.cameraDisplay = "on", .detail = false}), 20s);
     ASSERT_NO_FATAL_FAILURE(expectThePicturesInOrderUpToTheLast());
-    loop.run(service->stopLiveView(), 20s);
+    loop.run(service->session().stopLiveView(), 20s);
     ASSERT_TRUE(loop.runUntil([&] { return emulator.streamsLeft().size() >= 2; }, 20s));
     EXPECT_EQ(deletes("shooting/liveview/multipart"), 1u);
 }

@@ -104,7 +104,7 @@ protected:
                                  std::move(dependencies), {.serviceBase = &loop, .decoder = decoder});
     }
     void connect() {
-        loop.run(model->service()->connect({.host = "camera.local", .port = 443, .useTLS = true}));
+        loop.run(model->service()->session().connect({.host = "camera.local", .port = 443, .useTLS = true}));
         loop.runUntilIdle();
     }
     int callsNamed(std::string_view name) const {
@@ -141,12 +141,13 @@ TEST_F(CameraModelTest, OnlyAChangedValueWakesItsObservers) {
     model = makeModel();
     loop.runUntilIdle();
     // The service publishes the same state again: nobody is told.
-    EXPECT_FALSE(tells([&] { (void)model->state(); }, [&] { loop.run(model->service()->loadSaved()); }));
+    EXPECT_FALSE(
+        tells([&] { (void)model->state(); }, [&] { loop.run(model->service()->catalog().loadSaved()); }));
     EXPECT_TRUE(tells([&] { (void)model->state(); }, [&] { connect(); }));
     EXPECT_EQ(model->state().phase, CameraPhase::connected);
     // No overlay facts after none: the stop's "none" tells nobody.
-    EXPECT_FALSE(
-        tells([&] { (void)model->liveViewInfo(); }, [&] { loop.run(model->service()->stopLiveView()); }));
+    EXPECT_FALSE(tells([&] { (void)model->liveViewInfo(); },
+                       [&] { loop.run(model->service()->session().stopLiveView()); }));
 
     struct Case {
         const char* what;
@@ -235,7 +236,7 @@ TEST_F(CameraModelTest, FramesReachTheScreenDecodedAndNothingArrivesAfterTheShut
     auto observation = model->observeEvents([&](const CameraEventNotice&) { ++called; });
     loop.run(model->shutdown());
     EXPECT_EQ(model->state().phase, CameraPhase::connected); // the last state received stays
-    const CameraState after = loop.run(model->service()->state());
+    const CameraState after = loop.run(model->service()->session().state());
     EXPECT_EQ(after.phase, CameraPhase::idle);
     // The session is over: a late frame or event reaches nobody, however long after.
     clock->advance(std::chrono::seconds(1));
@@ -326,7 +327,7 @@ TEST_F(CameraModelTest, TheRunKeepsOneModelWhichItsTakeDownShutsDown) {
     EXPECT_EQ(first->route(), CameraRoute::home());
 
     loop.run(hooks->dispose([]() -> Async<void> { co_return; }));
-    const CameraState after = loop.run(first->service()->state());
+    const CameraState after = loop.run(first->service()->session().state());
     EXPECT_EQ(after.phase, CameraPhase::idle);
     EXPECT_FALSE(after.camera.has_value());
 
