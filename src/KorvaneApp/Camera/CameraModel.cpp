@@ -35,6 +35,28 @@ Task<void> listen(Channel<T> channel, std::weak_ptr<CameraModel> weak, Apply app
     });
 }
 
+// Hands what the service tells on towards the GUI thread and returns at once: the service never
+// waits for the GUI thread. The newest state, overlay facts and transfer win; every event is kept.
+class CameraModelOutput final : public CameraServiceOutput {
+public:
+    explicit CameraModelOutput(std::shared_ptr<CameraFrameDecoder> frames)
+        : frames_(std::move(frames)) {}
+
+    Channel<CameraState> states{ChannelBuffering::newest};
+    Channel<CameraEventNotice> events{ChannelBuffering::unbounded};
+    Channel<std::optional<CameraLiveViewInfo>> infos{ChannelBuffering::newest};
+    Channel<CameraTransferState> transfers{ChannelBuffering::newest};
+
+    void state(const CameraState& state) override { states.send(state); }
+    void event(const CameraEventNotice& notice) override { events.send(notice); }
+    void frame(std::string bytes) override { frames_->submit(std::move(bytes)); }
+    void liveViewInfo(const std::optional<CameraLiveViewInfo>& info) override { infos.send(info); }
+    void transfer(const CameraTransferState& transfer) override { transfers.send(transfer); }
+
+private:
+    std::shared_ptr<CameraFrameDecoder> frames_;
+};
+
 } // namespace
 
 std::shared_ptr<CameraModel> CameraModel::make(CameraConnectionsStore store, const KorvaneLogger& logger,
@@ -44,30 +66,15 @@ std::shared_ptr<CameraModel> CameraModel::make(CameraConnectionsStore store, con
     Executor& main = GuiThread::executor();
     model->liveViewRequests_.emplace(main);
 
-    Channel<CameraState> states(ChannelBuffering::newest);
-    Channel<CameraEventNotice> events(ChannelBuffering::unbounded);
-    Channel<std::optional<CameraLiveViewInfo>> infos(ChannelBuffering::newest);
-    Channel<CameraTransferState> transfers(ChannelBuffering::newest);
-
     model->frames_ = options.decoder ? std::move(options.decoder) : CameraFrameDecoder::make(main);
-
-    // Each callback hands its value on and returns at once: the service never waits for the
-    // GUI thread.
-    CameraService::Output output;
-    output.state = [states](const CameraState& state) { states.send(state); };
-    output.event = [events](const CameraEventNotice& notice) { events.send(notice); };
-    output.frame = [frames = model->frames_](std::string bytes) { frames->submit(std::move(bytes)); };
-    output.liveViewInfo = [infos](const std::optional<CameraLiveViewInfo>& info) { infos.send(info); };
-    output.transfer = [transfers](const CameraTransferState& transfer) { transfers.send(transfer); };
-
-    model->service_ =
-        CameraService::make(std::move(store), logger, std::move(dependencies), std::move(output),
-                            options.serviceBase ? *options.serviceBase : ThreadPool::shared());
+    auto output = std::make_shared<CameraModelOutput>(model->frames_);
+    model->service_ = CameraService::make(std::move(store), logger, std::move(dependencies), output,
+                                          options.serviceBase ? *options.serviceBase : ThreadPool::shared());
 
     std::weak_ptr<CameraModel> weak = model;
-    model->listeners_.push_back(
-        listen(states, weak, [](CameraModel& m, CameraState state) { m.state_.set(std::move(state)); }));
-    model->listeners_.push_back(listen(events, weak, [](CameraModel& m, CameraEventNotice notice) {
+    model->listeners_.push_back(listen(
+        output->states, weak, [](CameraModel& m, CameraState state) { m.state_.set(std::move(state)); }));
+    model->listeners_.push_back(listen(output->events, weak, [](CameraModel& m, CameraEventNotice notice) {
         // Handlers added or removed meanwhile count from the next notice on.
         std::vector<EventHandler> handlers;
         handlers.reserve(m.eventHandlers_.size());
@@ -79,23 +86,22 @@ std::shared_ptr<CameraModel> CameraModel::make(CameraConnectionsStore store, con
         }
     }));
     model->listeners_.push_back(
-        listen(infos, weak, [](CameraModel& m, std::optional<CameraLiveViewInfo> info) {
+        listen(output->infos, weak, [](CameraModel& m, std::optional<CameraLiveViewInfo> info) {
             m.liveViewInfo_.set(std::move(info));
         }));
-    model->listeners_.push_back(listen(transfers, weak, [](CameraModel& m, CameraTransferState transfer) {
-        m.transfer_.set(std::move(transfer));
-    }));
+    model->listeners_.push_back(
+        listen(output->transfers, weak,
+               [](CameraModel& m, CameraTransferState transfer) { m.transfer_.set(std::move(transfer)); }));
 
     model->frames_->setDeliver([weak](CameraLiveFrame frame) {
-        auto model = weak.lock();
-        if (model && model->frameSink_) {
-            model->frameSink_(std::move(frame));
+        if (auto model = weak.lock()) {
+            model->keepFrame(std::move(frame));
         }
     });
 
     // The saved cameras are in the state before any connection is tried.
     model->lifetime_.spawn(
-        [service = model->service_]() -> Async<void> { (void)co_await service->loadSaved(); });
+        [service = model->service_]() -> Async<void> { (void)co_await service->catalog().loadSaved(); });
     return model;
 }
 
@@ -112,24 +118,42 @@ std::shared_ptr<CameraEventObservation> CameraModel::observeEvents(EventHandler 
     });
 }
 
+void CameraModel::keepFrame(CameraLiveFrame frame) {
+    // A frame still on its way when live view stopped is not shown over the emptied picture, nor
+    // one of the stopped stream that comes after live view was asked for again.
+    if (liveViewRequested_ && framesOpen_ && !shutDown_) {
+        newestFrame_->keep(std::move(frame));
+    }
+}
+
 void CameraModel::setLiveView(bool on, CameraLiveViewSize size, bool detail, ErrorHandler onError) {
     const bool wasRequested = liveViewRequested_;
     liveViewRequested_ = on;
+    if (!on) {
+        framesOpen_ = false;
+        newestFrame_->clear();
+    }
     if (!on && !wasRequested) {
         return; // nothing runs that would need stopping
     }
-    liveViewChain_ = liveViewRequests_->enqueue(
-        [service = service_, on, wasRequested, size, detail, onError = std::move(onError)]() -> Async<void> {
+    liveViewChain_ =
+        liveViewRequests_->enqueue([weak = weak_from_this(), service = service_, on, wasRequested, size,
+                                    detail, onError = std::move(onError)]() -> Async<void> {
             if (!on) {
-                co_await service->stopLiveView();
+                co_await service->session().stopLiveView();
                 co_return;
             }
             if (wasRequested) {
-                co_await service->stopLiveView();
+                co_await service->session().stopLiveView();
+            }
+            // The last stream has stopped: what comes from now on is this one's.
+            if (auto model = weak.lock()) {
+                model->framesOpen_ = true;
             }
             std::exception_ptr failure;
             try {
-                co_await service->startLiveView({.size = size, .cameraDisplay = "on", .detail = detail});
+                co_await service->session().startLiveView(
+                    {.size = size, .cameraDisplay = "on", .detail = detail});
             } catch (const CancellationError&) {
                 throw; // the model is being shut down: nobody is left to tell
             } catch (...) {
@@ -153,7 +177,7 @@ Async<void> CameraModel::shutdown() {
     }
     listeners_.clear();
     eventHandlers_.clear();
-    frameSink_ = nullptr;
+    shutDown_ = true;
 }
 
 } // namespace korvane

@@ -9,6 +9,7 @@
 #include "KorvaneApp/Camera/CameraAlbumTypes.h"
 #include "KorvaneApp/Camera/CameraFrameDecoder.h"
 #include "KorvaneApp/Camera/CameraJSONReaders.h"
+#include "KorvaneApp/Camera/CameraNewestFrame.h"
 #include "KorvaneApp/Camera/CameraService.h"
 #include "KorvaneApp/Camera/CameraSessionTypes.h"
 #include "KorvaneApp/Runtime/RuntimeHooks.h"
@@ -91,12 +92,12 @@ struct CameraModelOptions {
 // The camera screens' one handle on tethered shooting: owns the session `CameraService` and
 // carries what it publishes onto the GUI thread as observed properties (the newest state,
 // transfer and overlay facts win; every event reaches the subscribers in order), decodes live-view
-// frames off the GUI thread for the frame sink, and runs live-view requests one after another.
+// frames off the GUI thread and keeps the newest for the screen, and runs live-view requests one
+// after another.
 // One per run, made through the run's component registry (`resolve`) and shut down by its
 // take-down. GUI thread only.
 class CameraModel : public std::enable_shared_from_this<CameraModel> {
 public:
-    using FrameSink = std::function<void(CameraLiveFrame)>;
     using EventHandler = std::function<void(const CameraEventNotice&)>;
     using ErrorHandler = std::function<void(std::exception_ptr)>;
 
@@ -152,12 +153,13 @@ public:
     // The session: screens call its operations and read the outcome back from the properties.
     const std::shared_ptr<CameraService>& service() const { return service_; }
 
-    // Receives each decoded live-view frame; none drops them.
-    void setFrameSink(FrameSink sink) { frameSink_ = std::move(sink); }
-    // How the sink shows frames: the longer side of the picture on the screen, in pixels, and the
-    // screen's refresh period. Frames are decoded at that size and no more often than that.
+    // The newest decoded live-view frame. Frames come only while live view is asked for: asking
+    // for it off empties the picture, and a frame still on its way then, or after the shutdown, is
+    // dropped.
+    const std::shared_ptr<CameraNewestFrame>& newestFrame() const { return newestFrame_; }
+    // How the screen shows frames: the longer side of the picture on the screen, in pixels, and
+    // the screen's refresh period. Frames are decoded at that size and no more often than that.
     void setFrameShown(int shownSize, Clock::Duration refresh) { frames_->setShown(shownSize, refresh); }
-    bool hasFrameSink() const { return static_cast<bool>(frameSink_); }
 
     // Calls `handler` with every camera event until the returned token is let go.
     std::shared_ptr<CameraEventObservation> observeEvents(EventHandler handler);
@@ -180,6 +182,8 @@ public:
 private:
     CameraModel() = default;
 
+    void keepFrame(CameraLiveFrame frame);
+
     CameraAlbumSearch lastAlbumSearch_;
 
     Observable<CameraState> state_{CameraState{}};
@@ -189,13 +193,17 @@ private:
 
     std::shared_ptr<CameraService> service_;
     std::shared_ptr<CameraFrameDecoder> frames_;
-    FrameSink frameSink_;
+    std::shared_ptr<CameraNewestFrame> newestFrame_ = std::make_shared<CameraNewestFrame>();
     std::map<std::uint64_t, EventHandler> eventHandlers_;
     std::uint64_t nextHandler_ = 0;
     std::vector<Task<void>> listeners_;
     std::optional<SerialChain> liveViewRequests_;
     std::optional<Task<void>> liveViewChain_;
     bool liveViewRequested_ = false;
+    // Whether frames are shown: from when a start runs, after the stop before it, until live view
+    // is asked off.
+    bool framesOpen_ = false;
+    bool shutDown_ = false;
     Lifetime lifetime_;
 };
 

@@ -6,7 +6,7 @@
 
 namespace korvane {
 
-CameraPublisher::CameraPublisher(CameraServiceOutput output)
+CameraPublisher::CameraPublisher(std::shared_ptr<CameraServiceOutput> output)
     : output_(std::move(output)) {}
 
 CameraState CameraPublisher::withCameras(CameraState session) const {
@@ -27,7 +27,9 @@ void CameraPublisher::keepSessionLocked(CameraState session) {
 CameraState CameraPublisher::publishSession(CameraState session) {
     const std::lock_guard lock(mutex_);
     keepSessionLocked(std::move(session));
-    output_.state(state_);
+    if (output_) {
+        output_->state(state_);
+    }
     return state_;
 }
 
@@ -42,35 +44,43 @@ CameraState CameraPublisher::cameras(std::vector<SavedCameraConnection> saved, b
     state_.saved = std::move(saved);
     state_.discovering = discovering;
     state_.discovered = std::move(discovered);
-    if (send) {
-        output_.state(state_);
+    if (send && output_) {
+        output_->state(state_);
     }
     return state_;
 }
 
 void CameraPublisher::event(const CameraEventNotice& notice) {
     const std::lock_guard lock(mutex_);
-    output_.event(notice);
+    if (output_) {
+        output_->event(notice);
+    }
 }
 
 void CameraPublisher::frame(std::string bytes) {
     const std::lock_guard lock(mutex_);
-    output_.frame(std::move(bytes));
+    if (output_) {
+        output_->frame(std::move(bytes));
+    }
 }
 
 void CameraPublisher::liveViewInfo(const std::optional<CameraLiveViewInfo>& info) {
     const std::lock_guard lock(mutex_);
-    output_.liveViewInfo(info);
+    if (output_) {
+        output_->liveViewInfo(info);
+    }
 }
 
 void CameraPublisher::transfer(const CameraTransferState& state) {
     const std::lock_guard lock(mutex_);
-    output_.transfer(state);
+    if (output_) {
+        output_->transfer(state);
+    }
 }
 
 void CameraPublisher::close() {
     const std::lock_guard lock(mutex_);
-    output_ = CameraServiceOutput{};
+    output_.reset();
 }
 
 } // namespace korvane

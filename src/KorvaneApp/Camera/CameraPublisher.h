@@ -2,6 +2,7 @@
 
 #include "KorvaneApp/Camera/CameraServiceDependencies.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@ namespace korvane {
 // `CameraState` sent is whole. Safe from any thread.
 class CameraPublisher {
 public:
-    explicit CameraPublisher(CameraServiceOutput output);
+    explicit CameraPublisher(std::shared_ptr<CameraServiceOutput> output);
 
     // The session's state (its saved and found cameras are ignored) joined with the saved and
     // found cameras kept last.
@@ -40,7 +41,7 @@ private:
     void keepSessionLocked(CameraState session);
 
     mutable std::mutex mutex_;
-    CameraServiceOutput output_;
+    std::shared_ptr<CameraServiceOutput> output_;
     CameraState state_;
 };
 

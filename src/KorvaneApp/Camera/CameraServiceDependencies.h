@@ -65,16 +65,18 @@ struct CameraServiceDependencies {
     };
 };
 
-// What the camera service tells the screens. Called one at a time in the order of the changes;
-// they must not block.
-struct CameraServiceOutput {
-    std::function<void(const CameraState&)> state = [](const CameraState&) {};
-    std::function<void(const CameraEventNotice&)> event = [](const CameraEventNotice&) {};
+// What the camera service tells the screens. Called one at a time in the order of the changes,
+// from the service's strands; none may block. What an owner does not override is dropped.
+class CameraServiceOutput {
+public:
+    virtual ~CameraServiceOutput() = default;
+
+    virtual void state(const CameraState& state) { (void)state; }
+    virtual void event(const CameraEventNotice& notice) { (void)notice; }
     // Each live-view picture's bytes, handed over to be kept.
-    std::function<void(std::string)> frame = [](std::string) {};
-    std::function<void(const std::optional<CameraLiveViewInfo>&)> liveViewInfo =
-        [](const std::optional<CameraLiveViewInfo>&) {};
-    std::function<void(const CameraTransferState&)> transfer = [](const CameraTransferState&) {};
+    virtual void frame(std::string bytes) { (void)bytes; }
+    virtual void liveViewInfo(const std::optional<CameraLiveViewInfo>& info) { (void)info; }
+    virtual void transfer(const CameraTransferState& state) { (void)state; }
 };
 
 // Live view for the live-view page.

@@ -312,6 +312,23 @@ private:
     // `frame`, the overlay facts (throttled) to `liveViewInfo`, until the stream ends for good.
     Async<void> runLiveView(std::int64_t session, CameraLiveViewSize size, std::string cameraDisplay,
                             bool detail, LiveViewTransport transport, bool retried);
+    // How a stream of live view ended: the failure it broke with, if any, and how many pictures it
+    // gave before.
+    struct LiveViewReading {
+        std::exception_ptr failure;
+        int pictures = 0;
+    };
+    // Reads one stream until it ends, breaks or live view of `session` ends, handing on what
+    // comes: the detailed stream's pictures and overlay facts (throttled, and none for facts too
+    // large to read), or the plain stream's pictures.
+    Async<LiveViewReading> readScrollDetail(std::shared_ptr<CameraClient> client, std::int64_t session);
+    Async<LiveViewReading> readMultipart(std::shared_ptr<CameraClient> client, std::int64_t session);
+    // After a detailed stream that broke before its first picture: this camera cannot serve it,
+    // and the plain stream goes on in its place.
+    Async<void> fallBackToMultipart(std::int64_t session, CameraLiveViewSize size, std::string cameraDisplay,
+                                    bool detail, bool retried, const std::exception_ptr& failure);
+    // Whether live view of `session` is over: the session ended or the loop was cancelled.
+    bool liveViewEnded(std::int64_t session) const { return session_ != session || isCancelled(); }
     // Asks the camera to report its electronic level, again after each busy answer while
     // `delays` last. Holds nothing of the session.
     static Async<void> startLevelReporting(std::shared_ptr<CameraClient> client, std::shared_ptr<Clock> clock,

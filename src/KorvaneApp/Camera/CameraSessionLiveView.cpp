@@ -77,96 +77,114 @@ Async<void> CameraSession::startLevelReporting(std::shared_ptr<CameraClient> cli
     }
 }
 
+Async<CameraSession::LiveViewReading> CameraSession::readScrollDetail(std::shared_ptr<CameraClient> client,
+                                                                      std::int64_t session) {
+    LiveViewReading reading;
+    std::optional<Clock::Instant> lastInfo;
+    bool refusalLogged = false;
+    // The stream is let go before anything after asks the camera again.
+    std::optional<ThrowingStream<CCAPILiveViewUnit>> stream;
+    try {
+        stream.emplace(co_await client->liveViewScrollDetailStream("both"));
+        while (std::optional<CCAPILiveViewUnit> unit = co_await stream->next()) {
+            if (liveViewEnded(session)) {
+                co_return reading;
+            }
+            if (unit->kind == CCAPILiveViewUnit::Case::image) {
+                ++reading.pictures;
+                publisher_->frame(std::move(unit->payload));
+            } else if (unit->kind == CCAPILiveViewUnit::Case::info) {
+                const Clock::Instant now = dependencies_.clock->now();
+                if (lastInfo && now - *lastInfo < dependencies_.timing.liveViewInfoInterval) {
+                    continue;
+                }
+                lastInfo = now;
+                // Too much to read is refused as any camera answer is, said once a stream; the
+                // overlay shows nothing rather than facts gone stale.
+                if (unit->isOversizedInfo()) {
+                    if (!std::exchange(refusalLogged, true)) {
+                        logger_->warn("Camera live-view information refused",
+                                      {{"event", "camera.liveview_info_refused"},
+                                       {"bytes", static_cast<std::int64_t>(unit->payload.size())},
+                                       {"detail", cameraErrorMessage(std::make_exception_ptr(
+                                                      CCAPIError::answerTooLarge()))}});
+                    }
+                    publisher_->liveViewInfo(std::nullopt);
+                    continue;
+                }
+                // Facts that do not decode are skipped; the next ones will do.
+                if (const std::optional<CCAPILiveViewIncidental> incidental = unit->incidental()) {
+                    publisher_->liveViewInfo(cameraLiveViewInfo(*incidental));
+                }
+            }
+        }
+    } catch (...) {
+        reading.failure = std::current_exception();
+    }
+    co_return reading;
+}
+
+Async<CameraSession::LiveViewReading> CameraSession::readMultipart(std::shared_ptr<CameraClient> client,
+                                                                   std::int64_t session) {
+    LiveViewReading reading;
+    try {
+        ThrowingStream<CCAPIMultipartParser::Body> stream = co_await client->liveViewMultipartStream();
+        while (std::optional<CCAPIMultipartParser::Body> picture = co_await stream.next()) {
+            if (liveViewEnded(session)) {
+                co_return reading;
+            }
+            ++reading.pictures;
+            publisher_->frame(std::move(*picture));
+        }
+    } catch (...) {
+        reading.failure = std::current_exception();
+    }
+    co_return reading;
+}
+
+Async<void> CameraSession::fallBackToMultipart(std::int64_t session, CameraLiveViewSize size,
+                                               std::string cameraDisplay, bool detail, bool retried,
+                                               const std::exception_ptr& failure) {
+    logger_->warn("Camera detail Live View failed; using the plain stream",
+                  {{"event", "camera.liveview_detail_failed"}, {"detail", describe(failure)}});
+    liveViewTransport_ = LiveViewTransport::multipart;
+    liveViewDetailFailed_ = true;
+    publisher_->liveViewInfo(std::nullopt);
+    if (std::shared_ptr<CameraClient> current = client_) {
+        try {
+            co_await current->stopLiveViewScrollDetail();
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            // The plain stream is asked for all the same.
+        }
+    }
+    if (!liveViewEnded(session)) {
+        co_await runLiveView(session, size, std::move(cameraDisplay), detail, LiveViewTransport::multipart,
+                             retried);
+    }
+}
+
 Async<void> CameraSession::runLiveView(std::int64_t session, CameraLiveViewSize size,
                                        std::string cameraDisplay, bool detail, LiveViewTransport transport,
                                        bool retried) {
-    const auto ended = [this, session] { return session_ != session || isCancelled(); };
     std::shared_ptr<CameraClient> client = client_;
     if (!client) {
         co_return;
     }
-
-    std::exception_ptr failure;
-    int pictures = 0;
-    // The stream is let go before anything below asks the camera again.
+    LiveViewReading reading;
     if (transport == LiveViewTransport::scrolldetail) {
-        std::optional<Clock::Instant> lastInfo;
-        bool refusalLogged = false;
-        std::optional<ThrowingStream<CCAPILiveViewUnit>> stream;
-        try {
-            stream.emplace(co_await client->liveViewScrollDetailStream("both"));
-            while (std::optional<CCAPILiveViewUnit> unit = co_await stream->next()) {
-                if (ended()) {
-                    co_return;
-                }
-                if (unit->kind == CCAPILiveViewUnit::Case::image) {
-                    ++pictures;
-                    publisher_->frame(std::move(unit->payload));
-                } else if (unit->kind == CCAPILiveViewUnit::Case::info) {
-                    const Clock::Instant now = dependencies_.clock->now();
-                    if (lastInfo && now - *lastInfo < dependencies_.timing.liveViewInfoInterval) {
-                        continue;
-                    }
-                    lastInfo = now;
-                    // Too much to read is refused as any camera answer is, said once a stream; the
-                    // overlay shows nothing rather than facts gone stale.
-                    if (unit->isOversizedInfo()) {
-                        if (!std::exchange(refusalLogged, true)) {
-                            logger_->warn("Camera live-view information refused",
-                                          {{"event", "camera.liveview_info_refused"},
-                                           {"bytes", static_cast<std::int64_t>(unit->payload.size())},
-                                           {"detail", cameraErrorMessage(std::make_exception_ptr(
-                                                          CCAPIError::answerTooLarge()))}});
-                        }
-                        publisher_->liveViewInfo(std::nullopt);
-                        continue;
-                    }
-                    // Facts that do not decode are skipped; the next ones will do.
-                    if (const std::optional<CCAPILiveViewIncidental> incidental = unit->incidental()) {
-                        publisher_->liveViewInfo(cameraLiveViewInfo(*incidental));
-                    }
-                }
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        reading = co_await readScrollDetail(client, session);
     } else {
-        try {
-            ThrowingStream<CCAPIMultipartParser::Body> stream = co_await client->liveViewMultipartStream();
-            while (std::optional<CCAPIMultipartParser::Body> picture = co_await stream.next()) {
-                if (ended()) {
-                    co_return;
-                }
-                publisher_->frame(std::move(*picture));
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        reading = co_await readMultipart(client, session);
     }
-    if (ended()) {
+    if (liveViewEnded(session)) {
         co_return;
     }
-
     // A detailed stream that broke before its first picture is one this camera cannot serve.
-    if (transport == LiveViewTransport::scrolldetail && failure && pictures == 0) {
-        logger_->warn("Camera detail Live View failed; using the plain stream",
-                      {{"event", "camera.liveview_detail_failed"}, {"detail", describe(failure)}});
-        liveViewTransport_ = LiveViewTransport::multipart;
-        liveViewDetailFailed_ = true;
-        publisher_->liveViewInfo(std::nullopt);
-        if (std::shared_ptr<CameraClient> current = client_) {
-            try {
-                co_await current->stopLiveViewScrollDetail();
-            } catch (const CancellationError&) {
-                throw;
-            } catch (...) {
-                // The plain stream is asked for all the same.
-            }
-        }
-        if (!ended()) {
-            co_await runLiveView(session, size, std::move(cameraDisplay), detail,
-                                 LiveViewTransport::multipart, retried);
-        }
+    if (transport == LiveViewTransport::scrolldetail && reading.failure && reading.pictures == 0) {
+        co_await fallBackToMultipart(session, size, std::move(cameraDisplay), detail, retried,
+                                     reading.failure);
         co_return;
     }
 
@@ -183,14 +201,14 @@ Async<void> CameraSession::runLiveView(std::int64_t session, CameraLiveViewSize 
             current.reset();
         }
         if (current) {
-            if (!ended()) {
+            if (!liveViewEnded(session)) {
                 co_await runLiveView(session, size, std::move(cameraDisplay), detail,
                                      liveViewTransport_.value_or(transport), true);
             }
             co_return;
         }
     }
-    if (ended()) {
+    if (liveViewEnded(session)) {
         co_return;
     }
     publisher_->liveViewInfo(std::nullopt);

@@ -215,6 +215,105 @@ Async<CameraDiagnosticsData> CameraSession::endpointDiagnosticsOnStrand() {
     std::rethrow_exception(failure);
 }
 
+namespace {
+
+using FileNamePartRead = std::pair<CameraFileNamePart, std::optional<std::string>>;
+
+// What the controls page reads of the camera, each none when the camera does not give it.
+struct ControlsReads {
+    std::optional<std::string> ownerName;
+    std::optional<std::string> author;
+    std::optional<std::string> copyright;
+    std::optional<std::string> nickname;
+    std::optional<CCAPIDateTime> dateTime;
+    std::optional<CCAPIStorageList> storage;
+    std::vector<FunctionRead> functions;
+    std::vector<FileNamePartRead> fileNames;
+    bool canCreateDirectory = false;
+};
+
+// The body functions of `keys`, four at a time.
+Async<std::vector<FunctionRead>> readBodyFunctions(std::shared_ptr<CameraSession> self,
+                                                   std::shared_ptr<CameraClient> client,
+                                                   std::vector<std::string> keys) {
+    if (keys.empty()) {
+        co_return std::vector<FunctionRead>{};
+    }
+    std::function<Async<FunctionRead>(std::string)> readFunction =
+        [self, client](std::string key) -> Async<FunctionRead> {
+        FunctionRead read{.key = key};
+        const std::string endpoint = "functions/" + key;
+        if (isRangeKey(key)) {
+            read.number = co_await self->readOptional<CCAPIMovieNumber>(
+                endpoint, [client, key] { return client->movieFileNumber(key); });
+        } else {
+            read.text = co_await self->readOptional<CCAPISettingValue<std::string>>(
+                endpoint, [client, key] { return client->functionValue(key); });
+        }
+        co_return read;
+    };
+    co_return co_await gatherLimited<FunctionRead, std::string>(std::move(keys), 4, readFunction);
+}
+
+// The file name parts of `parts`, four at a time.
+Async<std::vector<FileNamePartRead>> readFileNameParts(std::shared_ptr<CameraSession> self,
+                                                       std::shared_ptr<CameraClient> client,
+                                                       std::vector<CameraFileNamePart> parts) {
+    if (parts.empty()) {
+        co_return std::vector<FileNamePartRead>{};
+    }
+    std::function<Async<FileNamePartRead>(CameraFileNamePart)> readPart =
+        [self, client](CameraFileNamePart part) -> Async<FileNamePartRead> {
+        co_return FileNamePartRead(
+            part, co_await self->readOptional<std::string>(std::string(endpointPath(part)), [client, part] {
+                return client->fileNamePart(part);
+            }));
+    };
+    co_return co_await gatherLimited<FileNamePartRead, CameraFileNamePart>(std::move(parts), 4, readPart);
+}
+
+CameraControlsData controlsDataOf(const ControlsReads& reads) {
+    CameraControlsData data;
+    const auto snapshot = [](const std::optional<std::string>& text) -> std::optional<CameraSettingSnapshot> {
+        if (!text) {
+            return std::nullopt;
+        }
+        return CameraSettingSnapshot{.value = CameraValue::string(*text), .ability = {}};
+    };
+    data.ownerName = snapshot(reads.ownerName);
+    data.author = snapshot(reads.author);
+    data.copyright = snapshot(reads.copyright);
+    data.nickname = snapshot(reads.nickname);
+    if (reads.dateTime) {
+        data.dateTime = Text::nonEmpty(reads.dateTime->datetime);
+    }
+    for (const FunctionRead& read : reads.functions) {
+        if (read.text) {
+            data.functions[read.key] =
+                CameraSettingSnapshot::stringSetting(read.text->value, read.text->ability);
+        }
+        if (read.number) {
+            CameraRangeSetting range{.value = read.number->value};
+            if (const auto& ability = read.number->ability) {
+                range.min = ability->min;
+                range.max = ability->max;
+                range.step = ability->step;
+            }
+            data.functionRanges[read.key] = range;
+        }
+    }
+    for (const auto& [part, text] : reads.fileNames) {
+        if (text) {
+            data.fileNameParts[part] = *text;
+        }
+    }
+    data.canCreateDirectory = reads.canCreateDirectory;
+    data.storages = storageSummaries(reads.storage);
+    return data;
+}
+
+} // namespace
+
 Async<CameraControlsData> CameraSession::controlsOnStrand() {
     const std::shared_ptr<CameraClient> client = requireClientOnStrand();
 
@@ -234,101 +333,33 @@ Async<CameraControlsData> CameraSession::controlsOnStrand() {
         }
     }
 
-    std::optional<std::string> ownerName;
-    std::optional<std::string> author;
-    std::optional<std::string> copyright;
-    std::optional<std::string> nickname;
-    std::optional<CCAPIDateTime> dateTime;
-    std::optional<CCAPIStorageList> storage;
+    ControlsReads reads;
     {
         TaskGroup<void> wave(&executor());
         const std::pair<CameraIdentityField, std::optional<std::string>*> names[] = {
-            {CameraIdentityField::ownername, &ownerName},
-            {CameraIdentityField::author, &author},
-            {CameraIdentityField::copyright, &copyright},
-            {CameraIdentityField::nickname, &nickname},
+            {CameraIdentityField::ownername, &reads.ownerName},
+            {CameraIdentityField::author, &reads.author},
+            {CameraIdentityField::copyright, &reads.copyright},
+            {CameraIdentityField::nickname, &reads.nickname},
         };
         for (const auto& [field, slot] : names) {
             startRead(wave, *slot,
                       readOptional<std::string>("functions/registeredname/" + std::string(rawValue(field)),
                                                 [client, field] { return client->identity(field); }));
         }
-        startRead(wave, dateTime,
+        startRead(wave, reads.dateTime,
                   readOptional<CCAPIDateTime>("functions/datetime", [client] { return client->dateTime(); }));
-        startRead(wave, storage, readOptional<CCAPIStorageList>("devicestatus/storage", [client] {
+        startRead(wave, reads.storage, readOptional<CCAPIStorageList>("devicestatus/storage", [client] {
                       return client->storage();
                   }));
         co_await wave.waitAll();
     }
 
     const std::shared_ptr<CameraSession> self = shared_from_this();
-    std::vector<FunctionRead> functions;
-    if (!keys.empty()) {
-        std::function<Async<FunctionRead>(std::string)> readFunction =
-            [self, client](std::string key) -> Async<FunctionRead> {
-            FunctionRead read{.key = key};
-            const std::string endpoint = "functions/" + key;
-            if (isRangeKey(key)) {
-                read.number = co_await self->readOptional<CCAPIMovieNumber>(
-                    endpoint, [client, key] { return client->movieFileNumber(key); });
-            } else {
-                read.text = co_await self->readOptional<CCAPISettingValue<std::string>>(
-                    endpoint, [client, key] { return client->functionValue(key); });
-            }
-            co_return read;
-        };
-        functions = co_await gatherLimited<FunctionRead, std::string>(std::move(keys), 4, readFunction);
-    }
-    using PartRead = std::pair<CameraFileNamePart, std::optional<std::string>>;
-    std::vector<PartRead> fileNames;
-    if (!parts.empty()) {
-        std::function<Async<PartRead>(CameraFileNamePart)> readPart =
-            [self, client](CameraFileNamePart part) -> Async<PartRead> {
-            co_return PartRead(part, co_await self->readOptional<std::string>(
-                                         std::string(endpointPath(part)),
-                                         [client, part] { return client->fileNamePart(part); }));
-        };
-        fileNames = co_await gatherLimited<PartRead, CameraFileNamePart>(std::move(parts), 4, readPart);
-    }
-    const bool canCreateDirectory = co_await advertises("functions/directory/createdirectory");
-
-    CameraControlsData data;
-    const auto snapshot = [](const std::optional<std::string>& text) -> std::optional<CameraSettingSnapshot> {
-        if (!text) {
-            return std::nullopt;
-        }
-        return CameraSettingSnapshot{.value = CameraValue::string(*text), .ability = {}};
-    };
-    data.ownerName = snapshot(ownerName);
-    data.author = snapshot(author);
-    data.copyright = snapshot(copyright);
-    data.nickname = snapshot(nickname);
-    if (dateTime) {
-        data.dateTime = Text::nonEmpty(dateTime->datetime);
-    }
-    for (const FunctionRead& read : functions) {
-        if (read.text) {
-            data.functions[read.key] =
-                CameraSettingSnapshot::stringSetting(read.text->value, read.text->ability);
-        }
-        if (read.number) {
-            CameraRangeSetting range{.value = read.number->value};
-            if (const auto& ability = read.number->ability) {
-                range.min = ability->min;
-                range.max = ability->max;
-                range.step = ability->step;
-            }
-            data.functionRanges[read.key] = range;
-        }
-    }
-    for (const auto& [part, text] : fileNames) {
-        if (text) {
-            data.fileNameParts[part] = *text;
-        }
-    }
-    data.canCreateDirectory = canCreateDirectory;
-    data.storages = storageSummaries(storage);
-    co_return data;
+    reads.functions = co_await readBodyFunctions(self, client, std::move(keys));
+    reads.fileNames = co_await readFileNameParts(self, client, std::move(parts));
+    reads.canCreateDirectory = co_await advertises("functions/directory/createdirectory");
+    co_return controlsDataOf(reads);
 }
 
 } // namespace korvane

@@ -291,7 +291,7 @@ void CameraAlbumItem::configure(const CameraAlbumEntry& entry, bool selected,
         lifetime_.spawn([this, service = std::move(service), id = entry.contentId, movie]() -> Async<void> {
             std::optional<Bitmap> image;
             try {
-                const std::string bytes = co_await service->picture(id, CameraPictureKind::thumbnail);
+                const std::string bytes = co_await service->cards().picture(id, CameraPictureKind::thumbnail);
                 image = co_await WorkerPool::shared().run([bytes] { return decodeCameraThumbnail(bytes); });
             } catch (const CancellationError&) {
                 throw; // a cell that shows another file by now, or has gone, shows nothing

@@ -79,6 +79,27 @@ CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraMo
     , newer_(new CameraButton("Newer", std::nullopt, PillButton::Tone::secondary))
     , older_(new CameraButton("Older", std::nullopt, PillButton::Tone::secondary))
     , pageLabel_(makeWrappingLabel(TextStyle::callout, SystemColor::label())) {
+    connectControls();
+    QWidget* column = makeHeaderColumn();
+    QWidget* gridArea = makeGridArea();
+    pager_ = makeLine({nullptr, newer_, pageLabel_, older_, nullptr}, 12);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(32, 24, 32, 14);
+    root->setSpacing(0);
+    root->addWidget(column);
+    root->addSpacing(16);
+    root->addWidget(gridArea, 1);
+    root->addSpacing(8);
+    root->addWidget(pager_);
+
+    lifetime_.add([events = model_->observeEvents(
+                       [this](const CameraEventNotice& notice) { handleCameraEvent(notice); })] {});
+    CommandRouting::attach(this, this);
+    sync();
+}
+
+void CameraAlbumView::connectControls() {
     cards_->setTrackingMode(SegmentedPicker::TrackingMode::selectOne);
     cards_->setAction([this](SegmentedPicker&) { chooseCard(); });
     cards_->setAccessibleName("Camera cards");
@@ -94,7 +115,9 @@ CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraMo
     deleteButton_->onPress.subscribe(lifetime_, [this] { deleteSelected(); });
     newer_->onPress.subscribe(lifetime_, [this] { navigate(state_.showingNewer()); });
     older_->onPress.subscribe(lifetime_, [this] { navigate(state_.showingOlder()); });
+}
 
+QWidget* CameraAlbumView::makeHeaderColumn() {
     auto* folderCaption =
         makeCameraTextLabel("Folder", Brand::textStyleFont(TextStyle::body), SystemColor::label());
     folderCaption->setLineBreakMode(Label::LineBreakMode::byClipping);
@@ -111,6 +134,19 @@ CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraMo
     retry->setControlSize(ControlSize::small);
     notice_ = makeLine({new CameraNoticeView("Unable to read the camera card."), retry, nullptr}, 10);
 
+    auto* column = new QWidget();
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(14);
+    columnLayout->addWidget(
+        makeCameraPageHeader("Album", "Photos and movies stored on the camera's card.", {}));
+    columnLayout->addWidget(cards_, 0, Qt::AlignLeft);
+    columnLayout->addWidget(controls);
+    columnLayout->addWidget(notice_);
+    return column;
+}
+
+QWidget* CameraAlbumView::makeGridArea() {
     message_->setAlignment(Label::Alignment::center);
 
     grid_->spacing = 10;
@@ -130,18 +166,6 @@ CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraMo
     gridScroll_->viewport()->setAutoFillBackground(false);
     gridDocument->setAutoFillBackground(false);
 
-    pager_ = makeLine({nullptr, newer_, pageLabel_, older_, nullptr}, 12);
-
-    auto* column = new QWidget();
-    auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(14);
-    columnLayout->addWidget(
-        makeCameraPageHeader("Album", "Photos and movies stored on the camera's card.", {}));
-    columnLayout->addWidget(cards_, 0, Qt::AlignLeft);
-    columnLayout->addWidget(controls);
-    columnLayout->addWidget(notice_);
-
     // The message sits over the grid, 40 points below its top.
     auto* messageHolder = new QWidget();
     messageHolder->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -154,20 +178,7 @@ CameraAlbumView::CameraAlbumView(ErrorReporter& errors, std::shared_ptr<CameraMo
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->addWidget(gridScroll_, 0, 0);
     gridLayout->addWidget(messageHolder, 0, 0);
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(32, 24, 32, 14);
-    root->setSpacing(0);
-    root->addWidget(column);
-    root->addSpacing(16);
-    root->addWidget(gridArea, 1);
-    root->addSpacing(8);
-    root->addWidget(pager_);
-
-    lifetime_.add([events = model_->observeEvents(
-                       [this](const CameraEventNotice& notice) { handleCameraEvent(notice); })] {});
-    CommandRouting::attach(this, this);
-    sync();
+    return gridArea;
 }
 
 CameraAlbumView::~CameraAlbumView() {
@@ -216,7 +227,7 @@ void CameraAlbumView::loadStorages() {
     lifetime_.spawn([this, service = model_->service()]() -> Async<void> {
         std::optional<std::vector<std::string>> storages;
         try {
-            storages = co_await service->listStorages();
+            storages = co_await service->cards().listStorages();
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
@@ -246,7 +257,7 @@ void CameraAlbumView::loadDirectories() {
     lifetime_.spawn([this, service = model_->service(), storage = *storage]() -> Async<void> {
         std::optional<std::vector<CameraAlbumDirectory>> directories;
         try {
-            directories = co_await service->listDirectories(storage);
+            directories = co_await service->cards().listDirectories(storage);
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
@@ -278,7 +289,7 @@ void CameraAlbumView::loadPage(bool force) {
                      filter = state_.currentFilter(), key]() -> Async<void> {
         std::optional<CameraAlbumPage> page;
         try {
-            page = co_await service->listContents(storage, folder, number, filter);
+            page = co_await service->cards().listContents(storage, folder, number, filter);
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
@@ -430,8 +441,8 @@ void CameraAlbumView::saveSelected() {
     render();
     std::vector<std::string> ids(state_.selected.begin(), state_.selected.end());
     // The save goes on when the page closes; the page shows how it went while it is there.
-    auto saving =
-        model_->perform([service = model_->service(), ids] { return service->downloadContents(ids); });
+    auto saving = model_->perform(
+        [service = model_->service(), ids] { return service->cards().downloadContents(ids); });
     lifetime_.spawn([this, saving]() -> Async<void> {
         Result<int> saved = co_await attempt(saving);
         if (!saved.ok()) {
@@ -461,7 +472,7 @@ void CameraAlbumView::deleteSelected() {
             std::set<std::string> remaining = snapshot;
             for (const std::string& id : snapshot) {
                 try {
-                    co_await service->deleteContent(id);
+                    co_await service->cards().deleteContent(id);
                     remaining.erase(id);
                 } catch (const CancellationError&) {
                     throw;
@@ -498,7 +509,8 @@ void CameraAlbumView::deleteFolder() {
                                              .description = CameraAlbumRules::deleteFolderDescription(name),
                                              .confirm = "Delete folder"},
                                             [service, storage, id, kept]() -> Async<void> {
-                                                *kept = co_await service->deleteDirectory(storage, id);
+                                                *kept =
+                                                    co_await service->cards().deleteDirectory(storage, id);
                                             });
         if (!done) {
             co_return;

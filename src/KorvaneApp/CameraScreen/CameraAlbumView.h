@@ -83,6 +83,11 @@ public:
     void deleteFolder();
 
 private:
+    // The constructor's steps: what the controls do, the header with the cards, the filter and
+    // folder line and the notice, and the grid with the message over it.
+    void connectControls();
+    QWidget* makeHeaderColumn();
+    QWidget* makeGridArea();
     void render();
     void renderGrid();
     void loadStorages();

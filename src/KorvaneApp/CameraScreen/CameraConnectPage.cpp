@@ -326,8 +326,8 @@ void CameraConnectPage::startConnect(CameraConnectRequest request) {
     busy_ = true;
     render();
     // The connect goes on when the page closes; the page shows how it went while it is there.
-    auto connecting =
-        model_->perform([service = model_->service(), request] { return service->connect(request); });
+    auto connecting = model_->perform(
+        [service = model_->service(), request] { return service->session().connect(request); });
     lifetime_.spawn([this, connecting]() -> Async<void> {
         std::exception_ptr failure = (co_await attempt(connecting)).error();
         // A changed certificate is the screen's question to ask (with both certificates), not a
@@ -341,8 +341,8 @@ void CameraConnectPage::startConnect(CameraConnectRequest request) {
 }
 
 void CameraConnectPage::forget(const SavedCameraConnection& camera) {
-    auto forgetting =
-        model_->perform([service = model_->service(), id = camera.id] { return service->forgetSaved(id); });
+    auto forgetting = model_->perform(
+        [service = model_->service(), id = camera.id] { return service->catalog().forgetSaved(id); });
     lifetime_.spawn([this, forgetting]() -> Async<void> {
         if (std::exception_ptr failure = (co_await attempt(forgetting)).error()) {
             reportCameraFailure(errors_, failure, "Unable to forget that camera");
@@ -356,9 +356,9 @@ void CameraConnectPage::toggleSearch() {
     model_->perform([service = model_->service(), discovering]() -> Async<void> {
         try {
             if (discovering) {
-                co_await service->endDiscovery();
+                co_await service->catalog().endDiscovery();
             } else {
-                co_await service->startDiscovery();
+                co_await service->catalog().startDiscovery();
             }
         } catch (const CancellationError&) {
             throw;

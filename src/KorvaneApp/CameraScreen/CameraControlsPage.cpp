@@ -69,7 +69,7 @@ void CameraControlsPage::reload() {
         std::optional<CameraControlsData> read;
         std::exception_ptr failure;
         try {
-            read = co_await service->controls();
+            read = co_await service->session().controls();
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
@@ -125,14 +125,14 @@ QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
         auto* edit = new CameraTextRow(row.title, row.text, nullptr, nullptr, true);
         edit->onSave.subscribe(*rowsLifetime_, [this, service, field](const std::string& value) {
             write([service, field,
-                   value] { return service->setText(CameraControlText::identity(field), value); },
+                   value] { return service->session().setText(CameraControlText::identity(field), value); },
                   "The camera rejected that value");
         });
         edit->onClear.subscribe(*rowsLifetime_, [this, service, field, title] {
             // The clearing runs in the sheet, which stays up when the page closes.
             ask(clearIdentityConfirmation(title),
                 [page = QPointer<CameraControlsPage>(this), service, field]() -> Async<void> {
-                    co_await service->clearIdentity(field);
+                    co_await service->session().clearIdentity(field);
                     if (page) {
                         page->reload();
                     }
@@ -143,7 +143,7 @@ QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
     case Kind::clock: {
         auto* sync = new CameraButton("Sync from this computer", std::nullopt, PillButton::Tone::secondary);
         sync->onPress.subscribe(*rowsLifetime_, [this, service] {
-            write([service] { return service->syncClock(); }, "Unable to set the camera clock");
+            write([service] { return service->session().syncClock(); }, "Unable to set the camera clock");
         });
         return makeCameraRow(row.title, {makeCameraValueLabel(row.text), sync});
     }
@@ -167,9 +167,9 @@ QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
                                            return hint;
                                        });
         edit->onSave.subscribe(*rowsLifetime_, [this, service, part](const std::string& value) {
-            write(
-                [service, part, value] { return service->setText(CameraControlText::fileName(part), value); },
-                "The camera rejected that value");
+            write([service, part,
+                   value] { return service->session().setText(CameraControlText::fileName(part), value); },
+                  "The camera rejected that value");
         });
         return edit;
     }
@@ -198,7 +198,7 @@ QWidget* CameraControlsPage::makeRow(const CameraControlRow& row) {
             // The format runs in the sheet, which stays up when the page closes.
             ask(formatCardConfirmation(card),
                 [page = QPointer<CameraControlsPage>(this), service, card]() -> Async<void> {
-                    co_await service->formatCard(card);
+                    co_await service->session().formatCard(card);
                     if (page) {
                         page->reload();
                     }
@@ -235,7 +235,7 @@ void CameraControlsPage::write(std::function<Async<void>()> operation, std::stri
 void CameraControlsPage::writeSetting(const std::string& key, CameraSettingWrite value) {
     settingBusy_ = true;
     auto writing = model_->perform(
-        [service = model_->service(), key, value] { return service->setSetting(key, value); });
+        [service = model_->service(), key, value] { return service->session().setSetting(key, value); });
     lifetime_.spawn([this, writing]() -> Async<void> {
         std::exception_ptr failure = (co_await attempt(writing)).error();
         settingBusy_ = false;
@@ -250,8 +250,8 @@ void CameraControlsPage::writeSetting(const std::string& key, CameraSettingWrite
 
 void CameraControlsPage::createFolder(const std::string& name) {
     creating_ = true;
-    auto creating =
-        model_->perform([service = model_->service(), name] { return service->createDirectory(name); });
+    auto creating = model_->perform(
+        [service = model_->service(), name] { return service->session().createDirectory(name); });
     lifetime_.spawn([this, creating]() -> Async<void> {
         Result<std::string> made = co_await attempt(creating);
         creating_ = false;
@@ -278,11 +278,12 @@ void CameraControlsPage::ask(CameraConfirmation question, std::function<Async<vo
 void CameraControlsPage::cleanSensor() {
     auto service = model_->service();
     if (!powerOffAfterCleaning_) {
-        write([service] { return service->cleanSensor(false); }, "Unable to start sensor cleaning");
+        write([service] { return service->session().cleanSensor(false); }, "Unable to start sensor cleaning");
         return;
     }
     // The camera turns itself off afterwards, which ends the connection: nothing to read again.
-    ask(cleanAndTurnOffConfirmation(), [service]() -> Async<void> { co_await service->cleanSensor(true); });
+    ask(cleanAndTurnOffConfirmation(),
+        [service]() -> Async<void> { co_await service->session().cleanSensor(true); });
 }
 
 } // namespace korvane

@@ -206,7 +206,7 @@ void CameraInfoPage::reload() {
         std::optional<CameraInfoData> info;
         std::exception_ptr failure;
         try {
-            info = co_await service->info();
+            info = co_await service->session().info();
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
@@ -312,7 +312,7 @@ void CameraInfoPage::loadDiagnostics() {
         std::optional<CameraDiagnosticsData> diagnostics;
         std::exception_ptr failure;
         try {
-            diagnostics = co_await service->endpointDiagnostics();
+            diagnostics = co_await service->session().endpointDiagnostics();
         } catch (const CancellationError&) {
             throw;
         } catch (...) {

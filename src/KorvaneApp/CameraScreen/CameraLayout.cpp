@@ -12,8 +12,10 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -133,6 +135,19 @@ void paintCameraBox(QWidget* view, double radius) {
     painter.setPen(QPen(SystemColor::separator().resolve(view), 0.5));
     painter.setBrush(SystemColor::controlBackground().resolve(view));
     painter.drawRoundedRect(box, radius, radius);
+}
+
+void paintCameraPicture(QWidget* view, double radius, const QImage& image, const QRectF& place) {
+    QPainter painter(view);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(view->rect()), radius, radius);
+    painter.setClipPath(clip);
+    painter.fillRect(view->rect(), Qt::black);
+    if (!image.isNull()) {
+        painter.drawImage(place, image);
+    }
 }
 
 // ---- rules ----

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QImage;
 class QVBoxLayout;
 
 namespace korvane {
@@ -26,6 +27,9 @@ void retireCameraView(QWidget* view, const std::vector<QWidget*>& kept);
 // Paints the rounded box of a card or pill: the control background inside a hairline of the
 // separator colour, both in the view's appearance.
 void paintCameraBox(QWidget* view, double radius);
+// Paints a picture as the camera screens show one: a black panel with rounded corners and
+// `image`, when there is one, smoothly scaled into `place`, clipped to the corners.
+void paintCameraPicture(QWidget* view, double radius, const QImage& image, const QRectF& place);
 
 // Line breaking of a flow of items: each item after the first of a line that would pass the
 // width starts a new line; an item wider than the width stands alone and is cut to it. Hidden

@@ -221,6 +221,20 @@ bool CameraInspectorPaper::event(QEvent* event) {
 
 namespace {
 
+// Keeps the snapshot a setting's row shows, which shows the row only with one, and puts its value
+// on `value`, which takes clicks only when the camera offers choices. False without a snapshot.
+bool showCameraSetting(QWidget& row, std::optional<CameraSettingSnapshot>& kept,
+                       const std::optional<CameraSettingSnapshot>& snapshot, CameraPlainButton& value) {
+    kept = snapshot;
+    row.setVisible(snapshot.has_value());
+    if (!snapshot) {
+        return false;
+    }
+    value.setTitle(cameraValueText(snapshot->value));
+    value.setEnabled(!snapshot->ability.empty());
+    return true;
+}
+
 CameraPlainButton* makeGlyphButton(const std::string& symbol, const std::string& label) {
     auto* button = new CameraPlainButton();
     std::optional<Image> image = SymbolImage::named(symbol, 12, FontWeight::medium());
@@ -268,16 +282,12 @@ CameraChoiceStepper::CameraChoiceStepper(const std::string& title, QWidget* pare
 }
 
 void CameraChoiceStepper::update(const std::optional<CameraSettingSnapshot>& snapshot) {
-    snapshot_ = snapshot;
-    setVisible(snapshot.has_value());
-    if (!snapshot) {
+    if (!showCameraSetting(*this, snapshot_, snapshot, *value_)) {
         return;
     }
-    value_->setTitle(cameraValueText(snapshot->value));
     const bool choices = !snapshot->ability.empty();
     minus_->setVisible(choices);
     plus_->setVisible(choices);
-    value_->setEnabled(choices);
     const std::vector<std::string> texts = cameraValueTexts(snapshot->ability);
     const std::string current = matchText(snapshot->value);
     minus_->setEnabled(cameraChoiceNeighbour(current, texts, -1).has_value());
@@ -332,14 +342,10 @@ CameraFactRow::CameraFactRow(const std::string& title, QWidget* parent)
 }
 
 void CameraFactRow::update(const std::optional<CameraSettingSnapshot>& snapshot) {
-    snapshot_ = snapshot;
-    setVisible(snapshot.has_value());
-    if (!snapshot) {
+    if (!showCameraSetting(*this, snapshot_, snapshot, *value_)) {
         return;
     }
-    value_->setTitle(cameraValueText(snapshot->value));
     const bool choices = !snapshot->ability.empty();
-    value_->setEnabled(choices);
     if (choices) {
         value_->setImage(SymbolImage::named("chevron.up.chevron.down", 9, FontWeight::medium()),
                          Brand::textSecondary());

@@ -140,7 +140,8 @@ void CameraFlickerControls::detect() {
     flags_.detecting = true;
     refresh();
     runCameraLiveTask(
-        this, lifetime_, *model_, [service = model_->service()] { return service->detectFlicker(); },
+        this, lifetime_, *model_,
+        [service = model_->service()] { return service->session().detectFlicker(); },
         [](CameraFlickerControls& self, std::optional<std::optional<bool>> found,
            std::exception_ptr failure) {
             if (failure) {
@@ -172,7 +173,7 @@ void CameraFlickerControls::scan() {
     refresh();
     runCameraLiveTask(
         this, lifetime_, *model_,
-        [service = model_->service(), apply] { return service->detectHFFlicker(false, apply); },
+        [service = model_->service(), apply] { return service->session().detectHFFlicker(false, apply); },
         [apply](CameraFlickerControls& self, std::optional<CameraHFFlickerReading> reading,
                 std::exception_ptr failure) {
             if (failure) {
@@ -198,7 +199,7 @@ void CameraFlickerControls::cancelScan() {
     refresh();
     runCameraLiveTask(
         this, lifetime_, *model_,
-        [service = model_->service()] { return service->detectHFFlicker(true, false); },
+        [service = model_->service()] { return service->session().detectHFFlicker(true, false); },
         [](CameraFlickerControls& self, std::optional<CameraHFFlickerReading>, std::exception_ptr failure) {
             if (failure) {
                 reportCameraFailure(self.errors_, failure, "Unable to cancel HF flicker detection");
@@ -213,7 +214,7 @@ void CameraFlickerControls::nudge(CameraHfFlickerNudge step) {
     refresh();
     runCameraLiveTask(
         this, lifetime_, *model_,
-        [service = model_->service(), step] { return service->nudgeHFFlickerTv(step); },
+        [service = model_->service(), step] { return service->session().nudgeHFFlickerTv(step); },
         [](CameraFlickerControls& self, std::exception_ptr failure) {
             if (failure) {
                 reportCameraFailure(self.errors_, failure, "The camera rejected that Tv change");
@@ -353,7 +354,9 @@ void CameraLensControls::slid() {
     refresh();
     runCameraLiveTask(
         this, lifetime_, *model_,
-        [service = model_->service(), position] { return service->setZoom(static_cast<int>(position)); },
+        [service = model_->service(), position] {
+            return service->session().setZoom(static_cast<int>(position));
+        },
         [position](CameraLensControls& self, std::exception_ptr failure) {
             if (failure) {
                 reportCameraFailure(self.errors_, failure, "Unable to zoom");
@@ -369,7 +372,7 @@ void CameraLensControls::drive(const std::string& direction) {
     const char* fallback = direction == "stop" ? "Unable to stop the zoom" : "Unable to zoom";
     runCameraLiveTask(
         this, lifetime_, *model_,
-        [service = model_->service(), direction] { return service->drivePowerZoom(direction); },
+        [service = model_->service(), direction] { return service->session().drivePowerZoom(direction); },
         [fallback](CameraLensControls& self, std::exception_ptr failure) {
             if (failure) {
                 reportCameraFailure(self.errors_, failure, fallback);
@@ -400,7 +403,7 @@ void CameraLensControls::writePowerZoomSettings(std::optional<std::string> chose
     refresh();
     runCameraLiveTask(
         this, lifetime_, *model_,
-        [service = model_->service(), speed, level] { return service->setPowerZoom(speed, level); },
+        [service = model_->service(), speed, level] { return service->session().setPowerZoom(speed, level); },
         [](CameraLensControls& self, std::exception_ptr failure) {
             if (failure) {
                 reportCameraFailure(self.errors_, failure, "The camera rejected that zoom speed");
@@ -414,7 +417,7 @@ void CameraLensControls::writePowerZoomSettings(std::optional<std::string> chose
 
 void CameraLensControls::loadZoom() {
     runCameraLiveTask(
-        this, lifetime_, *model_, [service = model_->service()] { return service->zoomSetting(); },
+        this, lifetime_, *model_, [service = model_->service()] { return service->session().zoomSetting(); },
         [](CameraLensControls& self, std::optional<std::optional<CameraRangeSetting>> range,
            std::exception_ptr) {
             self.zoom_ = range ? *range : std::nullopt;
@@ -424,7 +427,8 @@ void CameraLensControls::loadZoom() {
 
 void CameraLensControls::loadPowerZoom() {
     runCameraLiveTask(
-        this, lifetime_, *model_, [service = model_->service()] { return service->powerZoomData(); },
+        this, lifetime_, *model_,
+        [service = model_->service()] { return service->session().powerZoomData(); },
         [](CameraLensControls& self, std::optional<CameraPowerZoomData> data, std::exception_ptr) {
             if (data) {
                 self.powerZoom_ = std::move(*data);

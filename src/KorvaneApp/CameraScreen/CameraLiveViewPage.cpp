@@ -103,6 +103,17 @@ QWidget* makeSeparator(bool vertical) {
     return new Separator(vertical);
 }
 
+// `view` in a holder with `extraAfter` points of space below it, which goes with it when it is
+// hidden.
+QWidget* withSpaceBelow(QWidget* view, int extraAfter) {
+    auto* holder = new QWidget();
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, extraAfter);
+    layout->setSpacing(0);
+    layout->addWidget(view);
+    return holder;
+}
+
 Label* makeOptionLabel(const std::string& text) {
     return makeCameraTextLabel(text, Brand::textStyleFont(TextStyle::footnote), Brand::textSecondary());
 }
@@ -153,7 +164,7 @@ CameraLiveViewPage::CameraLiveViewPage(ErrorReporter& errors, std::shared_ptr<Ca
     : QWidget(parent)
     , errors_(errors)
     , model_(std::move(model))
-    , stage_(new CameraLiveViewStage())
+    , stage_(new CameraLiveViewStage(model_->newestFrame()))
     , shutter_(new ShutterButton())
     , afLock_(new CameraToggleButton("Hold focus", std::nullopt))
     , recordButton_(new CameraPlainButton())
@@ -197,15 +208,6 @@ CameraLiveViewPage::CameraLiveViewPage(ErrorReporter& errors, std::shared_ptr<Ca
     lifetime_.own(std::make_unique<Observing>([this] { render(); }));
     lifetime_.add(
         [events = model_->observeEvents([this](const CameraEventNotice& event) { handleEvent(event); })] {});
-    // A frame still on its way when live view stopped is not shown over the emptied picture. The
-    // frame sink is left in place when the page goes: it drops frames once the page is gone, and
-    // a live view page that replaced this one may have set its own already.
-    QPointer<CameraLiveViewPage> self(this);
-    model_->setFrameSink([self](CameraLiveFrame frame) {
-        if (self && self->running_) {
-            self->stage_->showFrame(std::move(frame));
-        }
-    });
     stage_->onResize.subscribe(lifetime_, [this] { tellFrameShown(); });
     refreshSettings();
     loadShootingSettings();
@@ -261,27 +263,30 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
     auto* stack = new QVBoxLayout(document);
     stack->setContentsMargins(18, 16, 18, 24);
     stack->setSpacing(14);
-    const auto add = [&](QWidget* view, int extraAfter = 0) {
-        stack->addWidget(view);
-        if (extraAfter > 0) {
-            stack->addSpacing(extraAfter);
-        }
-    };
-    // A view whose extra space below goes with it when it is hidden.
-    const auto spaced = [](QWidget* view, int extraAfter) {
-        auto* holder = new QWidget();
-        auto* layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(0, 0, 0, extraAfter);
-        layout->setSpacing(0);
-        layout->addWidget(view);
-        return holder;
-    };
+    addSettingsSection(stack);
+    stack->addWidget(makeSeparator(false));
+    addLiveViewOptions(stack);
+    stack->addWidget(makeMoreRow());
+    drawer_->hide();
+    stack->addWidget(drawer_);
+    stack->addStretch(1);
 
+    inspector_ = new PageScrollView(document);
+    inspector_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    inspector_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    inspector_->setFrameShape(QFrame::NoFrame);
+    inspector_->setAccessibleName(QStringLiteral("Shooting settings"));
+    // The paper shows through (a scroll area fills the widget it is given).
+    inspector_->widget()->setAutoFillBackground(false);
+    return inspector_;
+}
+
+void CameraLiveViewPage::addSettingsSection(QVBoxLayout* stack) {
     auto* heading = new Label("Shooting settings");
     heading->setFont(Brand::font(14, FontWeight::semibold()));
     heading->setTextColor(Brand::textPrimary());
-    settingsHeading_ = spaced(heading, 18);
-    add(settingsHeading_);
+    settingsHeading_ = withSpaceBelow(heading, 18);
+    stack->addWidget(settingsHeading_);
 
     for (const KeyTitle& row : kSteppers) {
         auto* stepper = new CameraChoiceStepper(row.title);
@@ -289,10 +294,10 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
             writeSetting(key, value);
         });
         steppers_[row.key] = stepper;
-        add(stepper);
+        stack->addWidget(stepper);
     }
     settingsRule_ = makeSeparator(false);
-    add(settingsRule_);
+    stack->addWidget(settingsRule_);
 
     auto* factStack = new QWidget();
     auto* factLayout = new QVBoxLayout(factStack);
@@ -306,8 +311,8 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
         facts_[row.key] = fact;
         factLayout->addWidget(fact);
     }
-    factStack_ = spaced(factStack, 6);
-    add(factStack_);
+    factStack_ = withSpaceBelow(factStack, 6);
+    stack->addWidget(factStack_);
 
     allSettings_->setTitle("All Shooting Settings\u2026");
     allSettings_->setTitleFont(Brand::font(13, FontWeight::medium()));
@@ -315,12 +320,15 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
     allSettings_->setAccessibilityLabel("All Shooting Settings");
     connect(allSettings_, &QAbstractButton::clicked, this, [this] { openAllSettings(); });
     stack->addWidget(allSettings_, 0, Qt::AlignLeft);
-    add(makeSeparator(false));
-    add(makeCameraCaption("Live view"), 10);
+}
+
+void CameraLiveViewPage::addLiveViewOptions(QVBoxLayout* stack) {
+    stack->addWidget(makeCameraCaption("Live view"));
+    stack->addSpacing(10);
 
     for (CameraSwitchRow* row : {overlaysRow_, movieModeRow_}) {
         row->label()->setFont(Brand::font(13, FontWeight::regular()));
-        add(row);
+        stack->addWidget(row);
     }
 
     tapRow_ = new QWidget();
@@ -331,7 +339,7 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
     tapControl_->setAccessibleName(QStringLiteral("Clicking the picture sets"));
     tapControl_->setControlSize(ControlSize::small);
     tapLayout->addWidget(tapControl_, 0, Qt::AlignLeft);
-    add(tapRow_);
+    stack->addWidget(tapRow_);
 
     auto* sizeRow = new QWidget();
     auto* sizeLayout = new QHBoxLayout(sizeRow);
@@ -343,8 +351,10 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
     sizeControl_->setAccessibleName(QStringLiteral("Stream size"));
     sizeControl_->setControlSize(ControlSize::small);
     sizeLayout->addWidget(sizeControl_, 0, Qt::AlignVCenter);
-    add(sizeRow);
+    stack->addWidget(sizeRow);
+}
 
+QWidget* CameraLiveViewPage::makeMoreRow() {
     auto* moreRow = new QWidget();
     auto* moreLayout = new QHBoxLayout(moreRow);
     moreLayout->setContentsMargins(0, 0, 0, 0);
@@ -359,20 +369,7 @@ PageScrollView* CameraLiveViewPage::makeInspector() {
     moreLayout->addWidget(moreLabel, 1, Qt::AlignVCenter);
     moreRow->setObjectName(QStringLiteral("moreRow"));
     makeDisclosureRow(moreRow, moreButton_);
-    add(moreRow);
-
-    drawer_->hide();
-    add(drawer_);
-    stack->addStretch(1);
-
-    inspector_ = new PageScrollView(document);
-    inspector_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    inspector_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    inspector_->setFrameShape(QFrame::NoFrame);
-    inspector_->setAccessibleName(QStringLiteral("Shooting settings"));
-    // The paper shows through (a scroll area fills the widget it is given).
-    inspector_->widget()->setAutoFillBackground(false);
-    return inspector_;
+    return moreRow;
 }
 
 void CameraLiveViewPage::configureControls() {
@@ -381,7 +378,7 @@ void CameraLiveViewPage::configureControls() {
     shutter_->setToolTip(QStringLiteral("Take a photo"));
     shutter_->onClick.subscribe(lifetime_, [this] {
         runCameraAction("The camera did not take a photo",
-                        [](CameraService& service) { return service.takePicture(true); });
+                        [](CameraService& service) { return service.session().takePicture(true); });
     });
     shutter_->onPress.subscribe(lifetime_, [this] { sendShutter(CameraShutterAction::fullPress); });
     shutter_->onRelease.subscribe(lifetime_, [this] { sendShutter(CameraShutterAction::release); });
@@ -398,7 +395,7 @@ void CameraLiveViewPage::configureControls() {
 
     movieModeRow_->onChange.subscribe(lifetime_, [this](bool on) {
         runCameraAction("Unable to switch mode",
-                        [on](CameraService& service) { return service.setMovieMode(on); });
+                        [on](CameraService& service) { return service.session().setMovieMode(on); });
     });
     overlaysRow_->toggle()->setOn(overlays_);
     overlaysRow_->onChange.subscribe(lifetime_, [this](bool on) { setOverlays(on); });
@@ -507,7 +504,8 @@ void CameraLiveViewPage::handleEvent(const CameraEventNotice& event) {
 
 void CameraLiveViewPage::loadShootingSettings() {
     runCameraLiveTask(
-        this, lifetime_, *model_, [service = model_->service()] { return service->shootingSettings(); },
+        this, lifetime_, *model_,
+        [service = model_->service()] { return service->session().shootingSettings(); },
         [](CameraLiveViewPage& self, std::optional<CameraShootingSettingsData> data, std::exception_ptr) {
             if (!data) {
                 return;
@@ -522,7 +520,7 @@ void CameraLiveViewPage::writeSetting(const std::string& key, const std::string&
     runCameraLiveTask(
         this, lifetime_, *model_,
         [service = model_->service(), key, value] {
-            return service->setSetting(key, CameraSettingWrite::string(value));
+            return service->session().setSetting(key, CameraSettingWrite::string(value));
         },
         [key, value](CameraLiveViewPage& self, std::exception_ptr failure) {
             if (failure) {
@@ -557,7 +555,7 @@ void CameraLiveViewPage::runCameraAction(std::string failure,
 void CameraLiveViewPage::sendShutter(CameraShutterAction action) {
     runCameraLiveTask(
         this, lifetime_, *model_,
-        [service = model_->service(), action] { return service->pressShutter(action, true); },
+        [service = model_->service(), action] { return service->session().pressShutter(action, true); },
         [action](CameraLiveViewPage& self, std::exception_ptr error) {
             if (error) {
                 self.report(error, action == CameraShutterAction::release
@@ -570,7 +568,7 @@ void CameraLiveViewPage::sendShutter(CameraShutterAction action) {
 void CameraLiveViewPage::toggleRecording() {
     const bool start = !model_->state().recording;
     runCameraAction("Unable to change recording",
-                    [start](CameraService& service) { return service.setRecording(start); });
+                    [start](CameraService& service) { return service.session().setRecording(start); });
 }
 
 void CameraLiveViewPage::chooseTapMode() {
@@ -616,11 +614,11 @@ void CameraLiveViewPage::handlePick(int x, int y) {
     switch (cameraPickAction(capabilities(), tapPreference_)) {
     case CameraPickAction::whiteBalance:
         runCameraAction("Unable to set white balance",
-                        [x, y](CameraService& service) { return service.clickWhiteBalance(x, y); });
+                        [x, y](CameraService& service) { return service.session().clickWhiteBalance(x, y); });
         break;
     case CameraPickAction::focusPoint:
         runCameraAction("Unable to move the focus point",
-                        [x, y](CameraService& service) { return service.setAFPoint(x, y); });
+                        [x, y](CameraService& service) { return service.session().setAFPoint(x, y); });
         break;
     case CameraPickAction::none:
         break;
@@ -636,8 +634,9 @@ void CameraLiveViewPage::buildDrawer() {
         for (const KeyTitle& drive : kFocusDrives) {
             auto* button = new CameraButton(drive.title, std::nullopt, PillButton::Tone::secondary);
             button->onPress.subscribe(lifetime_, [this, value = std::string(drive.key)] {
-                runCameraAction("Unable to move focus",
-                                [value](CameraService& service) { return service.driveFocus(value); });
+                runCameraAction("Unable to move focus", [value](CameraService& service) {
+                    return service.session().driveFocus(value);
+                });
             });
             button->setAccessibleName(QString::fromStdString(std::string("Focus ") + drive.key));
             buttons.push_back(button);
@@ -648,8 +647,9 @@ void CameraLiveViewPage::buildDrawer() {
         const auto afButton = [this](const char* title, bool start, const char* failure) {
             auto* button = new CameraButton(title, std::nullopt, PillButton::Tone::secondary);
             button->onPress.subscribe(lifetime_, [this, start, failure] {
-                runCameraAction(failure,
-                                [start](CameraService& service) { return service.setAutofocus(start); });
+                runCameraAction(failure, [start](CameraService& service) {
+                    return service.session().setAutofocus(start);
+                });
             });
             return button;
         };
@@ -695,8 +695,6 @@ void CameraLiveViewPage::setRunning(bool start, bool force) {
     running_ = start;
     if (start) {
         tellFrameShown();
-    } else {
-        stage_->clearPicture();
     }
     const bool detail = overlays_ && capabilities().liveViewDetail;
     QPointer<CameraLiveViewPage> self(this);

@@ -114,6 +114,11 @@ private:
     QWidget* makeColumn();
     QWidget* makeBottomBar();
     PageScrollView* makeInspector();
+    // The inspector's parts: the main shooting settings, the live-view options and the row that
+    // opens the drawer of further controls.
+    void addSettingsSection(QVBoxLayout* stack);
+    void addLiveViewOptions(QVBoxLayout* stack);
+    QWidget* makeMoreRow();
     void configureControls();
     void buildDrawer();
     void runCameraAction(std::string failure, std::function<Async<void>(CameraService&)> operation);

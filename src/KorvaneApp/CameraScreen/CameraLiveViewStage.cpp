@@ -1,6 +1,7 @@
 #include "KorvaneApp/CameraScreen/CameraLiveViewStage.h"
 
 #include "KorvaneApp/Camera/CameraLiveViewOverlay.h"
+#include "KorvaneApp/CameraScreen/CameraLayout.h"
 #include "KorvaneApp/CameraScreen/CameraLiveParts.h"
 #include "KorvaneApp/CameraScreen/CameraLiveRules.h"
 #include "KorvaneApp/Widgets/BitmapImage.h"
@@ -146,8 +147,9 @@ void CameraHistogramView::paintEvent(QPaintEvent*) {
 
 // ---- stage ----
 
-CameraLiveViewStage::CameraLiveViewStage(QWidget* parent)
+CameraLiveViewStage::CameraLiveViewStage(std::shared_ptr<CameraNewestFrame> frames, QWidget* parent)
     : QWidget(parent)
+    , frames_(std::move(frames))
     , overlay_(new CameraOverlayView(this))
     , histogram_(new CameraHistogramView(this))
     , hud_(new QWidget(this))
@@ -173,24 +175,25 @@ CameraLiveViewStage::CameraLiveViewStage(QWidget* parent)
     overlay_->raise();
     hud_->raise();
     histogram_->raise();
+    frames_->onChange.subscribe(lifetime_, [this] { frameChanged(); });
+    frameChanged();
 }
 
-void CameraLiveViewStage::showFrame(CameraLiveFrame frame) {
-    frame_ = std::move(frame.picture);
-    picture_ = imageOfBitmap(frame_);
-    const QSize size(frame.width, frame.height);
-    if (size != frameSize_) {
-        frameSize_ = size;
-        overlay_->frameSize = QSizeF(size);
-        overlay_->update();
+void CameraLiveViewStage::frameChanged() {
+    if (const std::optional<CameraLiveFrame>& frame = frames_->frame()) {
+        const QSize size(frame->width, frame->height);
+        if (size != frameSize_) {
+            frameSize_ = size;
+            overlay_->frameSize = QSizeF(size);
+            overlay_->update();
+        }
     }
     QWidget::update();
 }
 
-void CameraLiveViewStage::clearPicture() {
-    picture_ = QImage();
-    frame_ = Bitmap();
-    QWidget::update();
+QImage CameraLiveViewStage::picture() const {
+    const std::optional<CameraLiveFrame>& frame = frames_->frame();
+    return frame ? imageOfBitmap(frame->picture) : QImage();
 }
 
 void CameraLiveViewStage::showInfo(const std::optional<CameraLiveViewInfo>& info) {
@@ -249,16 +252,7 @@ std::optional<QPoint> CameraLiveViewStage::pick(QPointF point) const {
 }
 
 void CameraLiveViewStage::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.setClipPath(clip);
-    painter.fillRect(rect(), Qt::black);
-    if (!picture_.isNull()) {
-        painter.drawImage(fittedRect(QRectF(rect()), QSizeF(frameSize_)), picture_);
-    }
+    paintCameraPicture(this, 10, picture(), fittedRect(QRectF(rect()), QSizeF(frameSize_)));
 }
 
 void CameraLiveViewStage::mouseReleaseEvent(QMouseEvent* event) {

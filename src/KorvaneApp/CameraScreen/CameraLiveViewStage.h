@@ -1,9 +1,10 @@
 #pragma once
 
 #include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "Imaging/Bitmap.h"
 #include "KorvaneApp/Camera/CameraAlbumTypes.h"
-#include "KorvaneApp/Camera/CameraFrameDecoder.h"
+#include "KorvaneApp/Camera/CameraNewestFrame.h"
 #include "KorvaneApp/Camera/CameraSettingsTypes.h"
 #include "KorvaneApp/CameraScreen/CameraHUDBadge.h"
 #include "UI/DynamicColor.h"
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QSize>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -51,22 +53,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The live picture: a rounded black panel with the newest frame scaled to fit, the overlay, the
-// histogram in the bottom-right corner and a row of status badges in the top-left one. A click
-// on the picture hands the frame pixel under it to `onPick`; the bars around the frame pick
-// nothing. It keeps what it was last handed until its owner replaces it.
+// The live picture: a rounded black panel with the newest frame of `frames` scaled to fit, the
+// overlay, the histogram in the bottom-right corner and a row of status badges in the top-left
+// one. A click on the picture hands the frame pixel under it to `onPick`; the bars around the frame
+// pick nothing. The frame is taken when the stage paints, so frames that come faster than it paints
+// are never drawn; with none (the picture emptied) the frame size stays, so that the overlay and
+// the clicks keep their place. What else it shows stays until its owner replaces it.
 class CameraLiveViewStage : public QWidget {
 public:
-    explicit CameraLiveViewStage(QWidget* parent = nullptr);
+    explicit CameraLiveViewStage(std::shared_ptr<CameraNewestFrame> frames, QWidget* parent = nullptr);
 
-    // The frame's picture fills the frame's place, whatever size it was decoded at.
-    void showFrame(CameraLiveFrame frame);
     // The longer side of the stage in the screen's pixels: no picture on it needs more.
     int shownSize() const;
     // Told after the stage's size has changed.
     Event<> onResize;
-    // Empties the picture (the frame size stays, so that the overlay keeps its place).
-    void clearPicture();
     void showInfo(const std::optional<CameraLiveViewInfo>& info);
     void showStatus(bool recording, bool shutterHeld, const std::optional<CameraRecordable>& recordable);
     void showBattery(const std::optional<std::string>& text);
@@ -75,7 +75,8 @@ public:
 
     Event<int, int> onPick; // the frame pixel's x and y
 
-    const QImage& picture() const { return picture_; }
+    // The newest frame's picture, at the size it was decoded at; null when there is none.
+    QImage picture() const;
     QSize frameSize() const { return frameSize_; }
     CameraOverlayView* overlay() const { return overlay_; }
     CameraHistogramView* histogram() const { return histogram_; }
@@ -94,9 +95,9 @@ protected:
 
 private:
     void placeChildren();
+    void frameChanged();
 
-    Bitmap frame_;
-    QImage picture_;
+    std::shared_ptr<CameraNewestFrame> frames_;
     QSize frameSize_;
     CameraOverlayView* overlay_;
     CameraHistogramView* histogram_;
@@ -107,6 +108,7 @@ private:
     CameraHUDBadge* shots_;
     CameraHUDBadge* movieTime_;
     CameraHUDBadge* level_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

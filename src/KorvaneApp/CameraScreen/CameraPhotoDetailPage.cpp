@@ -320,7 +320,7 @@ void CameraPhotoDetailPage::loadDetail() {
         std::optional<CameraContentDetail> loaded;
         std::exception_ptr failure;
         try {
-            loaded = co_await service->contentDetail(id);
+            loaded = co_await service->cards().contentDetail(id);
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
@@ -345,7 +345,7 @@ void CameraPhotoDetailPage::loadPicture() {
         for (const CameraPictureKind kind : CameraPhotoRules::pictureKinds(movie)) {
             std::string bytes;
             try {
-                bytes = co_await service->picture(id, kind);
+                bytes = co_await service->cards().picture(id, kind);
             } catch (const CancellationError&) {
                 throw;
             } catch (...) {
@@ -390,19 +390,19 @@ void CameraPhotoDetailPage::runWrite(std::string fallback, bool CameraPhotoRules
 void CameraPhotoDetailPage::rate(int star, int count) {
     runWrite("Unable to change the rating", &CameraPhotoRules::Busy::rating,
              [id = contentId_, value = CameraPhotoRules::ratingValue(star, count)](
-                 std::shared_ptr<CameraService> service) { return service->setRating(id, value); });
+                 std::shared_ptr<CameraService> service) { return service->cards().setRating(id, value); });
 }
 
 void CameraPhotoDetailPage::toggleProtection() {
     runWrite("Unable to change protection", &CameraPhotoRules::Busy::protecting,
              [id = contentId_, on = CameraPhotoRules::nextProtection(detail_)](
-                 std::shared_ptr<CameraService> service) { return service->setProtected(id, on); });
+                 std::shared_ptr<CameraService> service) { return service->cards().setProtected(id, on); });
 }
 
 void CameraPhotoDetailPage::toggleArchive() {
     runWrite("Unable to change the archive flag", &CameraPhotoRules::Busy::archiving,
              [id = contentId_, on = CameraPhotoRules::nextArchived(detail_)](
-                 std::shared_ptr<CameraService> service) { return service->setArchived(id, on); });
+                 std::shared_ptr<CameraService> service) { return service->cards().setArchived(id, on); });
 }
 
 void CameraPhotoDetailPage::rotate() {
@@ -410,8 +410,9 @@ void CameraPhotoDetailPage::rotate() {
     busy_.rotating = true;
     render();
     // The session moves the card's revision on, so its kept pictures of the file go.
-    auto rotating = model_->perform(
-        [service = model_->service(), id = contentId_, angle] { return service->rotateContent(id, angle); });
+    auto rotating = model_->perform([service = model_->service(), id = contentId_, angle] {
+        return service->cards().rotateContent(id, angle);
+    });
     lifetime_.spawn([this, rotating]() -> Async<void> {
         if (std::exception_ptr failure = (co_await attempt(rotating)).error()) {
             reportCameraFailure(errors_, failure, "Unable to rotate the photo");
@@ -428,7 +429,7 @@ void CameraPhotoDetailPage::rotate() {
 void CameraPhotoDetailPage::saveToComputer() {
     // A cancelled folder question saves nothing and says nothing.
     auto saving = model_->perform(
-        [service = model_->service(), id = contentId_] { return service->downloadContents({id}); });
+        [service = model_->service(), id = contentId_] { return service->cards().downloadContents({id}); });
     lifetime_.spawn([this, saving]() -> Async<void> {
         if (std::exception_ptr failure = (co_await attempt(saving)).error()) {
             reportCameraFailure(errors_, failure, "Unable to save the photo");
@@ -446,13 +447,13 @@ void CameraPhotoDetailPage::openPreview() {
                      write = writePreview]() -> Async<void> {
         std::exception_ptr failure;
         try {
-            const std::int64_t before = co_await service->contentRevision();
-            const std::string bytes = co_await service->fetchPicture(id, CameraPictureKind::display);
+            const std::int64_t before = co_await service->cards().contentRevision();
+            const std::string bytes = co_await service->cards().fetchPicture(id, CameraPictureKind::display);
             if (!ImageSource::pixelSizeOfBytes(bytes)) {
                 throw CameraDisplayError("The preview could not be decoded");
             }
             // A rotation or a delete while the preview came would show the file as it was.
-            if (co_await service->contentRevision() != before) {
+            if (co_await service->cards().contentRevision() != before) {
                 throw CameraDisplayError("The photo changed. Please preview it again.");
             }
             co_await presentPreview(CameraPreviewItem{.url = write(bytes), .title = detail.name});
@@ -505,7 +506,7 @@ void CameraPhotoDetailPage::confirmDelete() {
         // a request while another question is up asks nothing.
         const bool deleted = co_await CameraConfirmSheet::confirm(
             this, "Delete photo?", "This photo will be permanently removed from the camera card.", "Delete",
-            [service, id]() -> Async<void> { co_await service->deleteContent(id); });
+            [service, id]() -> Async<void> { co_await service->cards().deleteContent(id); });
         if (deleted) {
             // The folder it was in, from its first page: the delete may have taken the last
             // photo of the page it was opened from.
@@ -538,8 +539,8 @@ void CameraPhotoDetailPage::promptLocation() {
                 if (!location) {
                     throw CameraDisplayError(invalid);
                 }
-                co_await service->setLocation(id, location->latitude, location->longitude,
-                                              location->altitude);
+                co_await service->cards().setLocation(id, location->latitude, location->longitude,
+                                                      location->altitude);
             },
         };
         // The sheet runs the save, which goes on if the page closes; a saved value is read back.
@@ -561,7 +562,7 @@ void CameraPhotoDetailPage::promptDescription() {
             .confirmTitle = "Save",
             .validate = [](const std::string& text) { return descriptionProblem(text); },
             .save = [service, id](std::string text) -> Async<void> {
-                co_await service->setDescription(id, std::string(trimWhiteSpaceAndNewlines(text)));
+                co_await service->cards().setDescription(id, std::string(trimWhiteSpaceAndNewlines(text)));
             },
         };
         // The sheet runs the save, which goes on if the page closes; a saved value is read back.

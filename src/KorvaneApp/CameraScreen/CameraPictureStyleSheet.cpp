@@ -103,7 +103,7 @@ void CameraPictureStyleSheet::load() {
         std::optional<CameraPictureStyleDetail> read;
         std::exception_ptr failure;
         try {
-            read = co_await service->pictureStyle(style);
+            read = co_await service->session().pictureStyle(style);
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
@@ -221,7 +221,7 @@ void CameraPictureStyleSheet::apply() {
     updateButtons();
     // The write goes on when the sheet closes; the sheet shows how it went while it is up.
     auto writing = model_->perform([service = model_->service(), style = style_, draft = state_.draft] {
-        return service->setPictureStyle(style, draft);
+        return service->session().setPictureStyle(style, draft);
     });
     lifetime_.spawn([this, writing]() -> Async<void> {
         std::exception_ptr failure = (co_await attempt(writing)).error();
@@ -239,9 +239,10 @@ void CameraPictureStyleSheet::chooseBase(const std::string& base) {
     state_.busy = true;
     state_.actionError.reset();
     updateButtons();
-    auto writing =
-        model_->perform([service = model_->service(), key = "picturestyle/" + style_ + "/basepicturestyle",
-                         base] { return service->setSetting(key, CameraSettingWrite::string(base)); });
+    auto writing = model_->perform(
+        [service = model_->service(), key = "picturestyle/" + style_ + "/basepicturestyle", base] {
+            return service->session().setSetting(key, CameraSettingWrite::string(base));
+        });
     lifetime_.spawn([this, writing]() -> Async<void> {
         std::exception_ptr failure = (co_await attempt(writing)).error();
         state_.busy = false;
@@ -263,7 +264,8 @@ void CameraPictureStyleSheet::reset() {
         // The question's sheet runs the reset, which goes on if this sheet closes.
         const bool done = co_await CameraConfirmSheet::confirm(
             this, "Reset " + style + "?", "Every parameter of this picture style goes back to its default.",
-            "Reset", [service, style]() -> Async<void> { co_await service->resetPictureStyle(style); });
+            "Reset",
+            [service, style]() -> Async<void> { co_await service->session().resetPictureStyle(style); });
         if (!done) {
             co_return;
         }

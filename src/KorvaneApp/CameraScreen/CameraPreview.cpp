@@ -16,7 +16,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -185,17 +184,8 @@ void CameraLargePictureView::placeSubviews() {
 }
 
 void CameraLargePictureView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.setClipPath(clip);
-    painter.fillRect(rect(), Qt::black);
     // Fitted anew at every size, so a resize shows the whole picture at once, unanimated.
-    if (!image_.isNull()) {
-        painter.drawImage(pictureRect(), image_);
-    }
+    paintCameraPicture(this, 12, image_, pictureRect());
 }
 
 void CameraLargePictureView::mouseReleaseEvent(QMouseEvent* event) {

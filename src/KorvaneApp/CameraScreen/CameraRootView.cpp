@@ -42,8 +42,9 @@ CameraRootView::CameraRootView(std::shared_ptr<CameraModel> model, CameraRootPag
     header_->onRoute.subscribe(lifetime_, [this](const CameraRoute& route) { model_->setRoute(route); });
     // No question first: the screen follows the phase the disconnect publishes.
     header_->disconnect()->onPress.subscribe(lifetime_, [this] {
-        model_->perform(
-            [service = model_->service()]() -> Async<void> { (void)co_await service->disconnect(); });
+        model_->perform([service = model_->service()]() -> Async<void> {
+            (void)co_await service->session().disconnect();
+        });
     });
 
     lifetime_.own(std::make_unique<Observing>([this] { render(); }));
@@ -122,12 +123,12 @@ void CameraRootView::offerCertificate(const std::optional<CameraCertificateChang
     // asks again.
     lifetime_.spawn([this, change = *change]() -> Async<void> {
         std::weak_ptr<CameraModel> weak = model_;
-        (void)co_await pages_.confirm(this, certificateChangeConfirmation(change),
-                                      [weak, change]() -> Async<void> {
-                                          if (auto model = weak.lock()) {
-                                              (void)co_await model->service()->trustCertificate(change);
-                                          }
-                                      });
+        (void)co_await pages_.confirm(
+            this, certificateChangeConfirmation(change), [weak, change]() -> Async<void> {
+                if (auto model = weak.lock()) {
+                    (void)co_await model->service()->session().trustCertificate(change);
+                }
+            });
     });
 }
 

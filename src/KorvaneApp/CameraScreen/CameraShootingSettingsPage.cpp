@@ -45,7 +45,7 @@ void CameraShootingSettingsPage::loadSettings() {
         std::optional<CameraShootingSettingsData> read;
         std::exception_ptr failure;
         try {
-            read = co_await service->shootingSettings();
+            read = co_await service->session().shootingSettings();
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
@@ -65,7 +65,7 @@ void CameraShootingSettingsPage::loadExtras() {
     lifetime_.spawn([this, service = model_->service()]() -> Async<void> {
         std::optional<CameraShootingExtrasData> read;
         try {
-            read = co_await service->shootingExtras();
+            read = co_await service->session().shootingExtras();
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
@@ -82,7 +82,7 @@ void CameraShootingSettingsPage::loadColourTemperature() {
     lifetime_.spawn([this, service = model_->service()]() -> Async<void> {
         std::optional<CameraRangeSetting> read;
         try {
-            read = co_await service->rangeSetting("colortemperature");
+            read = co_await service->session().rangeSetting("colortemperature");
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
@@ -141,12 +141,14 @@ void CameraShootingSettingsPage::render() {
     sectionsLifetime_ = std::make_unique<Lifetime>();
     actions.lifetime = sectionsLifetime_.get();
     actions.writeSetting = [this](const std::string& key, CameraSettingWrite value) {
-        write(Write::setting,
-              [service = model_->service(), key, value] { return service->setSetting(key, value); });
+        write(Write::setting, [service = model_->service(), key, value] {
+            return service->session().setSetting(key, value);
+        });
     };
     actions.writeQuality = [this](std::map<CameraQualityFormat, std::string> quality) {
-        write(Write::quality,
-              [service = model_->service(), quality] { return service->setStillImageQuality(quality); });
+        write(Write::quality, [service = model_->service(), quality] {
+            return service->session().setStillImageQuality(quality);
+        });
     };
     actions.writeShift = [this](std::int64_t blueAmber, std::int64_t magentaGreen) {
         // The session refuses anything beyond its axes; ints hold all of them and more.
@@ -154,12 +156,12 @@ void CameraShootingSettingsPage::render() {
             return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
         };
         write(Write::shift, [service = model_->service(), ba = axis(blueAmber), mg = axis(magentaGreen)] {
-            return service->setWhiteBalanceShift(ba, mg);
+            return service->session().setWhiteBalanceShift(ba, mg);
         });
     };
     actions.writeOverride = [this](bool on) {
         write(Write::modeDial,
-              [service = model_->service(), on] { return service->setModeDialOverride(on); });
+              [service = model_->service(), on] { return service->session().setModeDialOverride(on); });
     };
     actions.adjustPictureStyle = [this] { openPictureStyle(); };
 

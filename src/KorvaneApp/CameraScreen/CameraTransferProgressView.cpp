@@ -29,7 +29,7 @@ CameraTransferProgressView::CameraTransferProgressView(std::shared_ptr<CameraMod
     std::weak_ptr<CameraModel> weak = model;
     cancel_->onPress.subscribe(lifetime_, [weak] {
         if (auto model = weak.lock()) {
-            model->perform([service = model->service()] { return service->cancelDownload(); });
+            model->perform([service = model->service()] { return service->cards().cancelDownload(); });
         }
     });
     auto* layout = new QHBoxLayout(this);

@@ -266,7 +266,7 @@ TEST_F(SessionRuntimeTest, ComponentsAreOnePerRunUntilTheRegistryIsEmptied) {
     loop.run(runtime->dispose());
     EXPECT_FALSE(cards->isStarted());
     // The take-down ended the camera session and detached the model from it.
-    EXPECT_EQ(loop.run(camera->service()->state()).phase, CameraPhase::idle);
+    EXPECT_EQ(loop.run(camera->service()->session().state()).phase, CameraPhase::idle);
     EXPECT_NE(runtime->cameraModel(noFolder), camera);
     EXPECT_NE(runtime->sidebarChats(), chats);
     EXPECT_NE(runtime->sidebarChats(), runtime->sidebarChats());

@@ -101,10 +101,8 @@ protected:
         dependencies.trustCertificate = [pins = pins](const std::string& camera, const std::string& sha256) {
             pins.store(camera, sha256);
         };
-        CameraService::Output output;
-        output.state = [this](const CameraState& state) { states.push_back(state); };
         service = CameraService::make(CameraConnectionsStore(folder / "cameras.json"), logger,
-                                      std::move(dependencies), std::move(output), loop);
+                                      std::move(dependencies), output, loop);
     }
     ~PinnedCameraSession() override { loop.run(service->shutdown(), 20s); }
 
@@ -116,7 +114,9 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
     std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
     KorvaneLogger logger{LogLevel::debug, {}, {}, log};
-    std::vector<CameraState> states;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<CameraState>& states = output->states;
     std::shared_ptr<CameraService> service;
     const CameraConnectRequest request{.host = camera.address(), .port = camera.port(), .useTLS = true};
 };
@@ -125,7 +125,7 @@ protected:
 // before): the first new connection is refused, and the session ends saying why instead of
 // showing a camera connected whose every read fails. The pin stays, and so does its refusal.
 TEST_F(PinnedCameraSession, ACertificateChangedDuringASessionEndsItSayingSo) {
-    const CameraState connected = loop.run(service->connect(request), 20s);
+    const CameraState connected = loop.run(service->session().connect(request), 20s);
     ASSERT_EQ(connected.phase, CameraPhase::connected) << connected.message.value_or("");
     const auto pin = pins.pin(id);
     ASSERT_TRUE(pin);
@@ -134,7 +134,7 @@ TEST_F(PinnedCameraSession, ACertificateChangedDuringASessionEndsItSayingSo) {
     camera.replaceCertificate();
     const std::size_t requestsBefore = camera.requests().size();
     // A read of a page needs a connection of its own beside the held poll.
-    EXPECT_NE(loop.failure(service->listStorages(), 20s), nullptr);
+    EXPECT_NE(loop.failure(service->cards().listStorages(), 20s), nullptr);
     ASSERT_TRUE(loop.runUntil([&] { return states.back().phase != CameraPhase::connected; }, 20s));
     const CameraState ended = states.back();
     EXPECT_EQ(ended.phase, CameraPhase::failed);
@@ -152,7 +152,7 @@ TEST_F(PinnedCameraSession, ACertificateChangedDuringASessionEndsItSayingSo) {
 
     const CameraState again = [&] {
         try {
-            return loop.run(service->connect(request), 20s);
+            return loop.run(service->session().connect(request), 20s);
         } catch (...) {
             return states.back();
         }
@@ -169,16 +169,16 @@ TEST_F(PinnedCameraSession, ACertificateChangedDuringASessionEndsItSayingSo) {
 TEST_F(PinnedCameraSession, TheNewCertificateIsTrustedOnlyAsShownAndThenConnects) {
     const auto connect = [&] {
         try {
-            return loop.run(service->connect(request), 20s);
+            return loop.run(service->session().connect(request), 20s);
         } catch (...) {
-            return loop.run(service->state(), 20s);
+            return loop.run(service->session().state(), 20s);
         }
     };
     ASSERT_EQ(connect().phase, CameraPhase::connected);
     const auto first = pins.pin(id);
     ASSERT_TRUE(first);
-    EXPECT_EQ(loop.run(service->state(), 20s).certificateChange, std::nullopt);
-    loop.run(service->disconnect(), 20s);
+    EXPECT_EQ(loop.run(service->session().state(), 20s).certificateChange, std::nullopt);
+    loop.run(service->session().disconnect(), 20s);
 
     camera.replaceCertificate();
     const std::size_t requestsBefore = camera.requests().size();
@@ -190,14 +190,14 @@ TEST_F(PinnedCameraSession, TheNewCertificateIsTrustedOnlyAsShownAndThenConnects
     }
     EXPECT_EQ(camera.requests().size(), requestsBefore);
     EXPECT_EQ(pins.pin(id), first);
-    const CameraCertificateChange shown = *loop.run(service->state(), 20s).certificateChange;
+    const CameraCertificateChange shown = *loop.run(service->session().state(), 20s).certificateChange;
 
     CameraCertificateChange other = shown;
     other.offered = std::string(64, 'e');
-    EXPECT_NE(loop.failure(service->trustCertificate(other), 20s), nullptr);
+    EXPECT_NE(loop.failure(service->session().trustCertificate(other), 20s), nullptr);
     EXPECT_EQ(pins.pin(id), first) << "nothing trusted but what was shown";
 
-    const CameraState trusted = loop.run(service->trustCertificate(shown), 20s);
+    const CameraState trusted = loop.run(service->session().trustCertificate(shown), 20s);
     EXPECT_EQ(trusted.phase, CameraPhase::connected) << trusted.message.value_or("");
     EXPECT_EQ(trusted.certificateChange, std::nullopt);
     EXPECT_EQ(pins.pin(id), shown.offered);
@@ -210,7 +210,7 @@ TEST_F(PinnedCameraSession, TheNewCertificateIsTrustedOnlyAsShownAndThenConnects
                                                    std::string::npos;
                                     }),
               1);
-    EXPECT_NE(loop.failure(service->trustCertificate(shown), 20s), nullptr) << "trusted once";
+    EXPECT_NE(loop.failure(service->session().trustCertificate(shown), 20s), nullptr) << "trusted once";
 }
 
 TEST(CameraCertificateTrust, FingerprintsReadAsSSHShowsHostKeys) {

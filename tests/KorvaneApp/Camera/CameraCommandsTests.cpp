@@ -96,32 +96,33 @@ TEST_F(CameraCommandsEmulatorTest, EachCommandGoesToItsEndpointInItsShape) {
         std::string target;
         std::string body;
     } cases[] = {
-        {[&] { return service->setText(identity(CameraIdentityField::ownername), " Ann Lee "); }, "PUT",
-         "functions/registeredname/ownername", R"({"ownername":" Ann Lee "})"},
-        {[&] { return service->setText(identity(CameraIdentityField::author), author); }, "PUT",
+        {[&] { return service->session().setText(identity(CameraIdentityField::ownername), " Ann Lee "); },
+         "PUT", "functions/registeredname/ownername", R"({"ownername":" Ann Lee "})"},
+        {[&] { return service->session().setText(identity(CameraIdentityField::author), author); }, "PUT",
          "functions/registeredname/author", R"({"author":")" + author + R"("})"},
-        {[&] { return service->setText(identity(CameraIdentityField::copyright), ""); }, "PUT",
+        {[&] { return service->session().setText(identity(CameraIdentityField::copyright), ""); }, "PUT",
          "functions/registeredname/copyright", R"({"copyright":""})"},
-        {[&] { return service->setText(identity(CameraIdentityField::nickname), "cam"); }, "PUT",
+        {[&] { return service->session().setText(identity(CameraIdentityField::nickname), "cam"); }, "PUT",
          "functions/registeredname/nickname", R"({"nickname":"cam"})"},
-        {[&] { return service->clearIdentity(CameraIdentityField::author); }, "DELETE",
+        {[&] { return service->session().clearIdentity(CameraIdentityField::author); }, "DELETE",
          "functions/registeredname/author", ""},
-        {[&] { return service->setText(fileName(CameraFileNamePart::usersetting1), "IMG_"); }, "PUT",
-         "functions/filename/stills/usersetting1", R"({"usersetting1":"IMG_"})"},
-        {[&] { return service->setText(fileName(CameraFileNamePart::usersetting2), "A__"); }, "PUT",
+        {[&] { return service->session().setText(fileName(CameraFileNamePart::usersetting1), "IMG_"); },
+         "PUT", "functions/filename/stills/usersetting1", R"({"usersetting1":"IMG_"})"},
+        {[&] { return service->session().setText(fileName(CameraFileNamePart::usersetting2), "A__"); }, "PUT",
          "functions/filename/stills/usersetting2", R"({"usersetting2":"A__"})"},
-        {[&] { return service->setText(fileName(CameraFileNamePart::movieindex), "9Z"); }, "PUT",
+        {[&] { return service->session().setText(fileName(CameraFileNamePart::movieindex), "9Z"); }, "PUT",
          "functions/filename/movies/index", R"({"index":"9Z"})"},
-        {[&] { return service->setText(fileName(CameraFileNamePart::movieuserdefined), "CLIP1"); }, "PUT",
-         "functions/filename/movies/userdefined", R"({"userdefined":"CLIP1"})"},
-        {[&] { return service->syncClock(); }, "PUT", "functions/datetime",
+        {[&] { return service->session().setText(fileName(CameraFileNamePart::movieuserdefined), "CLIP1"); },
+         "PUT", "functions/filename/movies/userdefined", R"({"userdefined":"CLIP1"})"},
+        {[&] { return service->session().syncClock(); }, "PUT", "functions/datetime",
          R"({"datetime":")" + clockBody.datetime + R"(","dst":)" + (clockBody.dst ? "true" : "false") + "}"},
-        {[&] { return service->formatCard("card1"); }, "POST", "functions/cardformat", R"({"name":"card1"})"},
-        {[&] { return service->formatCard(std::string(32, 'c')); }, "POST", "functions/cardformat",
+        {[&] { return service->session().formatCard("card1"); }, "POST", "functions/cardformat",
+         R"({"name":"card1"})"},
+        {[&] { return service->session().formatCard(std::string(32, 'c')); }, "POST", "functions/cardformat",
          R"({"name":")" + std::string(32, 'c') + R"("})"},
-        {[&] { return service->formatCard(accentedCard); }, "POST", "functions/cardformat",
+        {[&] { return service->session().formatCard(accentedCard); }, "POST", "functions/cardformat",
          R"({"name":")" + accentedCard + R"("})"},
-        {[&] { return service->cleanSensor(false); }, "POST", "functions/sensorcleaning",
+        {[&] { return service->session().cleanSensor(false); }, "POST", "functions/sensorcleaning",
          R"({"autopoweroff":false})"},
     };
     for (const auto& c : cases) {
@@ -136,7 +137,7 @@ TEST_F(CameraCommandsEmulatorTest, EachCommandGoesToItsEndpointInItsShape) {
     // The clock text names the moment of the call, whatever the computer's zone.
     EXPECT_EQ(parseCameraDate(clockBody.datetime), clockMoment);
     // Cleaning without switching off keeps the session.
-    EXPECT_EQ(run(service->state()).phase, CameraPhase::connected);
+    EXPECT_EQ(run(service->session().state()).phase, CameraPhase::connected);
 }
 
 TEST_F(CameraCommandsEmulatorTest, ANewFolderIsNamedByTheCamerasAnswer) {
@@ -147,7 +148,7 @@ TEST_F(CameraCommandsEmulatorTest, ANewFolderIsNamedByTheCamerasAnswer) {
     for (const auto& c : cases) {
         emulator.override(path("functions/directory/createdirectory"),
                           {.body = R"({"directoryname":")" + c.answer + R"("})", .times = 1});
-        EXPECT_EQ(run(service->createDirectory(c.name)), c.answer);
+        EXPECT_EQ(run(service->session().createDirectory(c.name)), c.answer);
         EXPECT_EQ(commands().back().body, R"({"directoryname":")" + c.name + R"("})");
     }
 }
@@ -161,29 +162,42 @@ TEST_F(CameraCommandsEmulatorTest, RefusedInputsSendNothingEvenWithoutACamera) {
         std::string message;
     } cases[] = {
         {[](CameraService& s) {
-             return s.setText(identity(CameraIdentityField::author), std::string(65, 'a'));
+             return s.session().setText(identity(CameraIdentityField::author), std::string(65, 'a'));
          },
          tooLong},
         {[](CameraService& s) {
-             return s.setText(fileName(CameraFileNamePart::usersetting1), std::string(65, 'A'));
+             return s.session().setText(fileName(CameraFileNamePart::usersetting1), std::string(65, 'A'));
          },
          tooLong},
-        {[](CameraService& s) { return s.setText(fileName(CameraFileNamePart::usersetting1), "_IMG"); },
+        {[](CameraService& s) {
+             return s.session().setText(fileName(CameraFileNamePart::usersetting1), "_IMG");
+         },
          "4 of A–Z, 0–9, _; not starting with _"},
-        {[](CameraService& s) { return s.setText(fileName(CameraFileNamePart::usersetting1), "img_"); },
+        {[](CameraService& s) {
+             return s.session().setText(fileName(CameraFileNamePart::usersetting1), "img_");
+         },
          "4 of A–Z, 0–9, _; not starting with _"},
-        {[](CameraService& s) { return s.setText(fileName(CameraFileNamePart::usersetting2), "ABCD"); },
+        {[](CameraService& s) {
+             return s.session().setText(fileName(CameraFileNamePart::usersetting2), "ABCD");
+         },
          "3 of A–Z, 0–9, _; not starting with _"},
-        {[](CameraService& s) { return s.setText(fileName(CameraFileNamePart::movieindex), "A\n"); },
+        {[](CameraService& s) {
+             return s.session().setText(fileName(CameraFileNamePart::movieindex), "A\n");
+         },
          "2 of A–Z, 0–9, _; not starting with _"},
-        {[](CameraService& s) { return s.setText(fileName(CameraFileNamePart::movieuserdefined), "AB_12"); },
+        {[](CameraService& s) {
+             return s.session().setText(fileName(CameraFileNamePart::movieuserdefined), "AB_12");
+         },
          "5 of A–Z, 0–9"},
-        {[](CameraService& s) -> Async<void> { (void)co_await s.createDirectory("AbCDE"); }, folder},
-        {[](CameraService& s) -> Async<void> { (void)co_await s.createDirectory("ABCD"); }, folder},
-        {[](CameraService& s) -> Async<void> { (void)co_await s.createDirectory("ABCDEF"); }, folder},
-        {[](CameraService& s) -> Async<void> { (void)co_await s.createDirectory("ABCDE\n"); }, folder},
-        {[](CameraService& s) { return s.formatCard(""); }, card},
-        {[](CameraService& s) { return s.formatCard(std::string(33, 'c')); }, card},
+        {[](CameraService& s) -> Async<void> { (void)co_await s.session().createDirectory("AbCDE"); },
+         folder},
+        {[](CameraService& s) -> Async<void> { (void)co_await s.session().createDirectory("ABCD"); }, folder},
+        {[](CameraService& s) -> Async<void> { (void)co_await s.session().createDirectory("ABCDEF"); },
+         folder},
+        {[](CameraService& s) -> Async<void> { (void)co_await s.session().createDirectory("ABCDE\n"); },
+         folder},
+        {[](CameraService& s) { return s.session().formatCard(""); }, card},
+        {[](CameraService& s) { return s.session().formatCard(std::string(33, 'c')); }, card},
     };
     const std::shared_ptr<CameraService> idle = CameraService::make(
         CameraConnectionsStore(home / "idle.json"), logger,
@@ -200,12 +214,12 @@ TEST_F(CameraCommandsEmulatorTest, RefusedInputsSendNothingEvenWithoutACamera) {
 
     // Valid inputs on a session without a camera meet the gate's refusal.
     const std::function<Async<void>()> unsent[] = {
-        [&] { return idle->setText(identity(CameraIdentityField::author), "a"); },
-        [&] { return idle->clearIdentity(CameraIdentityField::nickname); },
-        [&]() -> Async<void> { (void)co_await idle->createDirectory(""); },
-        [&] { return idle->syncClock(); },
-        [&] { return idle->formatCard("card1"); },
-        [&] { return idle->cleanSensor(true); },
+        [&] { return idle->session().setText(identity(CameraIdentityField::author), "a"); },
+        [&] { return idle->session().clearIdentity(CameraIdentityField::nickname); },
+        [&]() -> Async<void> { (void)co_await idle->session().createDirectory(""); },
+        [&] { return idle->session().syncClock(); },
+        [&] { return idle->session().formatCard("card1"); },
+        [&] { return idle->session().cleanSensor(true); },
     };
     for (const auto& command : unsent) {
         EXPECT_EQ(messageOf(failure(command())), cameraMessages::noCamera);
@@ -215,15 +229,15 @@ TEST_F(CameraCommandsEmulatorTest, RefusedInputsSendNothingEvenWithoutACamera) {
 
 TEST_F(CameraCommandsEmulatorTest, ACommandWhileAnotherIsInFlightIsRefusedAndSendsNothing) {
     emulator.override(path("functions/cardformat"), {.kind = Emulator::Override::Kind::silence});
-    auto first = spawn(loop, [&]() -> Async<void> { co_await service->formatCard("card1"); });
+    auto first = spawn(loop, [&]() -> Async<void> { co_await service->session().formatCard("card1"); });
     ASSERT_TRUE(loop.runUntil([&] { return commands().size() == 1; }, 20s));
     const std::function<Async<void>()> others[] = {
-        [&] { return service->setText(identity(CameraIdentityField::author), "a"); },
-        [&] { return service->clearIdentity(CameraIdentityField::author); },
-        [&]() -> Async<void> { (void)co_await service->createDirectory(""); },
-        [&] { return service->syncClock(); },
-        [&] { return service->formatCard("card1"); },
-        [&] { return service->cleanSensor(true); },
+        [&] { return service->session().setText(identity(CameraIdentityField::author), "a"); },
+        [&] { return service->session().clearIdentity(CameraIdentityField::author); },
+        [&]() -> Async<void> { (void)co_await service->session().createDirectory(""); },
+        [&] { return service->session().syncClock(); },
+        [&] { return service->session().formatCard("card1"); },
+        [&] { return service->session().cleanSensor(true); },
     };
     for (const auto& command : others) {
         const auto error = failure(command());
@@ -231,12 +245,12 @@ TEST_F(CameraCommandsEmulatorTest, ACommandWhileAnotherIsInFlightIsRefusedAndSen
         EXPECT_EQ(kindOf(error), CameraServiceError::Kind::conflict);
     }
     EXPECT_EQ(commands().size(), 1u);
-    EXPECT_EQ(run(service->state()).phase, CameraPhase::connected);
+    EXPECT_EQ(run(service->session().state()).phase, CameraPhase::connected);
 
     // Once the first command ends, however it ends, the next one is sent.
     first.cancel();
     EXPECT_TRUE(loop.failure(first, 20s));
-    run(service->setText(identity(CameraIdentityField::author), "a"));
+    run(service->session().setText(identity(CameraIdentityField::author), "a"));
     EXPECT_EQ(commands().back().target, path("functions/registeredname/author"));
 }
 
@@ -245,17 +259,17 @@ TEST_F(CameraCommandsEmulatorTest, ABusyCameraIsAskedOnceAndItsErrorReachesTheCa
         std::function<Async<void>()> command;
         std::string target;
     } cases[] = {
-        {[&] { return service->setText(identity(CameraIdentityField::author), "a"); },
+        {[&] { return service->session().setText(identity(CameraIdentityField::author), "a"); },
          "functions/registeredname/author"},
-        {[&] { return service->clearIdentity(CameraIdentityField::nickname); },
+        {[&] { return service->session().clearIdentity(CameraIdentityField::nickname); },
          "functions/registeredname/nickname"},
-        {[&] { return service->setText(fileName(CameraFileNamePart::usersetting1), "IMG_"); },
+        {[&] { return service->session().setText(fileName(CameraFileNamePart::usersetting1), "IMG_"); },
          "functions/filename/stills/usersetting1"},
-        {[&]() -> Async<void> { (void)co_await service->createDirectory(""); },
+        {[&]() -> Async<void> { (void)co_await service->session().createDirectory(""); },
          "functions/directory/createdirectory"},
-        {[&] { return service->syncClock(); }, "functions/datetime"},
-        {[&] { return service->formatCard("card1"); }, "functions/cardformat"},
-        {[&] { return service->cleanSensor(true); }, "functions/sensorcleaning"},
+        {[&] { return service->session().syncClock(); }, "functions/datetime"},
+        {[&] { return service->session().formatCard("card1"); }, "functions/cardformat"},
+        {[&] { return service->session().cleanSensor(true); }, "functions/sensorcleaning"},
     };
     for (const auto& c : cases) {
         emulator.override(path(c.target), {.status = 503, .body = R"({"message":"Device busy"})"});
@@ -264,22 +278,22 @@ TEST_F(CameraCommandsEmulatorTest, ABusyCameraIsAskedOnceAndItsErrorReachesTheCa
         EXPECT_EQ(commands().size(), before + 1) << c.target;
     }
     // A failed cleaning with power-off leaves the session as it was.
-    const CameraState state = run(service->state());
+    const CameraState state = run(service->session().state());
     EXPECT_EQ(state.phase, CameraPhase::connected);
     EXPECT_EQ(state.message, std::nullopt);
 }
 
 TEST_F(CameraCommandsEmulatorTest, CleaningThatSwitchesTheCameraOffEndsTheSessionIdleWithAMessage) {
     states.clear();
-    run(service->cleanSensor(true));
+    run(service->session().cleanSensor(true));
     EXPECT_EQ(commands().back().body, R"({"autopoweroff":true})");
-    const CameraState state = run(service->state());
+    const CameraState state = run(service->session().state());
     EXPECT_EQ(state.phase, CameraPhase::idle);
     EXPECT_EQ(state.message, poweredOff);
     EXPECT_EQ(state.camera, std::nullopt);
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.back(), state);
-    EXPECT_EQ(messageOf(failure(service->formatCard("card1"))), cameraMessages::noCamera);
+    EXPECT_EQ(messageOf(failure(service->session().formatCard("card1"))), cameraMessages::noCamera);
 }
 
 // A camera whose sensor cleaning answers when the test lets it.
@@ -304,15 +318,15 @@ TEST(CameraCommands, ACleaningAnsweredAfterItsSessionEndedLeavesTheNextSessionAl
         CameraConnectionsStore(home / "cameras.json"), logger,
         sessionDependencies([camera](const CameraClientOptions&) { return camera; }, clock), {}, loop);
     const CameraConnectRequest request{.host = "camera.local", .port = 443};
-    ASSERT_EQ(loop.run(service->connect(request)).phase, CameraPhase::connected);
-    auto cleaning = spawn(loop, [&]() -> Async<void> { co_await service->cleanSensor(true); });
+    ASSERT_EQ(loop.run(service->session().connect(request)).phase, CameraPhase::connected);
+    auto cleaning = spawn(loop, [&]() -> Async<void> { co_await service->session().cleanSensor(true); });
     ASSERT_TRUE(loop.runUntil([&] { return camera->cleanings == 1; }));
-    loop.run(service->disconnect());
-    ASSERT_EQ(loop.run(service->connect(request)).phase, CameraPhase::connected);
+    loop.run(service->session().disconnect());
+    ASSERT_EQ(loop.run(service->session().connect(request)).phase, CameraPhase::connected);
 
     camera->answer->open();
     loop.run(cleaning);
-    const CameraState state = loop.run(service->state());
+    const CameraState state = loop.run(service->session().state());
     EXPECT_EQ(state.phase, CameraPhase::connected);
     EXPECT_EQ(state.message, std::nullopt);
 

@@ -50,10 +50,13 @@ protected:
             onSecondOfMay(sessionDependencies(
                 [](const CameraClientOptions& options) { return makeClient(options); }, clock)),
             {}, loop);
-        const CameraState state = loop.run(
-            service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}), 20s);
+        const CameraState state =
+            loop.run(service->session().connect(
+                         {.host = emulator.address(), .port = emulator.port(), .useTLS = false}),
+                     20s);
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
-        const auto page = loop.run(service->listContents("sd", "100EMU", 1, CameraAlbumFilter::all), 20s);
+        const auto page =
+            loop.run(service->cards().listContents("sd", "100EMU", 1, CameraAlbumFilter::all), 20s);
         ASSERT_EQ(page.items.size(), 3u);
         photo = page.items[2].contentId;
         // The last card request; the session's event polls go on beside it.
@@ -70,7 +73,7 @@ protected:
     template <class T> std::exception_ptr failure(Async<T> work) {
         return loop.failure(std::move(work), 20s);
     }
-    std::int64_t revision() { return run(service->contentRevision()); }
+    std::int64_t revision() { return run(service->cards().contentRevision()); }
 
     static inline std::unique_ptr<testing::TemporaryDirectory> card_;
     testing::CameraEmulator emulator{{.cardFolder = card_->path(), .authentication = false}};
@@ -90,34 +93,41 @@ TEST_F(CameraContentEditsTest, ChecksComeFirstAndRefuseWithoutSending) {
         std::string message;
     } cases[] = {
         // The rating is refused before the identifier is looked at.
-        {[&] { return service->setRating(undecodable, "6"); }, "That rating is not one the camera takes."},
-        {[&] { return service->setRating(photo, "0"); }, "That rating is not one the camera takes."},
-        {[&] { return service->setRating(photo, "Off"); }, "That rating is not one the camera takes."},
-        {[&] { return service->setRating(undecodable, "3"); }, cameraMessages::fileNotOnCamera},
-        {[&] { return service->rotateContent(photo, 45); }, "That rotation is not one the camera takes."},
-        {[&] { return service->setLocation(photo, 91, 0, std::nullopt); },
+        {[&] { return service->cards().setRating(undecodable, "6"); },
+         "That rating is not one the camera takes."},
+        {[&] { return service->cards().setRating(photo, "0"); }, "That rating is not one the camera takes."},
+        {[&] { return service->cards().setRating(photo, "Off"); },
+         "That rating is not one the camera takes."},
+        {[&] { return service->cards().setRating(undecodable, "3"); }, cameraMessages::fileNotOnCamera},
+        {[&] { return service->cards().rotateContent(photo, 45); },
+         "That rotation is not one the camera takes."},
+        {[&] { return service->cards().setLocation(photo, 91, 0, std::nullopt); },
          "Enter a latitude and a longitude in decimal degrees."},
-        {[&] { return service->setDescription(photo, std::string(1025, 'd')); }, "Enter a description."},
-        {[&] { return service->setDescription(photo, "a <b>"); }, "The description cannot contain < or >."},
-        {[&] { return service->deleteContent(std::string(1025, 'a')); }, cameraMessages::fileNotOnCamera},
+        {[&] { return service->cards().setDescription(photo, std::string(1025, 'd')); },
+         "Enter a description."},
+        {[&] { return service->cards().setDescription(photo, "a <b>"); },
+         "The description cannot contain < or >."},
+        {[&] { return service->cards().deleteContent(std::string(1025, 'a')); },
+         cameraMessages::fileNotOnCamera},
     };
     const auto before = emulator.requests().size();
     const auto start = revision();
     for (const auto& c : cases) {
         EXPECT_EQ(messageOf(failure(c.edit())), c.message) << c.message;
     }
-    EXPECT_EQ(messageOf(failure(service->deleteDirectory("sd", "a/b/c"))), cameraMessages::folderNotOnCamera);
+    EXPECT_EQ(messageOf(failure(service->cards().deleteDirectory("sd", "a/b/c"))),
+              cameraMessages::folderNotOnCamera);
     EXPECT_EQ(emulator.requests().size(), before);
     EXPECT_EQ(revision(), start);
 }
 
 TEST_F(CameraContentEditsTest, EditsReachTheCameraAndOnlyRotationAndDeletionMoveTheRevision) {
     const auto start = revision();
-    run(service->setRating(photo, "3"));
-    run(service->setProtected(photo, true));
-    run(service->setArchived(photo, true));
+    run(service->cards().setRating(photo, "3"));
+    run(service->cards().setProtected(photo, true));
+    run(service->cards().setArchived(photo, true));
     EXPECT_EQ(revision(), start);
-    run(service->rotateContent(photo, 90));
+    run(service->cards().rotateContent(photo, 90));
     EXPECT_EQ(revision(), start + 1);
     const auto file = emulator.cardFile("sd/100EMU/IMG_0001.JPG");
     ASSERT_TRUE(file);
@@ -125,19 +135,19 @@ TEST_F(CameraContentEditsTest, EditsReachTheCameraAndOnlyRotationAndDeletionMove
     EXPECT_EQ(file->protect, "enable");
     EXPECT_EQ(file->archive, "enable");
     EXPECT_EQ(file->rotate, "90");
-    const auto detail = run(service->contentDetail(photo));
+    const auto detail = run(service->cards().contentDetail(photo));
     EXPECT_EQ(detail.rotation, 90);
     EXPECT_TRUE(detail.isProtected);
 
     // A refused edit leaves the revision where it was.
     emulator.override(filePath, {.status = 400, .body = R"({"message":"Invalid parameter"})", .times = 1});
-    EXPECT_TRUE(failure(service->rotateContent(photo, 180)));
+    EXPECT_TRUE(failure(service->cards().rotateContent(photo, 180)));
     EXPECT_EQ(revision(), start + 1);
 
-    run(service->deleteContent(photo));
+    run(service->cards().deleteContent(photo));
     EXPECT_EQ(revision(), start + 2);
     EXPECT_FALSE(emulator.cardFile("sd/100EMU/IMG_0001.JPG"));
-    EXPECT_FALSE(run(service->deleteDirectory("sd", "100EMU")));
+    EXPECT_FALSE(run(service->cards().deleteDirectory("sd", "100EMU")));
     EXPECT_EQ(revision(), start + 3);
     EXPECT_FALSE(emulator.cardFile("sd/100EMU/IMG_0002.JPG"));
 }
@@ -147,11 +157,11 @@ TEST_F(CameraContentEditsTest, AFolderDeletedInPartCountsAsDone) {
     emulator.override(folderPath,
                       {.status = 409, .body = R"({"message":"Deleted PARTIALLY: protected files"})"});
     const auto start = revision();
-    EXPECT_TRUE(run(service->deleteDirectory("sd", "100EMU")));
+    EXPECT_TRUE(run(service->cards().deleteDirectory("sd", "100EMU")));
     EXPECT_EQ(revision(), start + 1);
 
     emulator.override(folderPath, {.status = 409, .body = "{}"});
-    const auto error = failure(service->deleteDirectory("sd", "100EMU"));
+    const auto error = failure(service->cards().deleteDirectory("sd", "100EMU"));
     EXPECT_FALSE(isPartialConflict(error));
     try {
         std::rethrow_exception(error);
@@ -167,7 +177,7 @@ TEST_F(CameraContentEditsTest, APositionIsDatedNowWhenTheFileCannotBeRead) {
     emulator.override(filePath, {.status = 500, .body = R"({"message":"Internal error"})", .times = 1});
     // The emulator keeps no positions and refuses the write; what counts is what was sent.
     const auto before = emulator.requests().size();
-    EXPECT_TRUE(failure(service->setLocation(photo, 35.5, -120.25, 12.0)));
+    EXPECT_TRUE(failure(service->cards().setLocation(photo, 35.5, -120.25, 12.0)));
     const auto requests = emulator.requests();
     ASSERT_EQ(requests.size(), before + 2);
     EXPECT_EQ(requests[before].method, "GET");
@@ -203,17 +213,18 @@ TEST(CameraContentEdits, AnEditWhileAnotherRunsFailsAtOnceAndSendsNothing) {
         CameraConnectionsStore(home / "cameras.json"), logger,
         onSecondOfMay(sessionDependencies([camera](const CameraClientOptions&) { return camera; }, clock)),
         {}, loop);
-    ASSERT_EQ(loop.run(service->connect({.host = "camera.local"})).phase, CameraPhase::connected);
+    ASSERT_EQ(loop.run(service->session().connect({.host = "camera.local"})).phase, CameraPhase::connected);
     const std::string id = contentIdentifier("/ccapi/ver110/contents/sd/100EMU/IMG_0001.JPG");
 
-    auto first = spawn(loop, [service, id]() -> Async<void> { co_await service->setProtected(id, true); });
+    auto first =
+        spawn(loop, [service, id]() -> Async<void> { co_await service->cards().setProtected(id, true); });
     loop.runUntilIdle();
     ASSERT_EQ(camera->edits, 1);
-    EXPECT_EQ(messageOf(loop.failure(service->setRating(id, "2"))), cameraMessages::writeBusy);
+    EXPECT_EQ(messageOf(loop.failure(service->cards().setRating(id, "2"))), cameraMessages::writeBusy);
     EXPECT_EQ(camera->edits, 1);
     camera->gate->open();
     loop.run(first);
-    loop.run(service->setRating(id, "2"));
+    loop.run(service->cards().setRating(id, "2"));
     EXPECT_EQ(camera->edits, 2);
     loop.run(service->shutdown());
 }

@@ -171,8 +171,10 @@ protected:
     void TearDown() override { loop.run(service->shutdown(), 20s); }
 
     void connect() {
-        const CameraState state = loop.run(
-            service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}), 20s);
+        const CameraState state =
+            loop.run(service->session().connect(
+                         {.host = emulator.address(), .port = emulator.port(), .useTLS = false}),
+                     20s);
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
     }
 
@@ -257,7 +259,7 @@ TEST_F(CameraContentsTest, PagesCountFromTheEndOfTheListingLastFirst) {
     };
     for (const auto& c : cases) {
         const auto from = mark();
-        const CameraAlbumPage page = run(service->listContents("sd", "100EMU", c.asked, c.filter));
+        const CameraAlbumPage page = run(service->cards().listContents("sd", "100EMU", c.asked, c.filter));
         EXPECT_EQ(names(page), c.names) << c.asked;
         EXPECT_EQ(page.page, c.page) << c.asked;
         EXPECT_EQ(page.totalPages, 5);
@@ -269,7 +271,8 @@ TEST_F(CameraContentsTest, PagesCountFromTheEndOfTheListingLastFirst) {
         EXPECT_NE(sent[1].find(c.cameraPage), std::string::npos) << sent[1];
     }
     // An entry's identifier is the listed path, and names its file again.
-    const CameraAlbumPage first = run(service->listContents("sd", "100EMU", 1, CameraAlbumFilter::all));
+    const CameraAlbumPage first =
+        run(service->cards().listContents("sd", "100EMU", 1, CameraAlbumFilter::all));
     ASSERT_FALSE(first.items.empty());
     EXPECT_EQ(first.items[0].kind, CameraMediaKind::movie);
     EXPECT_EQ(first.items[1].kind, CameraMediaKind::photo);
@@ -292,16 +295,16 @@ TEST_F(CameraContentsTest, AFolderNotOnTheCameraIsRefusedBeforeAskingOrPassedOnA
     };
     const auto from = mark();
     for (const auto& c : refused) {
-        EXPECT_EQ(
-            messageOf(failure(service->listContents(c.storage, c.directory, c.page, CameraAlbumFilter::all))),
-            cameraMessages::folderNotOnCamera)
+        EXPECT_EQ(messageOf(failure(
+                      service->cards().listContents(c.storage, c.directory, c.page, CameraAlbumFilter::all))),
+                  cameraMessages::folderNotOnCamera)
             << c.storage << " " << c.directory << " " << c.page;
     }
-    EXPECT_EQ(messageOf(failure(service->listDirectories(""))), "That card is not on the camera.");
+    EXPECT_EQ(messageOf(failure(service->cards().listDirectories(""))), "That card is not on the camera.");
     EXPECT_TRUE(cardRequests(from).empty());
 
     // A well-formed folder the camera does not have fails with the camera's own error.
-    const auto error = failure(service->listContents("sd", "999EMU", 1, CameraAlbumFilter::all));
+    const auto error = failure(service->cards().listContents("sd", "999EMU", 1, CameraAlbumFilter::all));
     try {
         std::rethrow_exception(error);
     } catch (const CCAPIError& e) {
@@ -313,41 +316,41 @@ TEST_F(CameraContentsTest, AFolderNotOnTheCameraIsRefusedBeforeAskingOrPassedOnA
 }
 
 TEST_F(CameraContentsTest, FiltersHideWhatTheyDoNotShowAndAnEmptyFolderCostsOneRequest) {
-    const auto photos = run(service->listContents("sd", "101EMU", 1, CameraAlbumFilter::photos));
+    const auto photos = run(service->cards().listContents("sd", "101EMU", 1, CameraAlbumFilter::photos));
     EXPECT_EQ(names(photos), (std::vector<std::string>{"IMG_0201.CR3", "IMG_0200.HIF"}));
     EXPECT_EQ(photos.hiddenCount, 1);
-    const auto movies = run(service->listContents("sd", "101EMU", 1, CameraAlbumFilter::movies));
+    const auto movies = run(service->cards().listContents("sd", "101EMU", 1, CameraAlbumFilter::movies));
     EXPECT_TRUE(movies.items.empty());
     EXPECT_EQ(movies.hiddenCount, 3);
-    EXPECT_EQ(run(service->listContents("sd", "101EMU", 1, CameraAlbumFilter::all)).hiddenCount, 1);
+    EXPECT_EQ(run(service->cards().listContents("sd", "101EMU", 1, CameraAlbumFilter::all)).hiddenCount, 1);
 
     const auto from = mark();
     const auto path = lastCardPath();
     emulator.override(path, {.body = R"({"contentsnumber":0,"pagenumber":0})"});
-    const auto empty = run(service->listContents("sd", "101EMU", 3, CameraAlbumFilter::all));
+    const auto empty = run(service->cards().listContents("sd", "101EMU", 3, CameraAlbumFilter::all));
     EXPECT_EQ(empty, (CameraAlbumPage{
                          .items = {}, .page = 1, .totalPages = 1, .hasNextPage = false, .hiddenCount = 0}));
     EXPECT_EQ(cardRequests(from).size(), 1u);
 }
 
 TEST_F(CameraContentsTest, ListsCardsAndFoldersAsTheCameraOrdersThem) {
-    EXPECT_EQ(run(service->listStorages()), std::vector<std::string>{"sd"});
-    EXPECT_EQ(run(service->listDirectories("sd")),
+    EXPECT_EQ(run(service->cards().listStorages()), std::vector<std::string>{"sd"});
+    EXPECT_EQ(run(service->cards().listDirectories("sd")),
               (std::vector<CameraAlbumDirectory>{{"100EMU", "100EMU", false}, {"101EMU", "101EMU", false}}));
     const auto path = lastCardPath();
     const std::string base = path.substr(0, path.rfind('/'));
     emulator.override(path, {.body = R"({"path":[")" + base + R"(/sd/CRM/A001",")" + base +
                                      R"(/sd/a/b/c",")" + base + R"(/sd/100CANON"]})"});
     EXPECT_EQ(
-        run(service->listDirectories("sd")),
+        run(service->cards().listDirectories("sd")),
         (std::vector<CameraAlbumDirectory>{{"CRM/A001", "A001", true}, {"100CANON", "100CANON", false}}));
 }
 
 TEST_F(CameraContentsTest, DetailsOfAFileComeFromTheCameraEachTime) {
-    const auto page = run(service->listContents("sd", "100EMU", 1, CameraAlbumFilter::all));
+    const auto page = run(service->cards().listContents("sd", "100EMU", 1, CameraAlbumFilter::all));
     ASSERT_EQ(page.items.size(), 3u);
     const auto size = std::filesystem::file_size(card_->path() + "/sd/100EMU/IMG_0014.JPG");
-    const CameraContentDetail photo = run(service->contentDetail(page.items[1].contentId));
+    const CameraContentDetail photo = run(service->cards().contentDetail(page.items[1].contentId));
     EXPECT_EQ(photo.contentId, page.items[1].contentId);
     EXPECT_EQ(photo.name, "IMG_0014.JPG");
     EXPECT_EQ(photo.kind, CameraMediaKind::photo);
@@ -359,7 +362,7 @@ TEST_F(CameraContentsTest, DetailsOfAFileComeFromTheCameraEachTime) {
     EXPECT_FALSE(photo.hdr);
     // The emulator's paths are of version 110: neither GPS nor XMP.
     EXPECT_FALSE(photo.canSetGps || photo.canSetXmp);
-    const CameraContentDetail movie = run(service->contentDetail(page.items[0].contentId));
+    const CameraContentDetail movie = run(service->cards().contentDetail(page.items[0].contentId));
     EXPECT_EQ(movie.kind, CameraMediaKind::movie);
     EXPECT_EQ(movie.durationSeconds, 1);
 
@@ -367,7 +370,7 @@ TEST_F(CameraContentsTest, DetailsOfAFileComeFromTheCameraEachTime) {
     emulator.override(
         path, {.body = R"({"filesize":7,"protect":"enable","archive":"enable","rotate":"+90",)"
                        R"("rating":"3","lastmodifieddate":"Tue, 01 Jan 2030 00:00:00 GMT","hdr":""})"});
-    const CameraContentDetail changed = run(service->contentDetail(page.items[0].contentId));
+    const CameraContentDetail changed = run(service->cards().contentDetail(page.items[0].contentId));
     EXPECT_TRUE(changed.isProtected && changed.archived);
     EXPECT_EQ(changed.rotation, 90);
     EXPECT_EQ(changed.rating, "3");
@@ -377,7 +380,7 @@ TEST_F(CameraContentsTest, DetailsOfAFileComeFromTheCameraEachTime) {
         emulator.override(path,
                           {.body = R"({"filesize":7,"protect":"disable","archive":"disable","rotate":")" +
                                    rotate + R"(","rating":"off","lastmodifieddate":"","hdr":"HDR"})"});
-        const CameraContentDetail odd = run(service->contentDetail(page.items[0].contentId));
+        const CameraContentDetail odd = run(service->cards().contentDetail(page.items[0].contentId));
         EXPECT_EQ(odd.rotation, rotate == "-0" ? std::optional<int>(0) : std::nullopt) << rotate;
         EXPECT_EQ(odd.hdr, "HDR");
     }
@@ -385,14 +388,16 @@ TEST_F(CameraContentsTest, DetailsOfAFileComeFromTheCameraEachTime) {
     const auto from = mark();
     for (const std::string& bad :
          {std::string(1025, 'a'), idOf("sd/100EMU"), idOf("sd/a/b/c/d/e.JPG"), std::string()}) {
-        EXPECT_EQ(messageOf(failure(service->contentDetail(bad))), cameraMessages::fileNotOnCamera) << bad;
+        EXPECT_EQ(messageOf(failure(service->cards().contentDetail(bad))), cameraMessages::fileNotOnCamera)
+            << bad;
     }
     EXPECT_TRUE(cardRequests(from).empty());
 }
 
 TEST_F(CameraContentsTest, DisplayPreviewsTryTheKindsTheFileOffers) {
     const auto find = [&](const std::string& name) {
-        for (const auto& item : run(service->listContents("sd", "101EMU", 1, CameraAlbumFilter::all)).items) {
+        for (const auto& item :
+             run(service->cards().listContents("sd", "101EMU", 1, CameraAlbumFilter::all)).items) {
             if (item.name == name) {
                 return item.contentId;
             }
@@ -411,7 +416,7 @@ TEST_F(CameraContentsTest, DisplayPreviewsTryTheKindsTheFileOffers) {
     };
 
     auto from = mark();
-    const std::string embedded = run(service->fetchPicture(cr3, CameraPictureKind::display));
+    const std::string embedded = run(service->cards().fetchPicture(cr3, CameraPictureKind::display));
     EXPECT_EQ(embedded, testing::readText(card_->path() + "/.previews/sd/101EMU/IMG_0201.CR3.embedded.jpg"));
     EXPECT_EQ(kindsAsked(from), std::vector<std::string>{"embedded"});
 
@@ -419,13 +424,13 @@ TEST_F(CameraContentsTest, DisplayPreviewsTryTheKindsTheFileOffers) {
     from = mark();
     emulator.override(lastCardPath(),
                       {.status = 400, .body = R"({"message":"Invalid parameter"})", .times = 1});
-    EXPECT_EQ(run(service->fetchPicture(cr3, CameraPictureKind::display)), "\xFF\xD8\xFF thumbnail");
+    EXPECT_EQ(run(service->cards().fetchPicture(cr3, CameraPictureKind::display)), "\xFF\xD8\xFF thumbnail");
     EXPECT_EQ(kindsAsked(from), (std::vector<std::string>{"embedded", "thumbnail"}));
 
     // A HEIF asks only its thumbnail, which a grid cell takes as it is and the photo page refuses.
     from = mark();
-    EXPECT_EQ(run(service->picture(heif, CameraPictureKind::thumbnail)), "not an image either");
-    EXPECT_EQ(messageOf(failure(service->picture(heif, CameraPictureKind::display))),
+    EXPECT_EQ(run(service->cards().picture(heif, CameraPictureKind::thumbnail)), "not an image either");
+    EXPECT_EQ(messageOf(failure(service->cards().picture(heif, CameraPictureKind::display))),
               "The camera's thumbnail preview is not a displayable image.");
     EXPECT_EQ(kindsAsked(from), (std::vector<std::string>{"thumbnail", "thumbnail"}));
     const auto failed = records("camera.content_failed");
@@ -438,28 +443,28 @@ TEST_F(CameraContentsTest, DisplayPreviewsTryTheKindsTheFileOffers) {
 }
 
 TEST_F(CameraContentsTest, PreviewsAreKeptPerRevisionAndDroppedWhenTheCardChanges) {
-    const auto page = run(service->listContents("sd", "100EMU", 5, CameraAlbumFilter::all));
+    const auto page = run(service->cards().listContents("sd", "100EMU", 5, CameraAlbumFilter::all));
     ASSERT_EQ(page.items.size(), 3u);
     const std::string id = page.items[2].contentId;
     const auto from = mark();
-    const std::string thumbnail = run(service->picture(id, CameraPictureKind::thumbnail));
+    const std::string thumbnail = run(service->cards().picture(id, CameraPictureKind::thumbnail));
     EXPECT_TRUE(isDisplayableImage(thumbnail));
-    EXPECT_EQ(run(service->picture(id, CameraPictureKind::thumbnail)), thumbnail);
-    const std::string display = run(service->picture(id, CameraPictureKind::display));
+    EXPECT_EQ(run(service->cards().picture(id, CameraPictureKind::thumbnail)), thumbnail);
+    const std::string display = run(service->cards().picture(id, CameraPictureKind::display));
     EXPECT_NE(display, thumbnail);
-    EXPECT_EQ(run(service->picture(id, CameraPictureKind::display)), display);
+    EXPECT_EQ(run(service->cards().picture(id, CameraPictureKind::display)), display);
     EXPECT_EQ(cardRequests(from).size(), 2u);
     // The fresh fetch bypasses what is kept.
-    EXPECT_EQ(run(service->fetchPicture(id, CameraPictureKind::thumbnail)), thumbnail);
+    EXPECT_EQ(run(service->cards().fetchPicture(id, CameraPictureKind::thumbnail)), thumbnail);
     EXPECT_EQ(cardRequests(from).size(), 3u);
 
     // A new session moves the revision on: what was kept is asked again.
-    run(service->disconnect());
-    EXPECT_EQ(messageOf(failure(service->picture(id, CameraPictureKind::thumbnail))),
+    run(service->session().disconnect());
+    EXPECT_EQ(messageOf(failure(service->cards().picture(id, CameraPictureKind::thumbnail))),
               cameraMessages::noCamera);
     connect();
     const auto again = mark();
-    EXPECT_EQ(run(service->picture(id, CameraPictureKind::thumbnail)), thumbnail);
+    EXPECT_EQ(run(service->cards().picture(id, CameraPictureKind::thumbnail)), thumbnail);
     EXPECT_EQ(cardRequests(again).size(), 1u);
     // A failure for want of a camera is still one the grid hears of.
     EXPECT_EQ(records("camera.content_failed").size(), 1u);
@@ -498,11 +503,12 @@ protected:
     }
     void TearDown() override { loop.run(service->shutdown()); }
     void connect() {
-        ASSERT_EQ(loop.run(service->connect({.host = "camera.local"})).phase, CameraPhase::connected);
+        ASSERT_EQ(loop.run(service->session().connect({.host = "camera.local"})).phase,
+                  CameraPhase::connected);
     }
     std::string picture(int n) {
-        return loop.run(service->picture(idOf("sd/100EMU/IMG_" + std::to_string(n) + ".JPG"),
-                                         CameraPictureKind::thumbnail));
+        return loop.run(service->cards().picture(idOf("sd/100EMU/IMG_" + std::to_string(n) + ".JPG"),
+                                                 CameraPictureKind::thumbnail));
     }
 
     TestLoop loop;
@@ -532,11 +538,12 @@ TEST_F(CameraPictureCacheTest, APictureOfAnEndedSessionIsHandedOutButNotKept) {
     camera->gate = std::make_shared<TurnSignal>();
     auto service = this->service;
     auto pending = spawn(loop, [service]() -> Async<std::string> {
-        co_return co_await service->picture(idOf("sd/100EMU/IMG_7.JPG"), CameraPictureKind::thumbnail);
+        co_return co_await service->cards().picture(idOf("sd/100EMU/IMG_7.JPG"),
+                                                    CameraPictureKind::thumbnail);
     });
     loop.runUntilIdle();
     ASSERT_EQ(camera->asked, 1);
-    loop.run(service->disconnect());
+    loop.run(service->session().disconnect());
     connect();
     camera->gate->open();
     EXPECT_EQ(loop.run(pending), "\xFF\xD8\xFFIMG_7.JPG");

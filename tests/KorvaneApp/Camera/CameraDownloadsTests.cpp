@@ -121,10 +121,8 @@ protected:
                      std::function<Async<std::optional<std::string>>()> chooseDirectory) {
         CameraService::Dependencies dependencies = testing::sessionDependencies(std::move(makeClient), clock);
         dependencies.chooseDirectory = std::move(chooseDirectory);
-        CameraService::Output output;
-        output.transfer = [this](const CameraTransferState& state) { published.push_back(state); };
         service = CameraService::make(CameraConnectionsStore(home / "cameras.json"), logger,
-                                      std::move(dependencies), std::move(output), loop);
+                                      std::move(dependencies), output, loop);
     }
     void TearDown() override { loop.run(service->shutdown(), 20s); }
 
@@ -140,7 +138,9 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
     testing::TemporaryDirectory home;
     testing::TemporaryDirectory chosen;
-    std::vector<CameraTransferState> published;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<CameraTransferState>& published = output->transfers;
     std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
     KorvaneLogger logger{LogLevel::debug, {}, {}, log};
     std::shared_ptr<CameraService> service;
@@ -164,11 +164,12 @@ protected:
     }
 
     void connect() {
-        ASSERT_EQ(loop.run(service->connect({.host = "camera.local"})).phase, CameraPhase::connected);
+        ASSERT_EQ(loop.run(service->session().connect({.host = "camera.local"})).phase,
+                  CameraPhase::connected);
     }
     Task<int> start(std::vector<std::string> ids) {
         return spawn(loop, [service = service, ids]() -> Async<int> {
-            co_return co_await service->downloadContents(ids);
+            co_return co_await service->cards().downloadContents(ids);
         });
     }
 
@@ -188,10 +189,11 @@ TEST_F(CameraDownloadsTest, RefusalsComeBeforeTheFolderQuestion) {
         {{idOf("sd/100EMU/IMG_0001.JPG"), std::string(1025, 'a')}, cameraMessages::fileNotOnCamera},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(messageOf(loop.failure(service->downloadContents(c.ids))), c.message) << c.ids.size();
+        EXPECT_EQ(messageOf(loop.failure(service->cards().downloadContents(c.ids))), c.message)
+            << c.ids.size();
     }
-    loop.run(service->disconnect());
-    EXPECT_EQ(messageOf(loop.failure(service->downloadContents({idOf("sd/100EMU/IMG_0001.JPG")}))),
+    loop.run(service->session().disconnect());
+    EXPECT_EQ(messageOf(loop.failure(service->cards().downloadContents({idOf("sd/100EMU/IMG_0001.JPG")}))),
               cameraMessages::noCamera);
     EXPECT_EQ(questions, 0);
     EXPECT_TRUE(published.empty());
@@ -211,7 +213,7 @@ TEST_F(CameraDownloadsTest, OneRunAtATimeAlsoWhenTwoAskForAFolderTogether) {
     answerGate->open();
     EXPECT_EQ(messageOf(loop.failure(second)), downloadRunning);
     // While the first runs, a third is refused before its question.
-    EXPECT_EQ(messageOf(loop.failure(service->downloadContents({idOf("sd/100EMU/IMG_0003.JPG")}))),
+    EXPECT_EQ(messageOf(loop.failure(service->cards().downloadContents({idOf("sd/100EMU/IMG_0003.JPG")}))),
               downloadRunning);
     EXPECT_EQ(questions, 2);
     release.open();
@@ -222,16 +224,16 @@ TEST_F(CameraDownloadsTest, OneRunAtATimeAlsoWhenTwoAskForAFolderTogether) {
 
 TEST_F(CameraDownloadsTest, ACancelledFolderQuestionSavesAndPublishesNothing) {
     answer.reset();
-    EXPECT_EQ(loop.run(service->downloadContents({idOf("sd/100EMU/IMG_0001.JPG")})), 0);
+    EXPECT_EQ(loop.run(service->cards().downloadContents({idOf("sd/100EMU/IMG_0001.JPG")})), 0);
     EXPECT_TRUE(published.empty());
     EXPECT_TRUE(camera->downloaded.empty());
     // Nothing was left running.
     answer = chosen.path();
-    EXPECT_EQ(loop.run(service->downloadContents({idOf("sd/100EMU/IMG_0001.JPG")})), 1);
+    EXPECT_EQ(loop.run(service->cards().downloadContents({idOf("sd/100EMU/IMG_0001.JPG")})), 1);
 }
 
 TEST_F(CameraDownloadsTest, AFileThatCannotBeLocatedIsCountedAndTheRunGoesOn) {
-    const int saved = loop.run(service->downloadContents(
+    const int saved = loop.run(service->cards().downloadContents(
         {idOf("sd/100EMU/IMG_0001.JPG"), "IMG_0002.JPG", idOf("sd/100EMU/IMG_0003.JPG")}));
     EXPECT_EQ(saved, 2);
     EXPECT_EQ(summaries(), (std::vector<std::string>{
@@ -247,8 +249,8 @@ TEST_F(CameraDownloadsTest, CancellingDuringTheThirdOfFiveKeepsTheTwoSavedAndDro
         const char* how;
         std::function<void()> cancel;
     } ways[] = {
-        {"cancel", [&] { loop.run(service->cancelDownload()); }},
-        {"disconnect", [&] { loop.run(service->disconnect()); }},
+        {"cancel", [&] { loop.run(service->cards().cancelDownload()); }},
+        {"disconnect", [&] { loop.run(service->session().disconnect()); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
@@ -348,7 +350,7 @@ TEST_F(CameraDownloadsTest, AFileLargerThanTheFreeSpaceIsNotAskedForAndTheOthers
     }
     answer = mountPoint.path();
     camera->files["MVI_0009.MP4"] = std::string(2'000'000, 'm');
-    const int saved = loop.run(service->downloadContents(
+    const int saved = loop.run(service->cards().downloadContents(
         {idOf("sd/100EMU/IMG_0001.JPG"), idOf("sd/100EMU/MVI_0009.MP4"), idOf("sd/100EMU/IMG_0002.JPG")}));
     EXPECT_EQ(saved, 2);
     EXPECT_EQ(summary(published.back()), "done 2/1");
@@ -373,9 +375,9 @@ TEST_F(CameraDownloadsTest, ATakenNameKeepsTheFileThatIsThere) {
         throw CCAPIError::serverError("card error");
         co_return;
     };
-    const int saved =
-        loop.run(service->downloadContents({idOf("sd/100EMU/IMG_0001.JPG"), idOf("sd/100EMU/IMG_0002.JPG"),
-                                            idOf("sd/101EMU/IMG_0002.JPG"), idOf("sd/100EMU/IMG_0004.JPG")}));
+    const int saved = loop.run(
+        service->cards().downloadContents({idOf("sd/100EMU/IMG_0001.JPG"), idOf("sd/100EMU/IMG_0002.JPG"),
+                                           idOf("sd/101EMU/IMG_0002.JPG"), idOf("sd/100EMU/IMG_0004.JPG")}));
     EXPECT_EQ(saved, 3);
     EXPECT_EQ(summary(published.back()), "done 3/1");
     EXPECT_EQ(folderContents(chosen.path()), (std::map<std::string, std::string>{
@@ -424,9 +426,9 @@ TEST_F(CameraDownloadsTest, NamesThatLeaveTheFolderWriteAndRemoveNothing) {
     for (const std::string name : {".", "..", "a\x01b", "a\x7F"}) {
         camera->files[name] = "bytes";
     }
-    const int saved = loop.run(
-        service->downloadContents({idOf("sd/100EMU/."), idOf("sd/100EMU/.."), idOf("sd/100EMU/a\x01b"),
-                                   idOf("sd/100EMU/a\x7F"), idOf("sd/100EMU/x/a/b")}));
+    const int saved = loop.run(service->cards().downloadContents(
+        {idOf("sd/100EMU/."), idOf("sd/100EMU/.."), idOf("sd/100EMU/a\x01b"), idOf("sd/100EMU/a\x7F"),
+         idOf("sd/100EMU/x/a/b")}));
     EXPECT_EQ(saved, 0);
     EXPECT_EQ(summary(published.back()), "done 0/5");
     EXPECT_TRUE(camera->downloaded.empty());
@@ -447,8 +449,10 @@ protected:
     void SetUp() override {
         makeService([](const CameraClientOptions& options) { return makeClient(options); },
                     [this]() -> Async<std::optional<std::string>> { co_return chosen.path(); });
-        const CameraState state = loop.run(
-            service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}), 20s);
+        const CameraState state =
+            loop.run(service->session().connect(
+                         {.host = emulator.address(), .port = emulator.port(), .useTLS = false}),
+                     20s);
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
     }
 
@@ -486,7 +490,7 @@ TEST_F(CameraEmulatorDownloadsTest, SavesTheCameraFilesAsTheyAre) {
     for (const auto& name : names) {
         ids.push_back(idOf("sd/100EMU/" + name));
     }
-    EXPECT_EQ(loop.run(service->downloadContents(ids), 20s), 3);
+    EXPECT_EQ(loop.run(service->cards().downloadContents(ids), 20s), 3);
     EXPECT_EQ(summary(published.back()), "done 3/0");
     std::map<std::string, std::string> expected;
     for (const auto& name : names) {
@@ -502,7 +506,7 @@ TEST_F(CameraEmulatorDownloadsTest, SavesTheCameraFilesAsTheyAre) {
 TEST_F(CameraEmulatorDownloadsTest, AFileTheCameraStopsSendingIsGivenUpAfterThirtySeconds) {
     emulator.setDownload({.stallAfterHead = true, .only = "sd/100EMU/IMG_0001.JPG"});
     const auto run = spawn(loop, [service = service]() -> Async<int> {
-        co_return co_await service->downloadContents(
+        co_return co_await service->cards().downloadContents(
             {idOf("sd/100EMU/IMG_0001.JPG"), idOf("sd/100EMU/IMG_0002.JPG")});
     });
     ASSERT_TRUE(loop.runUntil([&] { return fileRequested("IMG_0001.JPG"); }, 20s));

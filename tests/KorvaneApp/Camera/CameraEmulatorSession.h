@@ -32,8 +32,8 @@ protected:
         listing.insert(listing.end(), endpoints.begin(), endpoints.end());
         emulator.setEndpoints(std::move(listing));
         service = makeSession("cameras.json", adjust);
-        const CameraState state =
-            run(service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}));
+        const CameraState state = run(service->session().connect(
+            {.host = emulator.address(), .port = emulator.port(), .useTLS = false}));
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
     }
     // Another session on the same loop, saving its cameras in `file`, not connected.
@@ -45,10 +45,8 @@ protected:
         if (adjust) {
             adjust(dependencies);
         }
-        CameraService::Output output;
-        output.state = [this](const CameraState& state) { states.push_back(state); };
         return CameraService::make(CameraConnectionsStore(home / file), logger, std::move(dependencies),
-                                   std::move(output), loop);
+                                   output, loop);
     }
     void TearDown() override {
         if (service) {
@@ -66,7 +64,9 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(loop.settler());
     TemporaryDirectory home;
     KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
-    std::vector<CameraState> states;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<CameraState>& states = output->states;
     std::shared_ptr<CameraService> service;
 };
 

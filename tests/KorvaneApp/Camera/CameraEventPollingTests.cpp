@@ -1,3 +1,4 @@
+#include "CameraTestSupport.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
@@ -40,8 +41,10 @@ protected:
     KorvaneLogger logger{LogLevel::debug, {}, {}, log};
     std::shared_ptr<FakeCameraClient> camera = std::make_shared<FakeCameraClient>();
     std::shared_ptr<CameraService> service;
-    std::vector<CameraState> states;
-    std::vector<CameraEventNotice> notices;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<CameraState>& states = output->states;
+    std::vector<CameraEventNotice>& notices = output->notices;
     std::optional<std::string> unreachableCause;
 
     // Records before this index belong to an earlier session of the test.
@@ -69,17 +72,14 @@ protected:
             co_return unreachableCause;
         };
         dependencies.clock = clock;
-        CameraService::Output output;
-        output.state = [this](const CameraState& state) { states.push_back(state); };
-        output.event = [this](const CameraEventNotice& notice) { notices.push_back(notice); };
         service = CameraService::make(CameraConnectionsStore(home / "cameras.json"), logger,
-                                      std::move(dependencies), std::move(output), loop);
+                                      std::move(dependencies), output, loop);
     }
 
     void TearDown() override { loop.run(service->shutdown()); }
 
     void connect() {
-        loop.run(service->connect({.host = "camera.local", .port = 443, .useTLS = true}));
+        loop.run(service->session().connect({.host = "camera.local", .port = 443, .useTLS = true}));
         loop.runUntilIdle();
     }
 
@@ -134,7 +134,7 @@ protected:
         }
         return count;
     }
-    CameraState state() { return loop.run(service->state()); }
+    CameraState state() { return loop.run(service->session().state()); }
 };
 
 TEST_F(CameraEventPollingTest, FailuresBackOffAndASuccessStartsTheCountAgain) {
@@ -307,7 +307,7 @@ TEST_F(CameraEventPollingTest, AnAnswerArrivingAfterTheSessionEndedIsDropped) {
     }};
     connect();
     ASSERT_EQ(polledAt.size(), 1u);
-    loop.run(service->disconnect());
+    loop.run(service->session().disconnect());
     const std::size_t ended = states.size();
     release->open();
     loop.runUntilIdle();

@@ -1,3 +1,4 @@
+#include "CameraTestSupport.h"
 #include "Concurrency/Channel.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
@@ -135,27 +136,24 @@ protected:
             co_return std::nullopt;
         };
         dependencies.clock = clock;
-        CameraService::Output output;
-        output.state = [this](const CameraState& state) { states.push_back(state); };
-        output.frame = [this](const std::string& bytes) { frames.push_back(bytes); };
-        output.liveViewInfo = [this](const Info& info) { infos.push_back(info); };
         service = CameraService::make(CameraConnectionsStore(home / "cameras.json"), logger,
-                                      std::move(dependencies), std::move(output), loop);
+                                      std::move(dependencies), output, loop);
     }
     void TearDown() override { loop.run(service->shutdown()); }
 
     void connect(std::vector<std::string> listed) {
         camera->listed = std::move(listed);
-        ASSERT_EQ(loop.run(service->connect({.host = "camera.local"})).phase, CameraPhase::connected);
+        ASSERT_EQ(loop.run(service->session().connect({.host = "camera.local"})).phase,
+                  CameraPhase::connected);
         loop.runUntilIdle();
         camera->sent.clear();
     }
     void start(bool detail, CameraLiveViewSize size = CameraLiveViewSize::small) {
-        loop.run(service->startLiveView({.size = size, .cameraDisplay = "on", .detail = detail}));
+        loop.run(service->session().startLiveView({.size = size, .cameraDisplay = "on", .detail = detail}));
         loop.runUntilIdle();
     }
     void stop() {
-        loop.run(service->stopLiveView());
+        loop.run(service->session().stopLiveView());
         loop.runUntilIdle();
     }
     template <class Feed, class Item> void feed(const Feed& to, Item item) {
@@ -181,9 +179,11 @@ protected:
     KorvaneLogger logger{LogLevel::debug, {}, {}, log};
     std::shared_ptr<LiveViewCamera> camera = std::make_shared<LiveViewCamera>();
     std::shared_ptr<CameraService> service;
-    std::vector<CameraState> states;
-    std::vector<std::string> frames;
-    std::vector<Info> infos;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<CameraState>& states = output->states;
+    std::vector<std::string>& frames = output->frames;
+    std::vector<Info>& infos = output->infos;
 };
 
 TEST_F(CameraLiveViewTest, TheTransportAndTheLevelFollowTheRequestAndTheCamera) {
@@ -209,7 +209,7 @@ TEST_F(CameraLiveViewTest, TheTransportAndTheLevelFollowTheRequestAndTheCamera) 
         EXPECT_EQ(camera->sent, c.sent) << c.sent.front() << " " << c.listed.size();
         ASSERT_FALSE(states.empty());
         EXPECT_TRUE(states.back().liveViewActive);
-        loop.run(service->disconnect());
+        loop.run(service->session().disconnect());
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(CameraLiveViewTest, PicturesOfEitherStreamReachTheFrameOutputUndecoded) {
     EXPECT_TRUE(infos.empty());
 
     stop();
-    loop.run(service->startLiveView({.cameraDisplay = "on", .detail = false}));
+    loop.run(service->session().startLiveView({.cameraDisplay = "on", .detail = false}));
     loop.runUntilIdle();
     ASSERT_EQ(camera->plainFeeds.size(), 1u);
     feed(camera->plainFeeds[0], Picture("\xFF\xD8\x00\x01", 4));
@@ -321,7 +321,7 @@ TEST_F(CameraLiveViewTest, ADetailedStreamFailingBeforeItsFirstPictureFallsBackF
         camera->sent.clear();
         start(true);
         EXPECT_EQ(camera->sent, (std::vector<std::string>{"start small on", "open plain"}));
-        loop.run(service->disconnect());
+        loop.run(service->session().disconnect());
     }
     // A new session tries the detailed stream again.
     connect({detailPath});
@@ -407,7 +407,7 @@ TEST_F(CameraLiveViewTest, LevelReportingAsksAgainAfterBusyAnswersWhileTheDelays
         // The frame loop never waited for it.
         EXPECT_EQ(camera->count("open detail both"), 1);
         EXPECT_TRUE(live());
-        loop.run(service->disconnect());
+        loop.run(service->session().disconnect());
     }
 }
 
@@ -422,7 +422,7 @@ TEST_F(CameraLiveViewTest, StopReleasesAHeldShutterBeforeEndingTheStreamItStarte
     EXPECT_EQ(infos, (std::vector<Info>{std::nullopt}));
 
     start(true);
-    loop.run(service->pressShutter(CameraShutterAction::halfPress, false));
+    loop.run(service->session().pressShutter(CameraShutterAction::halfPress, false));
     ASSERT_TRUE(states.back().shutterHeld);
     camera->sent.clear();
     stop();
@@ -442,19 +442,19 @@ TEST_F(CameraLiveViewTest, StopReleasesAHeldShutterBeforeEndingTheStreamItStarte
         }
         co_return;
     };
-    loop.run(service->pressShutter(CameraShutterAction::fullPress, false));
+    loop.run(service->session().pressShutter(CameraShutterAction::fullPress, false));
     camera->sent.clear();
     stop();
     EXPECT_EQ(camera->sent, (std::vector<std::string>{"shutter release", "stop plain"}));
     EXPECT_FALSE(states.back().liveViewActive);
     // The session's end asks for the release once more and waits for it at most its bound.
-    loop.run(service->disconnect());
+    loop.run(service->session().disconnect());
     clock->advance(CameraService::Timing{}.teardownRelease);
 }
 
 TEST_F(CameraLiveViewTest, StartingNeedsASessionAndARefusedStartIsThrownAfterTheOldLoopEnded) {
     const auto unconnected =
-        failureOf<CameraServiceError>(loop, service->startLiveView({.cameraDisplay = "on"}));
+        failureOf<CameraServiceError>(loop, service->session().startLiveView({.cameraDisplay = "on"}));
     ASSERT_TRUE(unconnected);
     EXPECT_STREQ(unconnected->what(), cameraMessages::noCamera);
     EXPECT_TRUE(camera->sent.empty());
@@ -464,7 +464,8 @@ TEST_F(CameraLiveViewTest, StartingNeedsASessionAndARefusedStartIsThrownAfterThe
     start(false);
     states.clear();
     camera->startAnswers = {std::make_exception_ptr(CCAPIError::pairingRequired())};
-    const auto refused = failureOf<CCAPIError>(loop, service->startLiveView({.cameraDisplay = "on"}));
+    const auto refused =
+        failureOf<CCAPIError>(loop, service->session().startLiveView({.cameraDisplay = "on"}));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->kind(), CCAPIError::Kind::pairingRequired);
     loop.runUntilIdle();
@@ -482,7 +483,7 @@ TEST_F(CameraLiveViewTest, DisconnectingEndsTheLoopWithoutAWordFromIt) {
         } else {
             feed(camera->plainFeeds.back(), Picture{1});
         }
-        loop.run(service->disconnect());
+        loop.run(service->session().disconnect());
         loop.runUntilIdle();
         const auto published = std::make_tuple(states.size(), frames.size(), infos.size());
         camera->sent.clear();
@@ -512,13 +513,12 @@ protected:
             co_return std::nullopt;
         };
         dependencies.clock = clock;
-        CameraService::Output output;
-        output.frame = [this](const std::string& bytes) { frames.push_back(bytes); };
-        output.liveViewInfo = [this](const Info& info) { infos.push_back(info); };
         service = CameraService::make(CameraConnectionsStore(home / "cameras.json"), logger,
-                                      std::move(dependencies), std::move(output), loop);
-        const CameraState state = loop.run(
-            service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}), 20s);
+                                      std::move(dependencies), output, loop);
+        const CameraState state =
+            loop.run(service->session().connect(
+                         {.host = emulator.address(), .port = emulator.port(), .useTLS = false}),
+                     20s);
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
         ASSERT_TRUE(state.capabilities && state.capabilities->liveViewDetail);
     }
@@ -551,14 +551,16 @@ protected:
     testing::TemporaryDirectory home;
     KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
     std::shared_ptr<CameraService> service;
-    std::vector<std::string> frames;
-    std::vector<Info> infos;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<std::string>& frames = output->frames;
+    std::vector<Info>& infos = output->infos;
 };
 
 TEST_F(CameraLiveViewEmulatorTest, FramesOfBothStreamsReachTheFrameOutput) {
-    loop.run(
-        service->startLiveView({.size = CameraLiveViewSize::medium, .cameraDisplay = "on", .detail = true}),
-        20s);
+    loop.run(service->session().startLiveView(
+                 {.size = CameraLiveViewSize::medium, .cameraDisplay = "on", .detail = true}),
+             20s);
     ASSERT_NO_FATAL_FAILURE(expectThePicturesInOrderUpToTheLast());
     // Facts come beside the pictures. Each kind keeps only its newest while the reader is busy, so
     // the facts sent with the last picture may be read after it.
@@ -570,16 +572,16 @@ TEST_F(CameraLiveViewEmulatorTest, FramesOfBothStreamsReachTheFrameOutput) {
     ASSERT_TRUE(started);
     EXPECT_NE(started->body.find("\"medium\""), std::string::npos) << started->body;
 
-    loop.run(service->stopLiveView(), 20s);
+    loop.run(service->session().stopLiveView(), 20s);
     ASSERT_TRUE(loop.runUntil([&] { return emulator.streamsLeft().size() >= 1; }, 20s));
     EXPECT_EQ(emulator.streamsLeft(), (std::vector<std::string>{"shooting/liveview/scrolldetail"}));
     EXPECT_EQ(deletes("shooting/liveview/scrolldetail"), 1u);
     EXPECT_EQ(infos.back(), std::nullopt);
 
     frames.clear();
-    loop.run(service->startLiveView({.cameraDisplay = "on", .detail = false}), 20s);
+    loop.run(service->session().startLiveView({.cameraDisplay = "on", .detail = false}), 20s);
     ASSERT_NO_FATAL_FAILURE(expectThePicturesInOrderUpToTheLast());
-    loop.run(service->stopLiveView(), 20s);
+    loop.run(service->session().stopLiveView(), 20s);
     ASSERT_TRUE(loop.runUntil([&] { return emulator.streamsLeft().size() >= 2; }, 20s));
     EXPECT_EQ(deletes("shooting/liveview/multipart"), 1u);
 }

@@ -104,7 +104,7 @@ protected:
                                  std::move(dependencies), {.serviceBase = &loop, .decoder = decoder});
     }
     void connect() {
-        loop.run(model->service()->connect({.host = "camera.local", .port = 443, .useTLS = true}));
+        loop.run(model->service()->session().connect({.host = "camera.local", .port = 443, .useTLS = true}));
         loop.runUntilIdle();
     }
     int callsNamed(std::string_view name) const {
@@ -141,12 +141,13 @@ TEST_F(CameraModelTest, OnlyAChangedValueWakesItsObservers) {
     model = makeModel();
     loop.runUntilIdle();
     // The service publishes the same state again: nobody is told.
-    EXPECT_FALSE(tells([&] { (void)model->state(); }, [&] { loop.run(model->service()->loadSaved()); }));
+    EXPECT_FALSE(
+        tells([&] { (void)model->state(); }, [&] { loop.run(model->service()->catalog().loadSaved()); }));
     EXPECT_TRUE(tells([&] { (void)model->state(); }, [&] { connect(); }));
     EXPECT_EQ(model->state().phase, CameraPhase::connected);
     // No overlay facts after none: the stop's "none" tells nobody.
-    EXPECT_FALSE(
-        tells([&] { (void)model->liveViewInfo(); }, [&] { loop.run(model->service()->stopLiveView()); }));
+    EXPECT_FALSE(tells([&] { (void)model->liveViewInfo(); },
+                       [&] { loop.run(model->service()->session().stopLiveView()); }));
 
     struct Case {
         const char* what;
@@ -214,11 +215,16 @@ TEST_F(CameraModelTest, LiveViewRequestsRunOneAfterAnotherInTheirOrder) {
     EXPECT_FALSE(model->state().liveViewActive);
 }
 
-TEST_F(CameraModelTest, FramesReachTheSinkDecodedAndNothingArrivesAfterTheShutdown) {
+TEST_F(CameraModelTest, FramesReachTheScreenDecodedAndNothingArrivesAfterTheShutdown) {
     model = makeModel();
     connect();
     std::vector<int> widths;
-    model->setFrameSink([&](CameraLiveFrame frame) { widths.push_back(frame.width); });
+    Lifetime painting;
+    model->newestFrame()->onChange.subscribe(painting, [&] {
+        if (const auto& frame = model->newestFrame()->frame()) {
+            widths.push_back(frame->width);
+        }
+    });
     model->setLiveView(true, CameraLiveViewSize::small, false, nullptr);
     loop.runUntilIdle();
     ASSERT_TRUE(camera->frames.has_value());
@@ -229,9 +235,8 @@ TEST_F(CameraModelTest, FramesReachTheSinkDecodedAndNothingArrivesAfterTheShutdo
     int called = 0;
     auto observation = model->observeEvents([&](const CameraEventNotice&) { ++called; });
     loop.run(model->shutdown());
-    EXPECT_FALSE(model->hasFrameSink());
     EXPECT_EQ(model->state().phase, CameraPhase::connected); // the last state received stays
-    const CameraState after = loop.run(model->service()->state());
+    const CameraState after = loop.run(model->service()->session().state());
     EXPECT_EQ(after.phase, CameraPhase::idle);
     // The session is over: a late frame or event reaches nobody, however long after.
     clock->advance(std::chrono::seconds(1));
@@ -240,6 +245,31 @@ TEST_F(CameraModelTest, FramesReachTheSinkDecodedAndNothingArrivesAfterTheShutdo
     EXPECT_EQ(widths, std::vector<int>{7});
     EXPECT_EQ(called, 0);
     model.reset();
+}
+
+TEST_F(CameraModelTest, LiveViewOffEmptiesThePictureAndDropsAFrameStillOnItsWay) {
+    model = makeModel();
+    connect();
+    int told = 0;
+    Lifetime painting;
+    model->newestFrame()->onChange.subscribe(painting, [&] { ++told; });
+    model->setLiveView(true, CameraLiveViewSize::small, false, nullptr);
+    loop.runUntilIdle();
+    ASSERT_TRUE(camera->frames.has_value());
+    camera->frames->send(Body(7, 0xff));
+    loop.runUntilIdle();
+    ASSERT_TRUE(model->newestFrame()->frame());
+    EXPECT_EQ(model->newestFrame()->frame()->width, 7);
+    EXPECT_EQ(told, 1);
+
+    // A frame sent just before live view is asked off arrives after it: it is not shown.
+    camera->frames->send(Body(9, 0xff));
+    model->setLiveView(false, CameraLiveViewSize::small, false, nullptr);
+    EXPECT_FALSE(model->newestFrame()->frame());
+    EXPECT_EQ(told, 2);
+    loop.runUntilIdle();
+    EXPECT_FALSE(model->newestFrame()->frame());
+    EXPECT_EQ(told, 2);
 }
 
 TEST_F(CameraModelTest, EventsReachEveryHandlerUntilItsTokenIsLetGo) {
@@ -297,7 +327,7 @@ TEST_F(CameraModelTest, TheRunKeepsOneModelWhichItsTakeDownShutsDown) {
     EXPECT_EQ(first->route(), CameraRoute::home());
 
     loop.run(hooks->dispose([]() -> Async<void> { co_return; }));
-    const CameraState after = loop.run(first->service()->state());
+    const CameraState after = loop.run(first->service()->session().state());
     EXPECT_EQ(after.phase, CameraPhase::idle);
     EXPECT_FALSE(after.camera.has_value());
 

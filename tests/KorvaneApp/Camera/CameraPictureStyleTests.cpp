@@ -95,20 +95,26 @@ TEST_F(CameraPictureStyleTest, NamesAndKeysAreCheckedFirstEvenWithoutACamera) {
         std::function<Async<void>(CameraService&)> operation;
         std::string message; // on the session without a camera
     } cases[] = {
-        {"read, empty name", [](CameraService& s) -> Async<void> { co_await s.pictureStyle(""); }, notAStyle},
-        {"read, 41", [](CameraService& s) -> Async<void> { co_await s.pictureStyle(accented(41)); },
+        {"read, empty name", [](CameraService& s) -> Async<void> { co_await s.session().pictureStyle(""); },
          notAStyle},
-        {"read, 40", [&](CameraService& s) -> Async<void> { co_await s.pictureStyle(name); },
+        {"read, 41", [](CameraService& s) -> Async<void> { co_await s.session().pictureStyle(accented(41)); },
+         notAStyle},
+        {"read, 40", [&](CameraService& s) -> Async<void> { co_await s.session().pictureStyle(name); },
          cameraMessages::noCamera},
-        {"write, empty name", [&](CameraService& s) { return s.setPictureStyle("", tooLongKey); }, notAStyle},
-        {"write, 41", [](CameraService& s) { return s.setPictureStyle(accented(41), {}); }, notAStyle},
-        {"write, 41-character key", [&](CameraService& s) { return s.setPictureStyle(name, tooLongKey); },
-         notAParameter},
-        {"write, 40-character key", [&](CameraService& s) { return s.setPictureStyle(name, longestKey); },
+        {"write, empty name", [&](CameraService& s) { return s.session().setPictureStyle("", tooLongKey); },
+         notAStyle},
+        {"write, 41", [](CameraService& s) { return s.session().setPictureStyle(accented(41), {}); },
+         notAStyle},
+        {"write, 41-character key",
+         [&](CameraService& s) { return s.session().setPictureStyle(name, tooLongKey); }, notAParameter},
+        {"write, 40-character key",
+         [&](CameraService& s) { return s.session().setPictureStyle(name, longestKey); },
          cameraMessages::noCamera},
-        {"reset, empty name", [](CameraService& s) { return s.resetPictureStyle(""); }, notAStyle},
-        {"reset, 41", [](CameraService& s) { return s.resetPictureStyle(accented(41)); }, notAStyle},
-        {"reset, 40", [&](CameraService& s) { return s.resetPictureStyle(name); }, cameraMessages::noCamera},
+        {"reset, empty name", [](CameraService& s) { return s.session().resetPictureStyle(""); }, notAStyle},
+        {"reset, 41", [](CameraService& s) { return s.session().resetPictureStyle(accented(41)); },
+         notAStyle},
+        {"reset, 40", [&](CameraService& s) { return s.session().resetPictureStyle(name); },
+         cameraMessages::noCamera},
     };
     for (const auto& c : cases) {
         const auto error = failure(c.operation(*idle));
@@ -159,7 +165,7 @@ TEST_F(CameraPictureStyleTest, AReadShowsEachReportedParameterInOrderWithWhatThe
     for (const auto& c : cases) {
         // A style that is not user defined reads no base, even where the camera lists one.
         answerOnce("standard", c.answer);
-        EXPECT_EQ(run(service->pictureStyle("standard")), c.detail) << c.label;
+        EXPECT_EQ(run(service->session().pictureStyle("standard")), c.detail) << c.label;
     }
     EXPECT_EQ(styleRequests(), std::vector<std::string>(std::size(cases), "GET standard"));
 }
@@ -184,7 +190,7 @@ TEST_F(CameraPictureStyleTest, AUserDefinedStyleReadsTheBaseTheCameraLists) {
     for (const auto& c : cases) {
         const auto before = styleRequests().size();
         answerOnce(c.style, answer);
-        const CameraPictureStyleDetail detail = run(service->pictureStyle(c.style));
+        const CameraPictureStyleDetail detail = run(service->session().pictureStyle(c.style));
         EXPECT_EQ(detail.params, (std::vector<CameraPictureStyleDetail::Param>{{"contrast", range(1)}}))
             << c.style;
         EXPECT_EQ(detail.base, c.base) << c.style;
@@ -239,7 +245,7 @@ TEST_F(CameraPictureStyleTest, AWriteSendsTheStyleAsReadWithOnlyTheChangedParame
         const auto before = styleRequests().size();
         answerOnce(c.style,
                    R"({"value":)" + c.value + R"(,"ability":{"contrast":{"min":-4,"max":4,"step":1}}})");
-        run(service->setPictureStyle(c.style, c.changes));
+        run(service->session().setPictureStyle(c.style, c.changes));
         const auto sent = styleRequests();
         EXPECT_EQ(std::vector<std::string>(sent.begin() + before, sent.end()),
                   (std::vector<std::string>{"GET " + c.style, "PUT " + c.style}))
@@ -258,13 +264,13 @@ TEST_F(CameraPictureStyleTest, WhileAWriteOrResetIsInFlightTheNextIsRefusedAndAR
     } first[] = {
         {"write",
          [&] {
-             return service->setPictureStyle("userdef2", {{"contrast", 1}});
+             return service->session().setPictureStyle("userdef2", {{"contrast", 1}});
          }},
-        {"reset", [&] { return service->resetPictureStyle("userdef2"); }},
+        {"reset", [&] { return service->session().resetPictureStyle("userdef2"); }},
     };
     const std::function<Async<void>()> next[] = {
-        [&] { return service->setPictureStyle("userdef1", {}); },
-        [&] { return service->resetPictureStyle("userdef1"); },
+        [&] { return service->session().setPictureStyle("userdef1", {}); },
+        [&] { return service->session().resetPictureStyle("userdef1"); },
     };
     for (const auto& c : first) {
         emulator.override(path("userdef2"), {.kind = Emulator::Override::Kind::silence});
@@ -280,14 +286,14 @@ TEST_F(CameraPictureStyleTest, WhileAWriteOrResetIsInFlightTheNextIsRefusedAndAR
         EXPECT_EQ(styleRequests(), sent) << c.label << ": a refused command sends nothing";
 
         answerOnce("standard", R"({"value":{"contrast":1}})");
-        EXPECT_EQ(run(service->pictureStyle("standard")).params.size(), 1u) << c.label;
+        EXPECT_EQ(run(service->session().pictureStyle("standard")).params.size(), 1u) << c.label;
 
         held.cancel();
         EXPECT_TRUE(loop.failure(held, 20s)) << c.label;
         emulator.clearOverride(path("userdef2"));
     }
     // The gate is free again.
-    run(service->resetPictureStyle("userdef1"));
+    run(service->session().resetPictureStyle("userdef1"));
     EXPECT_EQ(styleRequests().back(), "DELETE userdef1");
 }
 
@@ -304,20 +310,20 @@ TEST_F(CameraPictureStyleTest, TheCamerasFailuresArePassedOnAfterOneRequestAndFr
         {"busy read",
          "userdef2",
          busy,
-         [&](std::string style) -> Async<void> { co_await service->pictureStyle(style); },
+         [&](std::string style) -> Async<void> { co_await service->session().pictureStyle(style); },
          {"GET userdef2"},
          CCAPIError::Kind::pairingRequired},
         {"answer that does not decode",
          "userdef2",
          {.body = R"({"value":7})"},
-         [&](std::string style) -> Async<void> { co_await service->pictureStyle(style); },
+         [&](std::string style) -> Async<void> { co_await service->session().pictureStyle(style); },
          {"GET userdef2"},
          CCAPIError::Kind::decoding},
         {"busy read of a write",
          "userdef2",
          busy,
          [&](std::string style) {
-             return service->setPictureStyle(style, {{"contrast", 1}});
+             return service->session().setPictureStyle(style, {{"contrast", 1}});
          },
          {"GET userdef2"},
          CCAPIError::Kind::pairingRequired},
@@ -325,14 +331,14 @@ TEST_F(CameraPictureStyleTest, TheCamerasFailuresArePassedOnAfterOneRequestAndFr
          "landscape",
          {.body = R"({"value":{"contrast":1}})", .times = 1},
          [&](std::string style) {
-             return service->setPictureStyle(style, {{"contrast", 2}});
+             return service->session().setPictureStyle(style, {{"contrast", 2}});
          },
          {"GET landscape", "PUT landscape"},
          CCAPIError::Kind::methodNotAllowed},
         {"busy reset",
          "userdef2",
          busy,
-         [&](std::string style) { return service->resetPictureStyle(style); },
+         [&](std::string style) { return service->session().resetPictureStyle(style); },
          {"DELETE userdef2"},
          CCAPIError::Kind::pairingRequired},
     };
@@ -347,12 +353,13 @@ TEST_F(CameraPictureStyleTest, TheCamerasFailuresArePassedOnAfterOneRequestAndFr
 
         // The next write goes ahead.
         answerOnce("userdef1", R"({"value":{"contrast":1}})");
-        run(service->setPictureStyle("userdef1", {{"contrast", 2}}));
+        run(service->session().setPictureStyle("userdef1", {{"contrast", 2}}));
         EXPECT_EQ(emulator.writes().back().body, R"({"value":{"contrast":2}})") << c.label;
     }
     // A style the camera does not list is refused without a request.
     const auto before = styleRequests().size();
-    EXPECT_EQ(clientErrorOf(failure(service->pictureStyle("monochrome"))), CCAPIError::Kind::notActivated);
+    EXPECT_EQ(clientErrorOf(failure(service->session().pictureStyle("monochrome"))),
+              CCAPIError::Kind::notActivated);
     EXPECT_EQ(styleRequests().size(), before);
 }
 

@@ -1,3 +1,4 @@
+#include "CameraTestSupport.h"
 #include "Concurrency/ManualClock.h"
 #include "Concurrency/TestLoop.h"
 #include "Concurrency/TurnSignal.h"
@@ -68,7 +69,9 @@ struct Session {
     std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
     KorvaneLogger logger{LogLevel::debug, {}, {}, log};
     std::vector<CameraClientOptions> opened;
-    std::vector<CameraState> published;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<CameraState>& published = output->states;
     std::vector<std::shared_ptr<ScriptedDiscovery>> discoveries;
     std::shared_ptr<CameraService> service;
 
@@ -90,10 +93,8 @@ struct Session {
         dependencies.unreachableCause = std::move(cause);
         dependencies.clock = clock;
         dependencies.now = [] { return secondOfMay; };
-        CameraService::Output output;
-        output.state = [this](const CameraState& state) { published.push_back(state); };
         service = CameraService::make(CameraConnectionsStore(camerasFile()), logger, std::move(dependencies),
-                                      std::move(output), loop);
+                                      output, loop);
     }
 
     std::vector<std::string> records(std::string_view event) const {
@@ -119,7 +120,7 @@ protected:
 
     CameraState connect(CameraConnectRequest request = {
                             .host = "camera.local", .port = 443, .useTLS = true}) {
-        return s.loop.run(s.service->connect(std::move(request)));
+        return s.loop.run(s.service->session().connect(std::move(request)));
     }
 
     // A write that holds the gate until `release` opens, noting when it starts and ends.
@@ -127,7 +128,7 @@ protected:
                      std::vector<std::string>& ran) {
         auto service = s.service;
         return spawn(s.loop, [service, queue, name, release, &ran]() -> Async<int> {
-            co_return co_await service->write<int>(
+            co_return co_await service->session().write<int>(
                 queue, [name, release, &ran](std::shared_ptr<CameraClient>) -> Async<int> {
                     ran.push_back(name + " starts");
                     co_await release->wait();
@@ -171,19 +172,19 @@ TEST_F(CameraServiceTest, ConnectsAndReadsWhatTheCameraOffers) {
 TEST_F(CameraServiceTest, ARequestThatFailsItsChecksChangesNothing) {
     connect();
     const auto published = s.published.size();
-    const auto error = s.loop.failure(s.service->connect({.host = "   ", .port = 443}));
+    const auto error = s.loop.failure(s.service->session().connect({.host = "   ", .port = 443}));
     EXPECT_EQ(messageOf(error), "Enter the camera’s address.");
     EXPECT_EQ(s.published.size(), published);
-    EXPECT_EQ(s.loop.run(s.service->state()).phase, CameraPhase::connected);
+    EXPECT_EQ(s.loop.run(s.service->session().state()).phase, CameraPhase::connected);
 }
 
 TEST_F(CameraServiceTest, AFailedConnectEndsFailedWithTheSentenceAndTheCamerasError) {
     camera->onConnect = []() -> Async<CCAPIConnectionSnapshot> { throw CCAPIError::unauthorized(); };
     const auto error =
-        s.loop.failure(s.service->connect({.host = "camera.local", .port = 443, .useTLS = true}));
+        s.loop.failure(s.service->session().connect({.host = "camera.local", .port = 443, .useTLS = true}));
     ASSERT_TRUE(error);
     EXPECT_THROW(std::rethrow_exception(error), CCAPIError);
-    const CameraState state = s.loop.run(s.service->state());
+    const CameraState state = s.loop.run(s.service->session().state());
     EXPECT_EQ(state.phase, CameraPhase::failed);
     EXPECT_EQ(state.message, cameraErrorMessage(error));
     EXPECT_FALSE(state.camera);
@@ -247,15 +248,15 @@ TEST(CameraServiceSaving, ACameraThatCannotBeRememberedEndsTheSession) {
     auto camera = std::make_shared<FakeCameraClient>();
     s.make([camera](const CameraClientOptions&) { return camera; },
            [](std::string, int) -> Async<std::optional<std::string>> { co_return std::nullopt; });
-    const auto error = s.loop.failure(
-        s.service->connect({.host = "camera.local", .port = 443, .useTLS = true, .remember = true}));
+    const auto error = s.loop.failure(s.service->session().connect(
+        {.host = "camera.local", .port = 443, .useTLS = true, .remember = true}));
     ASSERT_TRUE(error);
-    const CameraState state = s.loop.run(s.service->state());
+    const CameraState state = s.loop.run(s.service->session().state());
     EXPECT_EQ(state.phase, CameraPhase::failed);
     EXPECT_EQ(state.message, cameraErrorMessage(error));
     EXPECT_FALSE(state.camera);
     EXPECT_TRUE(state.saved.empty());
-    EXPECT_EQ(messageOf(s.loop.failure(s.service->requireClient())), "No camera is connected.");
+    EXPECT_EQ(messageOf(s.loop.failure(s.service->session().requireClient())), "No camera is connected.");
 }
 
 TEST_F(CameraServiceTest, TheSavedListIsNewestFirstAndShowsWhatTheFileHolds) {
@@ -266,7 +267,7 @@ TEST_F(CameraServiceTest, TheSavedListIsNewestFirstAndShowsWhatTheFileHolds) {
                        R"("lastUsedAt":"2024-05-01T09:00:00.000Z","password":"x","username":"u"},)"
                        R"({"id":"c:443","host":"c","port":443,"useTLS":true,"model":"R5",)"
                        R"("lastUsedAt":"2024-05-02T08:00:00.000Z"}]})");
-    const CameraState state = s.loop.run(s.service->loadSaved());
+    const CameraState state = s.loop.run(s.service->catalog().loadSaved());
     ASSERT_EQ(state.saved.size(), 3u);
     EXPECT_EQ(state.saved[0].id, "c:443");
     EXPECT_EQ(state.saved[0].model, "R5");
@@ -285,7 +286,7 @@ TEST(CameraSavedList, ARecordShowsOnlyWhatItHoldsInTheRightKind) {
     const auto record = [](std::string json) {
         return StoredCameraConnection(*OrderedJSON::parse(json).objectValue());
     };
-    const auto list = CameraService::orderedSaved({
+    const auto list = CameraCatalog::orderedSaved({
         record(R"({"id":7,"host":"h","port":"8080","useTLS":"yes","username":3,"password":"","model":null})"),
         record(
             R"({"id":"x:65536","host":"x","port":65536.9,"useTLS":true,"lastUsedAt":"2024-05-01T09:00:00.000Z"})"),
@@ -302,53 +303,53 @@ TEST(CameraSavedList, ARecordShowsOnlyWhatItHoldsInTheRightKind) {
 TEST_F(CameraServiceTest, ForgettingChecksTheIdentifierAndLeavesAnUnknownOneAlone) {
     connect({.host = "camera.local", .port = 443, .useTLS = true, .remember = true});
     const auto published = s.published.size();
-    EXPECT_EQ(messageOf(s.loop.failure(s.service->forgetSaved(std::string(301, 'a')))),
+    EXPECT_EQ(messageOf(s.loop.failure(s.service->catalog().forgetSaved(std::string(301, 'a')))),
               "That camera is not saved.");
-    EXPECT_EQ(messageOf(s.loop.failure(s.service->forgetSaved(""))), "That camera is not saved.");
+    EXPECT_EQ(messageOf(s.loop.failure(s.service->catalog().forgetSaved(""))), "That camera is not saved.");
     EXPECT_EQ(s.published.size(), published);
-    EXPECT_EQ(s.loop.run(s.service->forgetSaved("other:443")).saved.size(), 1u);
-    EXPECT_TRUE(s.loop.run(s.service->forgetSaved("camera.local:443")).saved.empty());
+    EXPECT_EQ(s.loop.run(s.service->catalog().forgetSaved("other:443")).saved.size(), 1u);
+    EXPECT_TRUE(s.loop.run(s.service->catalog().forgetSaved("camera.local:443")).saved.empty());
 }
 
 TEST_F(CameraServiceTest, FindingsOfAnEndedRunNeverReachTheList) {
-    s.loop.run(s.service->startDiscovery());
+    s.loop.run(s.service->catalog().startDiscovery());
     ASSERT_EQ(s.discoveries.size(), 1u);
     auto first = s.discoveries[0];
     first->report({.host = "10.0.0.2", .port = 443, .useTLS = true, .model = "R6"});
     first->report({.host = "10.0.0.2", .port = 443, .useTLS = true, .model = "R7"});
     s.loop.runUntilIdle();
-    CameraState state = s.loop.run(s.service->state());
+    CameraState state = s.loop.run(s.service->session().state());
     ASSERT_EQ(state.discovered.size(), 1u);
     EXPECT_EQ(state.discovered[0].model, "R6");
     EXPECT_TRUE(state.discovering);
 
     // Stopping alone publishes nothing; ending publishes discovering false.
     const auto published = s.published.size();
-    s.loop.run(s.service->endDiscovery());
+    s.loop.run(s.service->catalog().endDiscovery());
     EXPECT_EQ(s.published.size(), published + 1);
     EXPECT_FALSE(s.published.back().discovering);
     EXPECT_EQ(first->stops, 1);
 
-    s.loop.run(s.service->startDiscovery());
+    s.loop.run(s.service->catalog().startDiscovery());
     auto second = s.discoveries[1];
     first->report({.host = "10.0.0.3", .port = 443, .useTLS = true});
     first->end();
     s.loop.runUntilIdle();
-    state = s.loop.run(s.service->state());
+    state = s.loop.run(s.service->session().state());
     EXPECT_TRUE(state.discovered.empty());
     EXPECT_TRUE(state.discovering);
 
     second->report({.host = "10.0.0.4", .port = 8080});
     second->end();
     s.loop.runUntilIdle();
-    state = s.loop.run(s.service->state());
+    state = s.loop.run(s.service->session().state());
     ASSERT_EQ(state.discovered.size(), 1u);
     EXPECT_EQ(state.discovered[0].host, "10.0.0.4");
     EXPECT_FALSE(state.discovering);
     // A run that ended by itself is not stopped again, and a connect keeps the findings listed.
     connect();
     EXPECT_EQ(second->stops, 0);
-    EXPECT_EQ(s.loop.run(s.service->state()).discovered.size(), 1u);
+    EXPECT_EQ(s.loop.run(s.service->session().state()).discovered.size(), 1u);
 }
 
 TEST_F(CameraServiceTest, OneCommandChangesTheCameraAtATime) {
@@ -389,7 +390,7 @@ TEST_F(CameraServiceTest, ACommandEndingAfterAReconnectCannotFreeTheNewSessionsG
     auto old = std::make_shared<TurnSignal>();
     auto stale = writer(false, "old", old, ran);
     s.loop.runUntilIdle();
-    s.loop.run(s.service->disconnect());
+    s.loop.run(s.service->session().disconnect());
     connect();
     auto current = std::make_shared<TurnSignal>();
     auto holding = writer(false, "new", current, ran);
@@ -408,8 +409,8 @@ TEST_F(CameraServiceTest, ACommandEndingAfterAReconnectCannotFreeTheNewSessionsG
 
 TEST_F(CameraServiceTest, TeardownWaitsBoundedForASilentReleaseAndFailsTheWaitingWriters) {
     connect();
-    s.loop.run(s.service->pressShutter(CameraShutterAction::halfPress, true));
-    EXPECT_EQ(s.loop.run(s.service->state()).shutterHeld, CameraShutterPhase::halfPress);
+    s.loop.run(s.service->session().pressShutter(CameraShutterAction::halfPress, true));
+    EXPECT_EQ(s.loop.run(s.service->session().state()).shutterHeld, CameraShutterPhase::halfPress);
     auto silence = std::make_shared<TurnSignal>();
     camera->onShutter = [silence](std::string) -> Async<void> { co_await silence->wait(); };
 
@@ -420,7 +421,7 @@ TEST_F(CameraServiceTest, TeardownWaitsBoundedForASilentReleaseAndFailsTheWaitin
     auto waiting2 = writer(true, "w2", std::make_shared<TurnSignal>(), ran);
     s.loop.runUntilIdle();
 
-    auto ending = spawn(s.loop, [service = s.service]() { return service->disconnect(); });
+    auto ending = spawn(s.loop, [service = s.service]() { return service->session().disconnect(); });
     s.loop.runUntilIdle();
     s.clock->advance(1499ms);
     EXPECT_FALSE(ending.isFinished());
@@ -438,7 +439,7 @@ TEST_F(CameraServiceTest, TeardownWaitsBoundedForASilentReleaseAndFailsTheWaitin
     silence->open();
     holder->open();
     EXPECT_EQ(s.loop.run(holding), 1);
-    EXPECT_EQ(messageOf(s.loop.failure(s.service->requireClient())), "No camera is connected.");
+    EXPECT_EQ(messageOf(s.loop.failure(s.service->session().requireClient())), "No camera is connected.");
 }
 
 TEST(CameraServicePins, AChangedCertificateFailsTheConnectUntilTheCameraIsForgotten) {
@@ -455,7 +456,7 @@ TEST(CameraServicePins, AChangedCertificateFailsTheConnectUntilTheCameraIsForgot
         .host = emulator.address(), .port = emulator.port(), .useTLS = true, .remember = true};
     const std::string id = CameraCertificatePins::connectionID(request.host, request.port);
 
-    EXPECT_EQ(s.loop.run(s.service->connect(request), 20s).phase, CameraPhase::connected);
+    EXPECT_EQ(s.loop.run(s.service->session().connect(request), 20s).phase, CameraPhase::connected);
     const auto first = pins.pin(id);
     ASSERT_TRUE(first);
     // The pin is the application's, never in the file the command-line tool owns.
@@ -472,17 +473,17 @@ TEST(CameraServicePins, AChangedCertificateFailsTheConnectUntilTheCameraIsForgot
 
     emulator.replaceCertificate();
     const auto before = emulator.requests().size();
-    EXPECT_TRUE(s.loop.failure(s.service->connect(request), 20s));
+    EXPECT_TRUE(s.loop.failure(s.service->session().connect(request), 20s));
     EXPECT_EQ(emulator.requests().size(), before);
-    const CameraState failed = s.loop.run(s.service->state());
+    const CameraState failed = s.loop.run(s.service->session().state());
     EXPECT_EQ(failed.phase, CameraPhase::failed);
     ASSERT_TRUE(failed.message);
     EXPECT_NE(failed.message->find("certificate has changed"), std::string::npos) << *failed.message;
     EXPECT_EQ(pins.pin(id), first);
 
-    s.loop.run(s.service->forgetSaved(id));
+    s.loop.run(s.service->catalog().forgetSaved(id));
     EXPECT_FALSE(pins.pin(id));
-    EXPECT_EQ(s.loop.run(s.service->connect(request), 20s).phase, CameraPhase::connected);
+    EXPECT_EQ(s.loop.run(s.service->session().connect(request), 20s).phase, CameraPhase::connected);
     EXPECT_TRUE(pins.pin(id));
     EXPECT_NE(pins.pin(id), first);
     s.loop.run(s.service->shutdown(), 20s);
@@ -535,8 +536,10 @@ TEST(CameraServiceNetworkTest, ARefusedHTTPSPortFallsBackToPlainHTTPOn8080) {
 
 TEST_F(CameraServiceInNamespace, ARefusedHTTPSPortFallsBackToPlainHTTPOn8080) {
     withCameraOn8080([](Session& s) {
-        const CameraState state = s.loop.run(
-            s.service->connect({.host = "127.0.0.1", .port = 443, .useTLS = true, .remember = true}), 20s);
+        const CameraState state =
+            s.loop.run(s.service->session().connect(
+                           {.host = "127.0.0.1", .port = 443, .useTLS = true, .remember = true}),
+                       20s);
         EXPECT_EQ(state.phase, CameraPhase::connected);
         ASSERT_TRUE(state.camera);
         EXPECT_EQ(state.camera->port, 8080);
@@ -572,13 +575,13 @@ TEST(CameraServiceNetworkTest, WithAUserNameAndPasswordARefusalIsNotTriedAgain) 
 TEST_F(CameraServiceInNamespace, WithAUserNameAndPasswordARefusalIsNotTriedAgain) {
     withCameraOn8080([](Session& s) {
         const auto error = s.loop.failure(
-            s.service->connect(
+            s.service->session().connect(
                 {.host = "127.0.0.1", .port = 443, .useTLS = true, .username = "ada", .password = "secret"}),
             20s);
         ASSERT_TRUE(error);
         EXPECT_EQ(s.opened.size(), 1u);
         EXPECT_EQ(s.records("camera.connect_failed").size(), 1u);
-        const CameraState state = s.loop.run(s.service->state());
+        const CameraState state = s.loop.run(s.service->session().state());
         EXPECT_EQ(state.phase, CameraPhase::failed);
         EXPECT_EQ(state.message, cameraErrorMessage(error, "connect ECONNREFUSED 127.0.0.1:443"));
     });

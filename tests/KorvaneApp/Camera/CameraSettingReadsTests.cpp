@@ -106,7 +106,7 @@ TEST_F(CameraSettingReadsTest, AFailedReadGivesNothingAndOneRecordAfterItsLastRe
         co_return 0;
     };
     auto read = spawn(loop, [&]() -> Async<std::optional<int>> {
-        co_return co_await service->readOptional<int>("devicestatus/battery", busy);
+        co_return co_await service->session().readOptional<int>("devicestatus/battery", busy);
     });
     loop.runUntilIdle();
     clock->advance(1799ms);
@@ -126,11 +126,12 @@ TEST_F(CameraSettingReadsTest, AFailedReadGivesNothingAndOneRecordAfterItsLastRe
         throw CCAPIError::decoding("expected a number at \"level\"");
         co_return 0;
     };
-    EXPECT_EQ(loop.run(service->readOptional<int>("devicestatus/temperature", undecodable)), std::nullopt);
+    EXPECT_EQ(loop.run(service->session().readOptional<int>("devicestatus/temperature", undecodable)),
+              std::nullopt);
     ASSERT_EQ(readFailures().size(), 2u);
     EXPECT_NE(readFailures()[1].find("level"), std::string::npos) << readFailures()[1];
     auto answering = []() -> Async<int> { co_return 7; };
-    EXPECT_EQ(loop.run(service->readOptional<int>("devicestatus/temperature", answering)), 7);
+    EXPECT_EQ(loop.run(service->session().readOptional<int>("devicestatus/temperature", answering)), 7);
 }
 
 TEST_F(CameraSettingReadsTest, AnEndpointTheCameraDoesNotListCostsNoRequestAndNoRecord) {
@@ -140,12 +141,13 @@ TEST_F(CameraSettingReadsTest, AnEndpointTheCameraDoesNotListCostsNoRequestAndNo
         co_return 5;
     };
     // No camera connected.
-    EXPECT_EQ(loop.run(service->readIfAdvertised<int>("devicestatus/lens", reading)), std::nullopt);
-    loop.run(service->connect({.host = "camera.local", .port = 443, .useTLS = true}));
-    EXPECT_EQ(loop.run(service->readIfAdvertised<int>("devicestatus/batterylist", reading)), std::nullopt);
+    EXPECT_EQ(loop.run(service->session().readIfAdvertised<int>("devicestatus/lens", reading)), std::nullopt);
+    loop.run(service->session().connect({.host = "camera.local", .port = 443, .useTLS = true}));
+    EXPECT_EQ(loop.run(service->session().readIfAdvertised<int>("devicestatus/batterylist", reading)),
+              std::nullopt);
     EXPECT_EQ(reads, 0);
     EXPECT_TRUE(readFailures().empty());
-    EXPECT_EQ(loop.run(service->readIfAdvertised<int>("devicestatus/lens", reading)), 5);
+    EXPECT_EQ(loop.run(service->session().readIfAdvertised<int>("devicestatus/lens", reading)), 5);
     EXPECT_EQ(reads, 1);
 }
 

@@ -81,28 +81,42 @@ TEST_F(CameraSettingsEmulatorTest, EachWriteGoesToItsEndpointInItsShape) {
         std::string body;
     } cases[] = {
         // A body function takes text, even when given a number.
-        {[&] { return service->setSetting("beep", CameraSettingWrite::number(1)); }, "functions/beep",
-         R"({"value":"1"})"},
-        {[&] { return service->setSetting("av", CameraSettingWrite::number(1)); }, "shooting/settings/av",
-         R"({"value":1})"},
-        {[&] { return service->setSetting("av", CameraSettingWrite::string(longest)); },
+        {[&] { return service->session().setSetting("beep", CameraSettingWrite::number(1)); },
+         "functions/beep", R"({"value":"1"})"},
+        {[&] { return service->session().setSetting("av", CameraSettingWrite::number(1)); },
+         "shooting/settings/av", R"({"value":1})"},
+        {[&] { return service->session().setSetting("av", CameraSettingWrite::string(longest)); },
          "shooting/settings/av", R"({"value":")" + longest + R"("})"},
         // The movie numbers take whole numbers, read from text when given text.
-        {[&] { return service->setSetting("filename/movies/reelnum", CameraSettingWrite::string(" 12 \n")); },
+        {[&] {
+             return service->session().setSetting("filename/movies/reelnum",
+                                                  CameraSettingWrite::string(" 12 \n"));
+         },
          "functions/filename/movies/reelnum", R"({"value":12})"},
-        {[&] { return service->setSetting("filename/movies/reelnum", CameraSettingWrite::string("  ")); },
+        {[&] {
+             return service->session().setSetting("filename/movies/reelnum",
+                                                  CameraSettingWrite::string("  "));
+         },
          "functions/filename/movies/reelnum", R"({"value":0})"},
-        {[&] { return service->setSetting("filename/movies/clipnum", CameraSettingWrite::string("+1.5e1")); },
+        {[&] {
+             return service->session().setSetting("filename/movies/clipnum",
+                                                  CameraSettingWrite::string("+1.5e1"));
+         },
          "functions/filename/movies/clipnum", R"({"value":15})"},
-        {[&] { return service->setSetting("filename/movies/clipnum", CameraSettingWrite::number(-3)); },
+        {[&] {
+             return service->session().setSetting("filename/movies/clipnum", CameraSettingWrite::number(-3));
+         },
          "functions/filename/movies/clipnum", R"({"value":-3})"},
-        {[&] { return service->setSetting("shootingmodedial/movie", CameraSettingWrite::string("manual")); },
+        {[&] {
+             return service->session().setSetting("shootingmodedial/movie",
+                                                  CameraSettingWrite::string("manual"));
+         },
          "shooting/settings/shootingmodedial/movie", R"({"value":"manual"})"},
         {[&] {
-             return service->setStillImageQuality({{CameraQualityFormat::raw, "raw"}});
+             return service->session().setStillImageQuality({{CameraQualityFormat::raw, "raw"}});
          },
          "shooting/settings/stillimagequality", R"({"value":{"raw":"raw"}})"},
-        {[&] { return service->setWhiteBalanceShift(-20, 20); }, "shooting/settings/wbshift",
+        {[&] { return service->session().setWhiteBalanceShift(-20, 20); }, "shooting/settings/wbshift",
          R"({"value":{"ba":-20,"mg":20}})"},
     };
     for (const auto& c : cases) {
@@ -144,29 +158,32 @@ TEST_F(CameraSettingsEmulatorTest, RefusedInputsSendNothingEvenWithoutACamera) {
         {}, loop);
     for (const auto& session : {connected, idle}) {
         for (const auto& c : settings) {
-            EXPECT_EQ(messageOf(failure(session->setSetting(c.key, c.value))), c.message) << c.key;
+            EXPECT_EQ(messageOf(failure(session->session().setSetting(c.key, c.value))), c.message) << c.key;
         }
-        EXPECT_EQ(messageOf(failure(session->setStillImageQuality({}))), "Choose at least one format.");
-        EXPECT_EQ(messageOf(failure(session->setStillImageQuality({{CameraQualityFormat::jpeg, "Large"}}))),
+        EXPECT_EQ(messageOf(failure(session->session().setStillImageQuality({}))),
+                  "Choose at least one format.");
+        EXPECT_EQ(messageOf(failure(
+                      session->session().setStillImageQuality({{CameraQualityFormat::jpeg, "Large"}}))),
                   "That image quality is not one the camera takes.");
-        EXPECT_EQ(messageOf(failure(session->setWhiteBalanceShift(21, 0))), "That WB shift is out of range.");
-        EXPECT_EQ(messageOf(failure(session->setWhiteBalanceShift(0, -21))),
+        EXPECT_EQ(messageOf(failure(session->session().setWhiteBalanceShift(21, 0))),
                   "That WB shift is out of range.");
-        EXPECT_EQ(messageOf(failure(session->rangeSetting("Colortemperature"))), notASetting);
+        EXPECT_EQ(messageOf(failure(session->session().setWhiteBalanceShift(0, -21))),
+                  "That WB shift is out of range.");
+        EXPECT_EQ(messageOf(failure(session->session().rangeSetting("Colortemperature"))), notASetting);
     }
     EXPECT_TRUE(settingRequests().empty());
-    EXPECT_EQ(messageOf(failure(idle->setSetting("av", CameraSettingWrite::number(1)))),
+    EXPECT_EQ(messageOf(failure(idle->session().setSetting("av", CameraSettingWrite::number(1)))),
               cameraMessages::noCamera);
-    EXPECT_EQ(messageOf(failure(idle->rangeSetting("colortemperature"))), cameraMessages::noCamera);
-    EXPECT_EQ(messageOf(failure(idle->shootingSettings())), cameraMessages::noCamera);
-    EXPECT_EQ(messageOf(failure(idle->shootingExtras())), cameraMessages::noCamera);
+    EXPECT_EQ(messageOf(failure(idle->session().rangeSetting("colortemperature"))), cameraMessages::noCamera);
+    EXPECT_EQ(messageOf(failure(idle->session().shootingSettings())), cameraMessages::noCamera);
+    EXPECT_EQ(messageOf(failure(idle->session().shootingExtras())), cameraMessages::noCamera);
     run(idle->shutdown());
 }
 
 TEST_F(CameraSettingsEmulatorTest, AWriteWhileAnotherIsInFlightIsRefusedAndSendsNothing) {
     emulator.override(path("shooting/settings/av"), {.kind = Emulator::Override::Kind::silence});
     auto first = spawn(loop, [&]() -> Async<void> {
-        co_await service->setSetting("av", CameraSettingWrite::string("f4.0"));
+        co_await service->session().setSetting("av", CameraSettingWrite::string("f4.0"));
     });
     ASSERT_TRUE(loop.runUntil(
         [&] {
@@ -176,12 +193,14 @@ TEST_F(CameraSettingsEmulatorTest, AWriteWhileAnotherIsInFlightIsRefusedAndSends
         20s));
     const auto sent = settingRequests();
     const std::function<Async<void>()> writes[] = {
-        [&] { return service->setSetting("beep", CameraSettingWrite::string("on")); },
-        [&] { return service->setSetting("filename/movies/reelnum", CameraSettingWrite::number(3)); },
+        [&] { return service->session().setSetting("beep", CameraSettingWrite::string("on")); },
         [&] {
-            return service->setStillImageQuality({{CameraQualityFormat::jpeg, "large_fine"}});
+            return service->session().setSetting("filename/movies/reelnum", CameraSettingWrite::number(3));
         },
-        [&] { return service->setWhiteBalanceShift(1, 1); },
+        [&] {
+            return service->session().setStillImageQuality({{CameraQualityFormat::jpeg, "large_fine"}});
+        },
+        [&] { return service->session().setWhiteBalanceShift(1, 1); },
     };
     for (const auto& write : writes) {
         const auto error = failure(write());
@@ -199,18 +218,19 @@ TEST_F(CameraSettingsEmulatorTest, AWriteWhileAnotherIsInFlightIsRefusedAndSends
     // The gate is free again once the first write ends, however it ends.
     first.cancel();
     EXPECT_TRUE(loop.failure(first, 20s));
-    run(service->setSetting("beep", CameraSettingWrite::string("on")));
+    run(service->session().setSetting("beep", CameraSettingWrite::string("on")));
     EXPECT_EQ(emulator.writes().back().target, path("functions/beep"));
 }
 
 TEST_F(CameraSettingsEmulatorTest, AWriteThatMeetsABusyCameraIsSentOnceAndFails) {
     emulator.override(path("shooting/settings/av"), {.status = 503, .body = R"({"message":"Device busy"})"});
-    EXPECT_EQ(clientErrorOf(failure(service->setSetting("av", CameraSettingWrite::string("f4.0")))),
+    EXPECT_EQ(clientErrorOf(failure(service->session().setSetting("av", CameraSettingWrite::string("f4.0")))),
               CCAPIError::Kind::pairingRequired);
     EXPECT_EQ(settingRequests(), (std::vector<std::string>{"PUT ver100/shooting/settings/av"}));
     // The all-settings read fails with the busy answer at once, too.
     emulator.override(path("shooting/settings"), {.status = 503, .body = R"({"message":"Device busy"})"});
-    EXPECT_EQ(clientErrorOf(failure(service->shootingSettings())), CCAPIError::Kind::pairingRequired);
+    EXPECT_EQ(clientErrorOf(failure(service->session().shootingSettings())),
+              CCAPIError::Kind::pairingRequired);
     EXPECT_EQ(settingRequests().size(), 2u);
 }
 
@@ -226,7 +246,7 @@ TEST_F(CameraSettingsEmulatorTest, ReadsWhatTheCameraGivesAndLeavesOutWhatFails)
         {.body = R"({"value":{"raw":"","jpeg":"large_fine"},"ability":{"jpeg":["large_fine","small"]}})"});
     emulator.override(path("shooting/information/recordable"),
                       {.status = 500, .body = R"({"message":"Internal error"})"});
-    const CameraShootingSettingsData data = run(service->shootingSettings());
+    const CameraShootingSettingsData data = run(service->session().shootingSettings());
     ASSERT_TRUE(data.settings.contains("av"));
     EXPECT_EQ(data.settings.at("av"),
               CameraSettingSnapshot::stringSetting("f4.0", std::vector<std::string>{"f4.0", "f5.6"}));
@@ -245,11 +265,11 @@ TEST_F(CameraSettingsEmulatorTest, ReadsWhatTheCameraGivesAndLeavesOutWhatFails)
 
     emulator.override(path("shooting/settings/colortemperature"),
                       {.body = R"({"value":5200,"ability":{"min":2500,"max":10000}})"});
-    EXPECT_EQ(run(service->rangeSetting("colortemperature")),
+    EXPECT_EQ(run(service->session().rangeSetting("colortemperature")),
               (CameraRangeSetting{5200, 2500, 10000, std::nullopt}));
     emulator.override(path("shooting/settings/colortemperature"), {.status = 503, .body = "{}"});
     const auto before = settingRequests().size();
-    EXPECT_EQ(run(service->rangeSetting("colortemperature")), std::nullopt);
+    EXPECT_EQ(run(service->session().rangeSetting("colortemperature")), std::nullopt);
     EXPECT_EQ(settingRequests().size(), before + 1) << "a range read is not retried";
 
     // The extras: only what is listed is read.
@@ -259,7 +279,7 @@ TEST_F(CameraSettingsEmulatorTest, ReadsWhatTheCameraGivesAndLeavesOutWhatFails)
                       {.body = R"({"value":30,"ability":{"min":0,"max":63,"step":1}})"});
     emulator.override(path("shooting/control/ignoreshootingmodedialmode"), {.body = R"({"status":"off"})"});
     const auto mark = settingRequests().size();
-    const CameraShootingExtrasData extras = run(service->shootingExtras());
+    const CameraShootingExtrasData extras = run(service->session().shootingExtras());
     EXPECT_EQ(extras.settings,
               (std::map<std::string, CameraSettingSnapshot>{
                   {"soundrecording/mode/intmic", CameraSettingSnapshot::stringSetting(
@@ -333,7 +353,8 @@ protected:
         service = CameraService::make(
             CameraConnectionsStore(home / "cameras.json"), logger,
             sessionDependencies([this](const CameraClientOptions&) { return camera; }, clock), {}, loop);
-        ASSERT_EQ(loop.run(service->connect({.host = "camera.local"})).phase, CameraPhase::connected);
+        ASSERT_EQ(loop.run(service->session().connect({.host = "camera.local"})).phase,
+                  CameraPhase::connected);
     }
     void TearDown() override { loop.run(service->shutdown()); }
 
@@ -387,7 +408,7 @@ TEST_F(CameraShootingExtrasTest, TheMovieDialFallsBackOnlyWhileTheOverrideIsOnAn
         }
         camera->modeDial = c.status;
         camera->settings["shootingmodedial/movie"] = {"auto", c.cameraPositions};
-        const CameraShootingExtrasData extras = loop.run(service->shootingExtras());
+        const CameraShootingExtrasData extras = loop.run(service->session().shootingExtras());
         const std::string label = c.status ? c.status->status.value_or("(no status)") : "(not listed)";
         EXPECT_EQ(extras.modeDialOverride, c.modeDialOverride) << label;
         ASSERT_TRUE(extras.settings.contains("shootingmodedial/movie")) << label;
@@ -407,8 +428,9 @@ TEST_F(CameraShootingExtrasTest, FailedAndEmptyReadsAreLeftOutAndTheRestIsReturn
     camera->increments[CameraIncrementKind::av] = {"1/3", std::vector<std::string>{"1/3", "1/2"}};
     camera->increments[CameraIncrementKind::tv] = {"", std::nullopt};
 
-    auto extras = spawn(
-        loop, [&]() -> Async<CameraShootingExtrasData> { co_return co_await service->shootingExtras(); });
+    auto extras = spawn(loop, [&]() -> Async<CameraShootingExtrasData> {
+        co_return co_await service->session().shootingExtras();
+    });
     loop.runUntilIdle();
     clock->advance(1799ms);
     EXPECT_FALSE(extras.isFinished()) << "the busy setting is asked again after each pause";
@@ -431,7 +453,7 @@ TEST_F(CameraShootingExtrasTest, FailedAndEmptyReadsAreLeftOutAndTheRestIsReturn
 
     // A camera that lists none of the extras is asked nothing.
     camera->listed.clear();
-    EXPECT_EQ(loop.run(service->shootingExtras()), CameraShootingExtrasData{});
+    EXPECT_EQ(loop.run(service->session().shootingExtras()), CameraShootingExtrasData{});
     EXPECT_EQ(reads().size(), sent.size());
 }
 
@@ -455,7 +477,7 @@ TEST_F(CameraSettingsEmulatorTest, NothingOfADisconnectedSessionOutlivesTheShutd
             return false;
         },
         5s));
-    EXPECT_EQ(run(service->disconnect()).phase, CameraPhase::idle);
+    EXPECT_EQ(run(service->session().disconnect()).phase, CameraPhase::idle);
 }
 
 } // namespace

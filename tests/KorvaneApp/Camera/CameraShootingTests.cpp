@@ -84,43 +84,41 @@ struct ShootingCommand {
 
 std::vector<ShootingCommand> refusingCommands() {
     return {
-        {"afPoint 0 0", [](CameraService& s) { return s.setAFPoint(0, 0); }},
-        {"clickWB 12 7", [](CameraService& s) { return s.clickWhiteBalance(12, 7); }},
-        {"af start", [](CameraService& s) { return s.setAutofocus(true); }},
-        {"af stop", [](CameraService& s) { return s.setAutofocus(false); }},
-        {"driveFocus near1", [](CameraService& s) { return s.driveFocus("near1"); }},
-        {"shutter af", [](CameraService& s) { return s.takePicture(true); }},
-        {"shutter", [](CameraService& s) { return s.takePicture(false); }},
-        {"rec start", [](CameraService& s) { return s.setRecording(true); }},
-        {"rec stop", [](CameraService& s) { return s.setRecording(false); }},
-        {"movieMode on", [](CameraService& s) { return s.setMovieMode(true); }},
-        {"movieMode off", [](CameraService& s) { return s.setMovieMode(false); }},
-        {"dialOverride on", [](CameraService& s) { return s.setModeDialOverride(true); }},
-        {"flicker start", [](CameraService& s) -> Async<void> { (void)co_await s.detectFlicker(); }},
+        {"afPoint 0 0", [](CameraService& s) { return s.session().setAFPoint(0, 0); }},
+        {"clickWB 12 7", [](CameraService& s) { return s.session().clickWhiteBalance(12, 7); }},
+        {"af start", [](CameraService& s) { return s.session().setAutofocus(true); }},
+        {"af stop", [](CameraService& s) { return s.session().setAutofocus(false); }},
+        {"driveFocus near1", [](CameraService& s) { return s.session().driveFocus("near1"); }},
+        {"shutter af", [](CameraService& s) { return s.session().takePicture(true); }},
+        {"shutter", [](CameraService& s) { return s.session().takePicture(false); }},
+        {"rec start", [](CameraService& s) { return s.session().setRecording(true); }},
+        {"rec stop", [](CameraService& s) { return s.session().setRecording(false); }},
+        {"movieMode on", [](CameraService& s) { return s.session().setMovieMode(true); }},
+        {"movieMode off", [](CameraService& s) { return s.session().setMovieMode(false); }},
+        {"dialOverride on", [](CameraService& s) { return s.session().setModeDialOverride(true); }},
+        {"flicker start",
+         [](CameraService& s) -> Async<void> { (void)co_await s.session().detectFlicker(); }},
         {"hfFlicker start apply",
-         [](CameraService& s) -> Async<void> { (void)co_await s.detectHFFlicker(false, true); }},
+         [](CameraService& s) -> Async<void> { (void)co_await s.session().detectHFFlicker(false, true); }},
         {"hfFlicker start",
-         [](CameraService& s) -> Async<void> { (void)co_await s.detectHFFlicker(false, false); }},
+         [](CameraService& s) -> Async<void> { (void)co_await s.session().detectHFFlicker(false, false); }},
         {"hfTv decrement_large",
-         [](CameraService& s) { return s.nudgeHFFlickerTv(CameraHfFlickerNudge::decrementLarge); }},
+         [](CameraService& s) { return s.session().nudgeHFFlickerTv(CameraHfFlickerNudge::decrementLarge); }},
         {"hfTv decrement_small",
-         [](CameraService& s) { return s.nudgeHFFlickerTv(CameraHfFlickerNudge::decrementSmall); }},
+         [](CameraService& s) { return s.session().nudgeHFFlickerTv(CameraHfFlickerNudge::decrementSmall); }},
         {"hfTv increment_small",
-         [](CameraService& s) { return s.nudgeHFFlickerTv(CameraHfFlickerNudge::incrementSmall); }},
+         [](CameraService& s) { return s.session().nudgeHFFlickerTv(CameraHfFlickerNudge::incrementSmall); }},
         {"hfTv increment_large",
-         [](CameraService& s) { return s.nudgeHFFlickerTv(CameraHfFlickerNudge::incrementLarge); }},
+         [](CameraService& s) { return s.session().nudgeHFFlickerTv(CameraHfFlickerNudge::incrementLarge); }},
     };
 }
 
 class CameraShootingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CameraService::Output output;
-        output.state = [this](const CameraState& state) { states.push_back(state); };
         service = CameraService::make(
             CameraConnectionsStore(home / "cameras.json"), logger,
-            sessionDependencies([this](const CameraClientOptions&) { return camera; }, clock),
-            std::move(output), loop);
+            sessionDependencies([this](const CameraClientOptions&) { return camera; }, clock), output, loop);
     }
     void TearDown() override {
         auto ending = spawn(loop, [service = service]() { return service->shutdown(); });
@@ -130,11 +128,11 @@ protected:
     }
 
     void connect() {
-        const CameraState state = loop.run(service->connect({.host = "camera.local", .port = 443}));
+        const CameraState state = loop.run(service->session().connect({.host = "camera.local", .port = 443}));
         ASSERT_EQ(state.phase, CameraPhase::connected);
         states.clear();
     }
-    CameraState current() { return loop.run(service->state()); }
+    CameraState current() { return loop.run(service->session().state()); }
     void advance(Clock::Duration by) {
         clock->advance(by);
         loop.runUntilIdle();
@@ -153,7 +151,9 @@ protected:
     testing::TemporaryDirectory home;
     KorvaneLogger logger{LogLevel::debug, {}, {}, std::make_shared<MemoryLogDestination>()};
     std::shared_ptr<ShootingCamera> camera = std::make_shared<ShootingCamera>();
-    std::vector<CameraState> states;
+    std::shared_ptr<testing::RecordingCameraOutput> output =
+        std::make_shared<testing::RecordingCameraOutput>();
+    std::vector<CameraState>& states = output->states;
     std::shared_ptr<CameraService> service;
 };
 
@@ -162,11 +162,11 @@ TEST_F(CameraShootingTest, InputIsCheckedBeforeTheSessionAndRefusedWithoutSendin
         std::function<Async<void>()> run;
         std::string message;
     } refused[] = {
-        {[&] { return service->setAFPoint(-1, 10); }, "That point is outside the picture."},
-        {[&] { return service->setAFPoint(10, -1); }, "That point is outside the picture."},
-        {[&] { return service->clickWhiteBalance(-1, 0); }, "That point is outside the picture."},
-        {[&] { return service->driveFocus(""); }, "That value is not one the camera takes."},
-        {[&] { return service->driveFocus(std::string(65, 'f')); },
+        {[&] { return service->session().setAFPoint(-1, 10); }, "That point is outside the picture."},
+        {[&] { return service->session().setAFPoint(10, -1); }, "That point is outside the picture."},
+        {[&] { return service->session().clickWhiteBalance(-1, 0); }, "That point is outside the picture."},
+        {[&] { return service->session().driveFocus(""); }, "That value is not one the camera takes."},
+        {[&] { return service->session().driveFocus(std::string(65, 'f')); },
          "That value is not one the camera takes."},
     };
     for (const bool connected : {false, true}) {
@@ -183,8 +183,8 @@ TEST_F(CameraShootingTest, InputIsCheckedBeforeTheSessionAndRefusedWithoutSendin
 
     // Characters are counted as the user sees them: 64 accented letters of two scalars each.
     const std::string accented = testing::accented(64);
-    loop.run(service->driveFocus(accented));
-    loop.run(service->driveFocus(std::string(64, 'f')));
+    loop.run(service->session().driveFocus(accented));
+    loop.run(service->session().driveFocus(std::string(64, 'f')));
     EXPECT_EQ(camera->sent,
               (std::vector<std::string>{"driveFocus " + accented, "driveFocus " + std::string(64, 'f')}));
 }
@@ -195,7 +195,8 @@ TEST_F(CameraShootingTest, EachCommandNeedsACameraAndSendsItsOneRequest) {
         EXPECT_EQ(messageOf(error), "No camera is connected.") << c.sends;
         EXPECT_EQ(kindOf(error), CameraServiceError::Kind::invalidRequest);
     }
-    EXPECT_EQ(messageOf(loop.failure(service->detectHFFlicker(true, true))), "No camera is connected.");
+    EXPECT_EQ(messageOf(loop.failure(service->session().detectHFFlicker(true, true))),
+              "No camera is connected.");
     EXPECT_TRUE(camera->sent.empty());
 
     connect();
@@ -206,7 +207,7 @@ TEST_F(CameraShootingTest, EachCommandNeedsACameraAndSendsItsOneRequest) {
     }
     // A cancel never applies what the scan found.
     camera->sent.clear();
-    loop.run(service->detectHFFlicker(true, true));
+    loop.run(service->session().detectHFFlicker(true, true));
     EXPECT_EQ(camera->sent, std::vector<std::string>{"hfFlicker cancel"});
 }
 
@@ -215,7 +216,8 @@ TEST_F(CameraShootingTest, AScanInFlightRefusesOtherCommandsButLetsItsCancelAndT
     auto scanDone = std::make_shared<TurnSignal>();
     hold("hfFlicker start", scanDone);
     camera->hfFlicker = {.result = "ok", .frequency = "100", .tv = "1/100"};
-    auto scan = spawn(loop, [service = service]() { return service->detectHFFlicker(false, true); });
+    auto scan =
+        spawn(loop, [service = service]() { return service->session().detectHFFlicker(false, true); });
     loop.runUntilIdle();
 
     for (const auto& c : refusingCommands()) {
@@ -225,12 +227,13 @@ TEST_F(CameraShootingTest, AScanInFlightRefusesOtherCommandsButLetsItsCancelAndT
     }
     EXPECT_EQ(camera->sent, std::vector<std::string>{"hfFlicker start apply"});
 
-    const CameraHFFlickerReading cancelled = loop.run(service->detectHFFlicker(true, false));
+    const CameraHFFlickerReading cancelled = loop.run(service->session().detectHFFlicker(true, false));
     EXPECT_EQ(cancelled, (CameraHFFlickerReading{.result = true, .frequency = "100", .tv = "1/100"}));
 
     // The held shutter queues behind the scan instead of failing, and shows at once.
-    auto press = spawn(
-        loop, [service = service]() { return service->pressShutter(CameraShutterAction::halfPress, true); });
+    auto press = spawn(loop, [service = service]() {
+        return service->session().pressShutter(CameraShutterAction::halfPress, true);
+    });
     loop.runUntilIdle();
     EXPECT_FALSE(press.isFinished());
     ASSERT_FALSE(states.empty());
@@ -243,27 +246,27 @@ TEST_F(CameraShootingTest, AScanInFlightRefusesOtherCommandsButLetsItsCancelAndT
     EXPECT_EQ(camera->sent, (std::vector<std::string>{"hfFlicker start apply", "hfFlicker cancel",
                                                       "manual half_press af"}));
     // A refused command left the gate as it was: the next one is taken.
-    loop.run(service->takePicture(true));
+    loop.run(service->session().takePicture(true));
 }
 
 TEST_F(CameraShootingTest, RecordingAndMovieModeArePublishedOnlyOnceTheCameraTookThem) {
     connect();
-    loop.run(service->setRecording(true));
+    loop.run(service->session().setRecording(true));
     ASSERT_EQ(states.size(), 1u);
     EXPECT_TRUE(states.back().recording);
-    loop.run(service->setMovieMode(true));
+    loop.run(service->session().setMovieMode(true));
     ASSERT_EQ(states.size(), 2u);
     EXPECT_TRUE(states.back().movieMode);
     EXPECT_TRUE(states.back().recording);
     // The override is not part of what the screens are shown.
-    loop.run(service->setModeDialOverride(true));
+    loop.run(service->session().setModeDialOverride(true));
     EXPECT_EQ(states.size(), 2u);
 
     camera->onCommand = [](std::string) -> Async<void> { throw CCAPIError::badRequest("Invalid parameter"); };
-    const auto refusedStop = loop.failure(service->setRecording(false));
+    const auto refusedStop = loop.failure(service->session().setRecording(false));
     EXPECT_EQ(messageOf(refusedStop), "Invalid parameter");
     EXPECT_FALSE(kindOf(refusedStop));
-    EXPECT_TRUE(loop.failure(service->setMovieMode(false)));
+    EXPECT_TRUE(loop.failure(service->session().setMovieMode(false)));
     EXPECT_EQ(states.size(), 2u);
     EXPECT_TRUE(current().recording);
     EXPECT_TRUE(current().movieMode);
@@ -271,11 +274,11 @@ TEST_F(CameraShootingTest, RecordingAndMovieModeArePublishedOnlyOnceTheCameraToo
     // A start the camera answers only after the session ended changes nothing of what follows.
     auto answer = std::make_shared<TurnSignal>();
     hold("rec", answer);
-    loop.run(service->disconnect());
+    loop.run(service->session().disconnect());
     connect();
-    auto late = spawn(loop, [service = service]() { return service->setRecording(true); });
+    auto late = spawn(loop, [service = service]() { return service->session().setRecording(true); });
     loop.runUntilIdle();
-    loop.run(service->disconnect());
+    loop.run(service->session().disconnect());
     connect();
     answer->open();
     loop.run(late);
@@ -297,12 +300,12 @@ TEST_F(CameraShootingTest, FlickerVerdictsAreReadExactlyAsTheCameraWritesThem) {
     for (const auto& c : cases) {
         camera->flicker.result = c.word;
         camera->hfFlicker = {.result = c.word};
-        EXPECT_EQ(loop.run(service->detectFlicker()), c.verdict) << c.word.value_or("(none)");
-        EXPECT_EQ(loop.run(service->detectHFFlicker(false, false)),
+        EXPECT_EQ(loop.run(service->session().detectFlicker()), c.verdict) << c.word.value_or("(none)");
+        EXPECT_EQ(loop.run(service->session().detectHFFlicker(false, false)),
                   (CameraHFFlickerReading{.result = c.verdict}));
     }
     camera->hfFlicker = {.result = "ng", .frequency = "120", .tv = "1/120.5"};
-    EXPECT_EQ(loop.run(service->detectHFFlicker(false, true)),
+    EXPECT_EQ(loop.run(service->session().detectHFFlicker(false, true)),
               (CameraHFFlickerReading{.result = false, .frequency = "120", .tv = "1/120.5"}));
 }
 
@@ -310,10 +313,12 @@ TEST_F(CameraShootingTest, AReleaseRightAfterAHalfPressIsSentOnceThePressIsAnswe
     connect();
     auto pressAnswered = std::make_shared<TurnSignal>();
     hold("manual half_press", pressAnswered);
-    auto press = spawn(
-        loop, [service = service]() { return service->pressShutter(CameraShutterAction::halfPress, true); });
-    auto release = spawn(
-        loop, [service = service]() { return service->pressShutter(CameraShutterAction::release, true); });
+    auto press = spawn(loop, [service = service]() {
+        return service->session().pressShutter(CameraShutterAction::halfPress, true);
+    });
+    auto release = spawn(loop, [service = service]() {
+        return service->session().pressShutter(CameraShutterAction::release, true);
+    });
     loop.runUntilIdle();
     EXPECT_EQ(camera->sent, std::vector<std::string>{"manual half_press af"});
     EXPECT_FALSE(release.isFinished());
@@ -333,7 +338,7 @@ TEST_F(CameraShootingTest, AReleaseRightAfterAHalfPressIsSentOnceThePressIsAnswe
 
 TEST_F(CameraShootingTest, ABusyReleaseIsAskedAgainWithTheGateFreeDuringThePauses) {
     connect();
-    loop.run(service->pressShutter(CameraShutterAction::fullPress, true));
+    loop.run(service->session().pressShutter(CameraShutterAction::fullPress, true));
     int busyAnswers = 10;
     camera->onCommand = [&busyAnswers](std::string call) -> Async<void> {
         if (call.starts_with("manual release") && busyAnswers-- > 0) {
@@ -346,12 +351,13 @@ TEST_F(CameraShootingTest, ABusyReleaseIsAskedAgainWithTheGateFreeDuringThePause
     };
 
     const auto published = states.size();
-    auto release = spawn(
-        loop, [service = service]() { return service->pressShutter(CameraShutterAction::release, false); });
+    auto release = spawn(loop, [service = service]() {
+        return service->session().pressShutter(CameraShutterAction::release, false);
+    });
     loop.runUntilIdle();
     EXPECT_EQ(releases(), 1);
     // Between the attempts other commands get their turn.
-    loop.run(service->takePicture(false));
+    loop.run(service->session().takePicture(false));
     for (const auto pause : {300ms, 600ms, 900ms}) {
         const auto before = releases();
         advance(pause - 1ms);
@@ -364,8 +370,9 @@ TEST_F(CameraShootingTest, ABusyReleaseIsAskedAgainWithTheGateFreeDuringThePause
     EXPECT_EQ(states.size(), published);
 
     busyAnswers = 1;
-    release = spawn(
-        loop, [service = service]() { return service->pressShutter(CameraShutterAction::release, false); });
+    release = spawn(loop, [service = service]() {
+        return service->session().pressShutter(CameraShutterAction::release, false);
+    });
     loop.runUntilIdle();
     advance(300ms);
     loop.run(release);
@@ -376,7 +383,7 @@ TEST_F(CameraShootingTest, ABusyReleaseIsAskedAgainWithTheGateFreeDuringThePause
 
 TEST_F(CameraShootingTest, AFailedPressLetsGoOfTheShutterUnlessTheCameraIsOutOfReach) {
     const auto press = [&] {
-        return loop.failure(service->pressShutter(CameraShutterAction::halfPress, true));
+        return loop.failure(service->session().pressShutter(CameraShutterAction::halfPress, true));
     };
     // Without a camera the press is shown, then taken back.
     EXPECT_EQ(messageOf(press()), "No camera is connected.");
@@ -415,10 +422,10 @@ TEST_F(CameraShootingTest, TeardownReleasesWhatIsHeldWithinItsBoundsWhenTheCamer
 
     // A held shutter alone: one release, without autofocus, waited for at most the bound.
     connect();
-    loop.run(service->pressShutter(CameraShutterAction::halfPress, true));
+    loop.run(service->session().pressShutter(CameraShutterAction::halfPress, true));
     hold("", silence);
     camera->sent.clear();
-    auto ending = spawn(loop, [service = service]() { return service->disconnect(); });
+    auto ending = spawn(loop, [service = service]() { return service->session().disconnect(); });
     loop.runUntilIdle();
     advance(limit - 1ms);
     EXPECT_FALSE(ending.isFinished());
@@ -429,11 +436,11 @@ TEST_F(CameraShootingTest, TeardownReleasesWhatIsHeldWithinItsBoundsWhenTheCamer
     // With the mode dial overridden as well, its end follows the release, within a bound of its own.
     camera->onCommand = [](std::string) -> Async<void> { co_return; };
     connect();
-    loop.run(service->setModeDialOverride(true));
-    loop.run(service->pressShutter(CameraShutterAction::fullPress, true));
+    loop.run(service->session().setModeDialOverride(true));
+    loop.run(service->session().pressShutter(CameraShutterAction::fullPress, true));
     hold("", silence);
     camera->sent.clear();
-    ending = spawn(loop, [service = service]() { return service->disconnect(); });
+    ending = spawn(loop, [service = service]() { return service->session().disconnect(); });
     loop.runUntilIdle();
     EXPECT_EQ(camera->sent, std::vector<std::string>{"manual release"});
     advance(limit);
@@ -448,7 +455,7 @@ TEST_F(CameraShootingTest, TeardownReleasesWhatIsHeldWithinItsBoundsWhenTheCamer
     silence->open();
     connect();
     camera->sent.clear();
-    loop.run(service->disconnect());
+    loop.run(service->session().disconnect());
     EXPECT_TRUE(camera->sent.empty());
 }
 
@@ -482,12 +489,12 @@ protected:
 TEST_F(CameraShootingEmulatorTest, CommandsReachTheCameraAsItsRequests) {
     emulator.override("/ccapi/ver100/shooting/control/flickerdetection",
                       {.body = std::string(R"({"result":"ok"})"), .times = 1});
-    loop.run(service->pressShutter(CameraShutterAction::halfPress, true), 20s);
-    loop.run(service->pressShutter(CameraShutterAction::release, false), 20s);
-    loop.run(service->takePicture(true), 20s);
-    loop.run(service->setAFPoint(320, 240), 20s);
-    loop.run(service->setRecording(true), 20s);
-    EXPECT_EQ(loop.run(service->detectFlicker(), 20s), true);
+    loop.run(service->session().pressShutter(CameraShutterAction::halfPress, true), 20s);
+    loop.run(service->session().pressShutter(CameraShutterAction::release, false), 20s);
+    loop.run(service->session().takePicture(true), 20s);
+    loop.run(service->session().setAFPoint(320, 240), 20s);
+    loop.run(service->session().setRecording(true), 20s);
+    EXPECT_EQ(loop.run(service->session().detectFlicker(), 20s), true);
     EXPECT_TRUE(states.back().recording);
     EXPECT_FALSE(states.back().shutterHeld);
 
@@ -503,7 +510,7 @@ TEST_F(CameraShootingEmulatorTest, CommandsReachTheCameraAsItsRequests) {
     // What the camera does not list fails in the client, and nothing goes out.
     const auto sent = controls();
     try {
-        loop.run(service->setMovieMode(true), 20s);
+        loop.run(service->session().setMovieMode(true), 20s);
         ADD_FAILURE() << "movie mode was taken";
     } catch (const CCAPIError& error) {
         EXPECT_EQ(error.kind(), CCAPIError::Kind::notActivated);
@@ -512,7 +519,7 @@ TEST_F(CameraShootingEmulatorTest, CommandsReachTheCameraAsItsRequests) {
             << error.what();
     }
     EXPECT_EQ(controls(), sent);
-    EXPECT_FALSE(loop.run(service->state(), 20s).movieMode);
+    EXPECT_FALSE(loop.run(service->session().state(), 20s).movieMode);
 }
 
 } // namespace

@@ -196,7 +196,7 @@ protected:
 
     void connect() {
         const CameraState state =
-            loop.run(service->connect({.host = "camera.local", .port = 8080, .useTLS = false}));
+            loop.run(service->session().connect({.host = "camera.local", .port = 8080, .useTLS = false}));
         ASSERT_EQ(state.phase, CameraPhase::connected);
         camera->requests.clear();
     }
@@ -215,8 +215,9 @@ protected:
 };
 
 TEST_F(CameraStatusTest, WithoutACameraEveryOperationFailsBeforeAnyRequest) {
-    for (const auto& failure : {loop.failure(service->info()), loop.failure(service->controls()),
-                                loop.failure(service->endpointDiagnostics())}) {
+    for (const auto& failure :
+         {loop.failure(service->session().info()), loop.failure(service->session().controls()),
+          loop.failure(service->session().endpointDiagnostics())}) {
         ASSERT_TRUE(failure);
         try {
             std::rethrow_exception(failure);
@@ -234,7 +235,7 @@ TEST_F(CameraStatusTest, WithoutACameraEveryOperationFailsBeforeAnyRequest) {
 TEST_F(CameraStatusTest, InfoReadsSixThenFourInTheirOrderAndFillsEveryField) {
     connect();
     camera->holding = true;
-    auto info = spawn(loop, [&]() -> Async<CameraInfoData> { co_return co_await service->info(); });
+    auto info = spawn(loop, [&]() -> Async<CameraInfoData> { co_return co_await service->session().info(); });
     loop.runUntilIdle();
     EXPECT_EQ(camera->requests, firstWave);
     for (std::size_t i = 0; i + 1 < firstWave.size(); ++i) {
@@ -359,7 +360,7 @@ TEST_F(CameraStatusTest, InfoLeavesOutWhatTheCameraLacksOrRefuses) {
         c.change(*camera);
         const auto failing = camera->failing;
         const std::size_t before = failedEndpoints().size();
-        c.check(loop.run(service->info()));
+        c.check(loop.run(service->session().info()));
         // One record for each refused read, naming its endpoint.
         const auto all = failedEndpoints();
         std::vector<std::string> failed(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
@@ -372,7 +373,7 @@ TEST_F(CameraStatusTest, InfoAsksOnlyForListedOptionalEndpoints) {
     // Nothing optional listed: the five listing-bound reads cost no request.
     camera->listed = {};
     connect();
-    const CameraInfoData data = loop.run(service->info());
+    const CameraInfoData data = loop.run(service->session().info());
     EXPECT_EQ(
         camera->requests,
         (std::vector<std::string>{"devicestatus/battery", "devicestatus/temperature", "devicestatus/storage",
@@ -394,10 +395,12 @@ TEST_F(CameraStatusTest, TheEndpointListIsAskedOncePerSessionWhileItSucceeds) {
              {{.path = "/ccapi/ver100/devicestatus/lens/", .get = true},
               {.path = "/ccapi/ver100/functions/beep", .get = true, .put = true}}}};
     };
-    auto first = spawn(
-        loop, [&]() -> Async<CameraDiagnosticsData> { co_return co_await service->endpointDiagnostics(); });
-    auto second = spawn(
-        loop, [&]() -> Async<CameraDiagnosticsData> { co_return co_await service->endpointDiagnostics(); });
+    auto first = spawn(loop, [&]() -> Async<CameraDiagnosticsData> {
+        co_return co_await service->session().endpointDiagnostics();
+    });
+    auto second = spawn(loop, [&]() -> Async<CameraDiagnosticsData> {
+        co_return co_await service->session().endpointDiagnostics();
+    });
     loop.runUntilIdle();
     gate->open();
     const CameraDiagnosticsData expected{
@@ -406,12 +409,12 @@ TEST_F(CameraStatusTest, TheEndpointListIsAskedOncePerSessionWhileItSucceeds) {
                       {.path = "functions/beep", .methods = {"GET", "PUT"}, .versions = {"ver100"}}}};
     EXPECT_EQ(loop.run(first), expected);
     EXPECT_EQ(loop.run(second), expected);
-    EXPECT_EQ(loop.run(service->endpointDiagnostics()), expected);
+    EXPECT_EQ(loop.run(service->session().endpointDiagnostics()), expected);
     EXPECT_EQ(camera->listings, 1);
 
     // A new session starts without the list.
     connect();
-    EXPECT_EQ(loop.run(service->endpointDiagnostics()), expected);
+    EXPECT_EQ(loop.run(service->session().endpointDiagnostics()), expected);
     EXPECT_EQ(camera->listings, 2);
 }
 
@@ -424,11 +427,12 @@ TEST_F(CameraStatusTest, AFailedEndpointListIsThrownAndAskedForAgain) {
         }
         co_return CCAPIEndpointListing{};
     };
-    const auto failure = loop.failure(service->endpointDiagnostics());
+    const auto failure = loop.failure(service->session().endpointDiagnostics());
     ASSERT_TRUE(failure);
     EXPECT_THROW(std::rethrow_exception(failure), CCAPIError);
     refuse = false;
-    EXPECT_EQ(loop.run(service->endpointDiagnostics()), (CameraDiagnosticsData{.apiVersion = "ver100"}));
+    EXPECT_EQ(loop.run(service->session().endpointDiagnostics()),
+              (CameraDiagnosticsData{.apiVersion = "ver100"}));
     EXPECT_EQ(camera->listings, 2);
 }
 
@@ -466,7 +470,7 @@ TEST_F(CameraStatusTest, ControlsReadOnlyTheFunctionsTheCameraLists) {
     camera->answers.identities[CameraIdentityField::author] = "A. Author";
     camera->answers.fileNames[CameraFileNamePart::usersetting1] = "ABCD";
 
-    const CameraControlsData data = loop.run(service->controls());
+    const CameraControlsData data = loop.run(service->session().controls());
     std::vector<std::string> expectedRequests = controlReads;
     expectedRequests.insert(expectedRequests.end(), {"functions/beep", "functions/filename/movies/reelnum"});
     EXPECT_EQ(camera->requests, expectedRequests);
@@ -518,7 +522,7 @@ TEST_F(CameraStatusTest, ControlsKeepFourFunctionReadsInFlightAndTheAnswersOrder
     camera->holding = true;
 
     auto controls =
-        spawn(loop, [&]() -> Async<CameraControlsData> { co_return co_await service->controls(); });
+        spawn(loop, [&]() -> Async<CameraControlsData> { co_return co_await service->session().controls(); });
     loop.runUntilIdle();
     EXPECT_EQ(camera->requests, controlReads);
     for (const auto& endpoint : controlReads) {
@@ -593,8 +597,10 @@ protected:
         dependencies.clock = clock;
         service = CameraService::make(CameraConnectionsStore(home / "cameras.json"), logger,
                                       std::move(dependencies), {}, loop);
-        const CameraState state = loop.run(
-            service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}), 20s);
+        const CameraState state =
+            loop.run(service->session().connect(
+                         {.host = emulator.address(), .port = emulator.port(), .useTLS = false}),
+                     20s);
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
         connected = emulator.requests().size();
     }
@@ -623,7 +629,7 @@ protected:
 };
 
 TEST_F(CameraStatusEmulatorTest, ControlsAskForExactlyTheTwoListedFunctions) {
-    const CameraControlsData data = loop.run(service->controls(), 20s);
+    const CameraControlsData data = loop.run(service->session().controls(), 20s);
     std::vector<std::string> functions;
     for (const auto& path : askedSinceConnect()) {
         if (path.starts_with("functions/") && !path.starts_with("functions/registeredname/") &&
@@ -645,7 +651,7 @@ TEST_F(CameraStatusEmulatorTest, ControlsAskForExactlyTheTwoListedFunctions) {
 }
 
 TEST_F(CameraStatusEmulatorTest, InfoReadsTheCameraAndSkipsWhatItDoesNotList) {
-    const CameraInfoData data = loop.run(service->info(), 20s);
+    const CameraInfoData data = loop.run(service->session().info(), 20s);
     const auto asked = askedSinceConnect();
     for (const char* unlisted : {"devicestatus/batterylist", "devicestatus/currentstorage",
                                  "devicestatus/currentdirectory", "devicestatus/powerzoomstatus"}) {

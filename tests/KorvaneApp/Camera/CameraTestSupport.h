@@ -2,6 +2,7 @@
 
 #include "KorvaneApp/Camera/CameraContentPaths.h"
 #include "KorvaneApp/Camera/CameraErrors.h"
+#include "KorvaneApp/Camera/CameraJSONReaders.h"
 #include "KorvaneApp/Camera/CameraService.h"
 #include "KorvaneCCAPI/errors/CCAPIError.h"
 #include "KorvaneHome/logging/MemoryLogDestination.h"
@@ -14,6 +15,22 @@
 #include <vector>
 
 namespace korvane::testing {
+
+// Keeps what the service tells the screens, in order.
+class RecordingCameraOutput final : public CameraServiceOutput {
+public:
+    std::vector<CameraState> states;
+    std::vector<CameraEventNotice> notices;
+    std::vector<std::string> frames;
+    std::vector<std::optional<CameraLiveViewInfo>> infos;
+    std::vector<CameraTransferState> transfers;
+
+    void state(const CameraState& state) override { states.push_back(state); }
+    void event(const CameraEventNotice& notice) override { notices.push_back(notice); }
+    void frame(std::string bytes) override { frames.push_back(std::move(bytes)); }
+    void liveViewInfo(const std::optional<CameraLiveViewInfo>& info) override { infos.push_back(info); }
+    void transfer(const CameraTransferState& state) override { transfers.push_back(state); }
+};
 
 // The message of the error a piece of work ended with; "no error" when it succeeded.
 inline std::string messageOf(const std::exception_ptr& error) {

@@ -87,7 +87,7 @@ protected:
     }
 
     void connect() {
-        ASSERT_EQ(loop.run(service->connect({.host = "camera.local", .port = 443})).phase,
+        ASSERT_EQ(loop.run(service->session().connect({.host = "camera.local", .port = 443})).phase,
                   CameraPhase::connected);
     }
     // Keeps the requests whose call starts with `prefix` in flight until `answer` opens.
@@ -115,15 +115,18 @@ TEST_F(CameraZoomTest, InputIsCheckedFirstAndTheBoundsAreInclusive) {
         std::function<Async<void>()> run;
         std::string message;
     } refused[] = {
-        {[&] { return service->setZoom(-1); }, "That zoom position is out of range."},
-        {[&] { return service->setZoom(1001); }, "That zoom position is out of range."},
-        {[&] { return service->setPowerZoom(sixteen + "s", 50); },
+        {[&] { return service->session().setZoom(-1); }, "That zoom position is out of range."},
+        {[&] { return service->session().setZoom(1001); }, "That zoom position is out of range."},
+        {[&] { return service->session().setPowerZoom(sixteen + "s", 50); },
          "That zoom speed is not one the camera takes."},
-        {[&] { return service->setPowerZoom("", 50); }, "That zoom speed is not one the camera takes."},
-        {[&] { return service->setPowerZoom(sixteen, 101); }, "That zoom speed is not one the camera takes."},
-        {[&] { return service->setPowerZoom(sixteen, -1); }, "That zoom speed is not one the camera takes."},
-        {[&] { return service->drivePowerZoom(""); }, "That value is not one the camera takes."},
-        {[&] { return service->drivePowerZoom(std::string(65, 'w')); },
+        {[&] { return service->session().setPowerZoom("", 50); },
+         "That zoom speed is not one the camera takes."},
+        {[&] { return service->session().setPowerZoom(sixteen, 101); },
+         "That zoom speed is not one the camera takes."},
+        {[&] { return service->session().setPowerZoom(sixteen, -1); },
+         "That zoom speed is not one the camera takes."},
+        {[&] { return service->session().drivePowerZoom(""); }, "That value is not one the camera takes."},
+        {[&] { return service->session().drivePowerZoom(std::string(65, 'w')); },
          "That value is not one the camera takes."},
     };
     for (const bool connected : {false, true}) {
@@ -140,11 +143,11 @@ TEST_F(CameraZoomTest, InputIsCheckedFirstAndTheBoundsAreInclusive) {
 
     // Characters are counted as the user sees them: 16 accented letters of two scalars each.
     const std::string accented = testing::accented(16);
-    loop.run(service->setZoom(0));
-    loop.run(service->setZoom(1000));
-    loop.run(service->setPowerZoom(sixteen, 100));
-    loop.run(service->setPowerZoom(accented, 0));
-    loop.run(service->drivePowerZoom(std::string(64, 'w')));
+    loop.run(service->session().setZoom(0));
+    loop.run(service->session().setZoom(1000));
+    loop.run(service->session().setPowerZoom(sixteen, 100));
+    loop.run(service->session().setPowerZoom(accented, 0));
+    loop.run(service->session().drivePowerZoom(std::string(64, 'w')));
     EXPECT_EQ(camera->sent, (std::vector<std::string>{"setZoom 0", "setZoom 1000",
                                                       "setPowerZoomSetting " + sixteen + " 100",
                                                       "setPowerZoomSetting " + accented + " 0",
@@ -153,10 +156,10 @@ TEST_F(CameraZoomTest, InputIsCheckedFirstAndTheBoundsAreInclusive) {
 
 TEST_F(CameraZoomTest, WritesNeedACameraAndAreSentOnceWithTheCamerasErrorUnchanged) {
     const std::function<Async<void>()> writes[] = {
-        [&] { return service->setZoom(500); },
-        [&] { return service->drivePowerZoom("wide"); },
-        [&] { return service->setPowerZoom("fast", 3); },
-        [&]() -> Async<void> { (void)co_await service->powerZoomData(); },
+        [&] { return service->session().setZoom(500); },
+        [&] { return service->session().drivePowerZoom("wide"); },
+        [&] { return service->session().setPowerZoom("fast", 3); },
+        [&]() -> Async<void> { (void)co_await service->session().powerZoomData(); },
     };
     for (const auto& write : writes) {
         const auto error = loop.failure(write());
@@ -164,7 +167,7 @@ TEST_F(CameraZoomTest, WritesNeedACameraAndAreSentOnceWithTheCamerasErrorUnchang
         EXPECT_EQ(kindOf(error), CameraServiceError::Kind::invalidRequest);
     }
     // Without a client the zoom reads as none rather than failing.
-    EXPECT_EQ(loop.run(service->zoomSetting()), std::nullopt);
+    EXPECT_EQ(loop.run(service->session().zoomSetting()), std::nullopt);
     EXPECT_TRUE(camera->sent.empty());
 
     connect();
@@ -185,21 +188,22 @@ TEST_F(CameraZoomTest, WritesNeedACameraAndAreSentOnceWithTheCamerasErrorUnchang
     }
     // A failed write left the gate free.
     camera->onCommand = [](std::string) -> Async<void> { co_return; };
-    loop.run(service->setZoom(500));
+    loop.run(service->session().setZoom(500));
 }
 
 TEST_F(CameraZoomTest, AStopRightAfterWideWaitsForItWhileOtherWritesAreRefused) {
     connect();
     auto wideAnswered = std::make_shared<TurnSignal>();
     holdCommands("powerZoom wide", wideAnswered);
-    auto wide = spawn(loop, [service = service]() { return service->drivePowerZoom("wide"); });
-    auto stop = spawn(loop, [service = service]() { return service->drivePowerZoom("stop"); });
+    auto wide = spawn(loop, [service = service]() { return service->session().drivePowerZoom("wide"); });
+    auto stop = spawn(loop, [service = service]() { return service->session().drivePowerZoom("stop"); });
     loop.runUntilIdle();
     EXPECT_EQ(camera->sent, std::vector<std::string>{"powerZoom wide"});
     EXPECT_FALSE(stop.isFinished());
 
-    for (const auto& run : {std::function<Async<void>()>([&] { return service->setZoom(10); }),
-                            std::function<Async<void>()>([&] { return service->setPowerZoom("slow", 1); })}) {
+    for (const auto& run :
+         {std::function<Async<void>()>([&] { return service->session().setZoom(10); }),
+          std::function<Async<void>()>([&] { return service->session().setPowerZoom("slow", 1); })}) {
         const auto error = loop.failure(run());
         EXPECT_EQ(messageOf(error), "The camera is still handling the last command.");
         EXPECT_EQ(kindOf(error), CameraServiceError::Kind::conflict);
@@ -207,7 +211,7 @@ TEST_F(CameraZoomTest, AStopRightAfterWideWaitsForItWhileOtherWritesAreRefused) 
     // Reads do not wait for the gate.
     camera->listed = {"shooting/control/zoom"};
     camera->zoom = CCAPIZoomControl{.value = 7};
-    EXPECT_EQ(loop.run(service->zoomSetting()), (CameraRangeSetting{.value = 7}));
+    EXPECT_EQ(loop.run(service->session().zoomSetting()), (CameraRangeSetting{.value = 7}));
 
     wideAnswered->open();
     loop.run(wide);
@@ -217,7 +221,7 @@ TEST_F(CameraZoomTest, AStopRightAfterWideWaitsForItWhileOtherWritesAreRefused) 
 
 TEST_F(CameraZoomTest, TheZoomIsReadOnlyWhereTheCameraListsIt) {
     connect();
-    EXPECT_EQ(loop.run(service->zoomSetting()), std::nullopt);
+    EXPECT_EQ(loop.run(service->session().zoomSetting()), std::nullopt);
     EXPECT_TRUE(camera->sent.empty());
 
     camera->listed = {"shooting/control/zoom"};
@@ -234,7 +238,7 @@ TEST_F(CameraZoomTest, TheZoomIsReadOnlyWhereTheCameraListsIt) {
     };
     for (const auto& c : cases) {
         camera->zoom = c.answer;
-        EXPECT_EQ(loop.run(service->zoomSetting()), c.read);
+        EXPECT_EQ(loop.run(service->session().zoomSetting()), c.read);
     }
     const auto failures = readFailures();
     ASSERT_EQ(failures.size(), 1u);
@@ -244,7 +248,7 @@ TEST_F(CameraZoomTest, TheZoomIsReadOnlyWhereTheCameraListsIt) {
 TEST_F(CameraZoomTest, PowerZoomPartsAreReadSideBySideAndEachIsLeftOutAlone) {
     connect();
     // No adapter listed: both parts absent, nothing asked.
-    EXPECT_EQ(loop.run(service->powerZoomData()), CameraPowerZoomData{});
+    EXPECT_EQ(loop.run(service->session().powerZoomData()), CameraPowerZoomData{});
     EXPECT_TRUE(camera->sent.empty());
 
     camera->listed = {"devicestatus/powerzoomstatus", "shooting/settings/powerzoom"};
@@ -264,7 +268,7 @@ TEST_F(CameraZoomTest, PowerZoomPartsAreReadSideBySideAndEachIsLeftOutAlone) {
     // Both reads are out before either answers.
     auto answers = std::make_shared<TurnSignal>();
     camera->onRead = [answers](std::string) -> Async<void> { co_await answers->wait(); };
-    auto reading = spawn(loop, [service = service]() { return service->powerZoomData(); });
+    auto reading = spawn(loop, [service = service]() { return service->session().powerZoomData(); });
     loop.runUntilIdle();
     EXPECT_EQ(camera->sent.size(), 2u);
     answers->open();
@@ -297,7 +301,7 @@ TEST_F(CameraZoomTest, PowerZoomPartsAreReadSideBySideAndEachIsLeftOutAlone) {
     camera->status.reset();
     for (const auto& c : partial) {
         camera->setting = c.answer;
-        const CameraPowerZoomData data = loop.run(service->powerZoomData());
+        const CameraPowerZoomData data = loop.run(service->session().powerZoomData());
         EXPECT_EQ(data.status, std::nullopt);
         EXPECT_EQ(data.settings, c.read);
     }
@@ -342,24 +346,24 @@ TEST_F(CameraZoomEmulatorTest, TheLensControlsReachTheCameraAsItsRequests) {
                                            R"("temperature":"normal"})")});
     emulator.override("/ccapi/ver100/shooting/settings/powerzoom",
                       {.body = std::string(R"({"value":{"speed":"slow","level":2}})")});
-    EXPECT_EQ(loop.run(service->zoomSetting(), 20s),
+    EXPECT_EQ(loop.run(service->session().zoomSetting(), 20s),
               (CameraRangeSetting{.value = 250, .min = 0, .max = 1000, .step = 1}));
-    const CameraPowerZoomData data = loop.run(service->powerZoomData(), 20s);
+    const CameraPowerZoomData data = loop.run(service->session().powerZoomData(), 20s);
     ASSERT_TRUE(data.status);
     EXPECT_TRUE(data.status->ready);
     EXPECT_FALSE(data.status->attached);
     EXPECT_TRUE(data.status->atLimit);
     EXPECT_EQ(data.settings, (CameraPowerZoomSettings{.speed = "slow", .level = {.value = 2}}));
 
-    loop.run(service->setZoom(0), 20s);
-    loop.run(service->setZoom(1000), 20s);
-    loop.run(service->setPowerZoom("0123456789abcdef", 100), 20s);
+    loop.run(service->session().setZoom(0), 20s);
+    loop.run(service->session().setZoom(1000), 20s);
+    loop.run(service->session().setPowerZoom("0123456789abcdef", 100), 20s);
 
     // A stop given while the wide is still in flight at the camera goes out once it is answered;
     // a zoom position meanwhile is refused without a request.
     emulator.override("/ccapi/ver100/shooting/control/powerzoom",
                       {.body = std::string("{}"), .times = 1, .gate = "wide"});
-    auto wide = spawn(loop, [service = service]() { return service->drivePowerZoom("wide"); });
+    auto wide = spawn(loop, [service = service]() { return service->session().drivePowerZoom("wide"); });
     ASSERT_TRUE(loop.runUntil(
         [&] {
             const auto sent = zoomRequests();
@@ -367,9 +371,9 @@ TEST_F(CameraZoomEmulatorTest, TheLensControlsReachTheCameraAsItsRequests) {
         },
         20s));
     const auto beforeStop = zoomRequests();
-    auto stop = spawn(loop, [service = service]() { return service->drivePowerZoom("stop"); });
+    auto stop = spawn(loop, [service = service]() { return service->session().drivePowerZoom("stop"); });
     loop.runUntilIdle();
-    EXPECT_EQ(messageOf(loop.failure(service->setZoom(500), 20s)),
+    EXPECT_EQ(messageOf(loop.failure(service->session().setZoom(500), 20s)),
               "The camera is still handling the last command.");
     EXPECT_FALSE(stop.isFinished());
     EXPECT_EQ(zoomRequests(), beforeStop);
@@ -392,14 +396,14 @@ TEST_F(CameraZoomEmulatorTest, TheLensControlsReachTheCameraAsItsRequests) {
 
 TEST_F(CameraZoomEmulatorTest, ACameraWithoutTheZoomEndpointsIsNotAskedForThem) {
     emulator.setEndpoints(testing::CameraEmulator::defaultEndpoints());
-    loop.run(service->disconnect(), 20s);
-    ASSERT_EQ(
-        loop.run(service->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = false}),
-                 20s)
-            .phase,
-        CameraPhase::connected);
-    EXPECT_EQ(loop.run(service->zoomSetting(), 20s), std::nullopt);
-    EXPECT_EQ(loop.run(service->powerZoomData(), 20s), CameraPowerZoomData{});
+    loop.run(service->session().disconnect(), 20s);
+    ASSERT_EQ(loop.run(service->session().connect(
+                           {.host = emulator.address(), .port = emulator.port(), .useTLS = false}),
+                       20s)
+                  .phase,
+              CameraPhase::connected);
+    EXPECT_EQ(loop.run(service->session().zoomSetting(), 20s), std::nullopt);
+    EXPECT_EQ(loop.run(service->session().powerZoomData(), 20s), CameraPowerZoomData{});
     EXPECT_TRUE(zoomRequests().empty());
 }
 

@@ -68,9 +68,10 @@ protected:
                 co_return chosen;
             };
         });
-        const CameraState state = loop.run(
-            model->service()->connect({.host = camera->address(), .port = camera->port(), .useTLS = false}),
-            std::chrono::seconds(20));
+        const CameraState state =
+            loop.run(model->service()->session().connect(
+                         {.host = camera->address(), .port = camera->port(), .useTLS = false}),
+                     std::chrono::seconds(20));
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
         settle();
     }

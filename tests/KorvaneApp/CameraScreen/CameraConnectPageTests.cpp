@@ -156,7 +156,7 @@ TEST_F(CameraConnectPageTest, ARememberedCameraReconnectsWithItsLoginAndIsForgot
     QTest::mouseClick(page->connectButton(), Qt::LeftButton);
     settleUntil([&] { return !page->busy(); });
     ASSERT_TRUE(connected()) << model->state().message.value_or("");
-    loop.run(model->service()->disconnect(), std::chrono::seconds(20));
+    loop.run(model->service()->session().disconnect(), std::chrono::seconds(20));
     settle();
 
     ASSERT_TRUE(page->savedSection()->isVisible());
@@ -170,7 +170,7 @@ TEST_F(CameraConnectPageTest, ARememberedCameraReconnectsWithItsLoginAndIsForgot
     QTest::mouseClick(button(row, 0), Qt::LeftButton);
     settleUntil([&] { return !page->busy(); });
     ASSERT_TRUE(connected()) << model->state().message.value_or("");
-    loop.run(model->service()->disconnect(), std::chrono::seconds(20));
+    loop.run(model->service()->session().disconnect(), std::chrono::seconds(20));
     settle();
 
     CameraButton* trash = button(page->savedCard()->rows()[0], 1);
@@ -187,7 +187,7 @@ TEST_F(CameraConnectPageTest, RowsStayUnlessTheirListOrConnectingChanges) {
         dependencies.makeDiscovery = [discovery] { return discovery; };
     });
     connect(true);
-    loop.run(model->service()->disconnect(), std::chrono::seconds(20));
+    loop.run(model->service()->session().disconnect(), std::chrono::seconds(20));
     makePage();
     ASSERT_EQ(page->savedCard()->rows().size(), 1u);
     QPointer<QWidget> savedRow = page->savedCard()->rows()[0];
@@ -277,16 +277,17 @@ TEST_F(CameraCertificateChangeTest, TheScreenSaysTheCertificateChangedAndLeavesT
     pages.hub = [this] { return new CameraHubPage(model); };
     auto* root = new CameraRootView(model, std::move(pages));
     show(root, 820, 700);
-    const CameraState state = loop.run(
-        model->service()->connect({.host = emulator.address(), .port = emulator.port(), .useTLS = true}),
-        std::chrono::seconds(20));
+    const CameraState state =
+        loop.run(model->service()->session().connect(
+                     {.host = emulator.address(), .port = emulator.port(), .useTLS = true}),
+                 std::chrono::seconds(20));
     ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
     settleUntil([&] { return emulator.heldPolls() == 1; });
     ASSERT_TRUE(root->header()->isVisible());
     EXPECT_TRUE(root->header()->status()->isVisible());
 
     emulator.replaceCertificate();
-    EXPECT_NE(loop.failure(model->service()->listStorages(), std::chrono::seconds(20)), nullptr);
+    EXPECT_NE(loop.failure(model->service()->cards().listStorages(), std::chrono::seconds(20)), nullptr);
     settleUntil([&] { return model->state().phase == CameraPhase::failed; });
     EXPECT_FALSE(root->header()->isVisible()) << "no camera is shown connected";
     auto* page = dynamic_cast<CameraConnectPage*>(root->child());
@@ -325,17 +326,18 @@ TEST_F(CameraCertificateChangeTest, TheNewCertificateIsTrustedOnlyWhenTheUserSay
     };
     auto* root = showRoot(std::move(pages), CameraRoute::home(), 820, 700);
     const CameraConnectRequest request{.host = emulator.address(), .port = emulator.port(), .useTLS = true};
-    ASSERT_EQ(loop.run(model->service()->connect(request), std::chrono::seconds(20)).phase,
+    ASSERT_EQ(loop.run(model->service()->session().connect(request), std::chrono::seconds(20)).phase,
               CameraPhase::connected);
     const auto first = pins.pin(id);
     ASSERT_TRUE(first);
-    loop.run(model->service()->disconnect(), std::chrono::seconds(20));
+    loop.run(model->service()->session().disconnect(), std::chrono::seconds(20));
     settle();
     EXPECT_EQ(sheetUp(), nullptr);
 
     emulator.replaceCertificate();
     const auto refusedConnect = [&] {
-        EXPECT_NE(loop.failure(model->service()->connect(request), std::chrono::seconds(20)), nullptr);
+        EXPECT_NE(loop.failure(model->service()->session().connect(request), std::chrono::seconds(20)),
+                  nullptr);
         settleUntil([&] { return sheetUp() != nullptr; });
     };
     refusedConnect();
@@ -380,7 +382,7 @@ TEST_F(CameraCertificateChangeTest, TheNewCertificateIsTrustedOnlyWhenTheUserSay
 TEST_F(CameraConnectPageTest, Pictures) {
     makeModel();
     connect(true);
-    loop.run(model->service()->disconnect(), std::chrono::seconds(20));
+    loop.run(model->service()->session().disconnect(), std::chrono::seconds(20));
     makePage();
     ground.resize(820, 900);
     picture("camera-connect-light.png", AppearanceName::light);

@@ -58,7 +58,7 @@ protected:
             [this](const CameraClientOptions&) -> std::shared_ptr<CameraClient> { return camera; }, clock);
         model = CameraModel::make(CameraConnectionsStore(home / "cameras.json"), logger,
                                   std::move(dependencies), {.serviceBase = &loop});
-        loop.run(model->service()->connect({.host = "192.168.1.2", .port = 8080, .useTLS = false}));
+        loop.run(model->service()->session().connect({.host = "192.168.1.2", .port = 8080, .useTLS = false}));
         loop.runUntilIdle();
         ASSERT_EQ(model->state().phase, CameraPhase::connected);
         ground.resize(900, 520);

@@ -52,7 +52,7 @@ protected:
                 [](const CameraClientOptions& options) { return makeClient(options); }, clock),
             {.serviceBase = &loop});
         const CameraState state =
-            loop.run(model->service()->connect(
+            loop.run(model->service()->session().connect(
                          {.host = emulator->address(), .port = emulator->port(), .useTLS = false}),
                      20s);
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");
@@ -150,7 +150,7 @@ TEST_F(CameraInfoPageTest, ReadsTheCameraThenItsEndpointsOnce) {
     korvane::testing::saveCameraPicture(&ground, "camera-info-dark.png", AppearanceName::dark);
 
     // A read after the camera went replaces the content with the failure and its retry.
-    loop.run(model->service()->disconnect(), 20s);
+    loop.run(model->service()->session().disconnect(), 20s);
     page->reload();
     ASSERT_TRUE(settle([&] { return !page->loading(); }));
     EXPECT_FALSE(page->info());

@@ -3,6 +3,7 @@
 #include "UI/Label.h"
 
 #include <QTest>
+#include <memory>
 #include <vector>
 
 namespace korvane {
@@ -24,7 +25,8 @@ CameraLiveFrame frameOf(int width, int height) {
 }
 
 TEST_F(CameraLiveStageTest, AClickPicksTheFramePixelUnderItAndTheBarsPickNothing) {
-    CameraLiveViewStage stage;
+    auto frames = std::make_shared<CameraNewestFrame>();
+    CameraLiveViewStage stage(frames);
     stage.resize(600, 400);
     stage.show();
     std::vector<QPoint> picks;
@@ -35,7 +37,7 @@ TEST_F(CameraLiveStageTest, AClickPicksTheFramePixelUnderItAndTheBarsPickNothing
     QTest::mouseClick(&stage, Qt::LeftButton, {}, QPoint(300, 200));
     EXPECT_TRUE(picks.empty());
 
-    stage.showFrame(frameOf(1920, 1280));
+    frames->keep(frameOf(1920, 1280));
     QTest::mouseClick(&stage, Qt::LeftButton, {}, QPoint(300, 200));
     QTest::mouseClick(&stage, Qt::LeftButton, {}, QPoint(600, 400)); // the far edges are in
     QTest::mouseClick(&stage, Qt::LeftButton, {}, QPoint(1, 1));
@@ -43,7 +45,7 @@ TEST_F(CameraLiveStageTest, AClickPicksTheFramePixelUnderItAndTheBarsPickNothing
 
     // A square frame stands in bars 100 points wide at either side.
     picks.clear();
-    stage.showFrame(frameOf(1000, 1000));
+    frames->keep(frameOf(1000, 1000));
     for (const QPoint point : {QPoint(50, 200), QPoint(99, 0), QPoint(501, 399), QPoint(590, 10)}) {
         QTest::mouseClick(&stage, Qt::LeftButton, {}, point);
     }
@@ -55,7 +57,7 @@ TEST_F(CameraLiveStageTest, AClickPicksTheFramePixelUnderItAndTheBarsPickNothing
 
     // A click on a badge still reaches the picture.
     picks.clear();
-    stage.showFrame(frameOf(1920, 1280));
+    frames->keep(frameOf(1920, 1280));
     stage.showStatus(true, false, std::nullopt);
     QCoreApplication::sendPostedEvents();
     const QPoint onBadge = stage.rec()->geometry().center() + stage.hud()->pos();
@@ -65,7 +67,7 @@ TEST_F(CameraLiveStageTest, AClickPicksTheFramePixelUnderItAndTheBarsPickNothing
 }
 
 TEST_F(CameraLiveStageTest, TheBadgesShowWhatTheyAreHanded) {
-    CameraLiveViewStage stage;
+    CameraLiveViewStage stage(std::make_shared<CameraNewestFrame>());
     const std::vector<CameraHUDBadge*> all{stage.rec(),   stage.held(),      stage.battery(),
                                            stage.shots(), stage.movieTime(), stage.level()};
     for (CameraHUDBadge* badge : all) {

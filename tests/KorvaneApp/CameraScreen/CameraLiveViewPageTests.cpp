@@ -267,6 +267,22 @@ TEST_F(CameraLiveViewPageTest, HoldFocusHalfPressesTheShutterAndShowsTheCamerasP
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(CameraLiveViewPageTest, AStreamStartedAgainShowsNoneOfTheLastOnesFrames) {
+    offer({});
+    makePage();
+    settleUntil([&] { return hasFrame(); });
+    // The page leaves and comes back at once; the camera now sends nothing that decodes.
+    emulator.setLiveView({.pictures = {std::string("not a picture")}, .frames = 3});
+    page->hide();
+    EXPECT_FALSE(hasFrame());
+    page->show();
+    settleWindow();
+    settleUntil([&] { return streamsOpened() == 2 && model->liveViewRequest()->isFinished(); });
+    settle();
+    EXPECT_TRUE(page->running());
+    EXPECT_FALSE(hasFrame());
+}
+
 TEST_F(CameraLiveViewPageTest, APageThatReplacesAnotherKeepsItsFramesWhenTheOldOneGoes) {
     offer({});
     makePage();
@@ -400,7 +416,7 @@ TEST_F(CameraLiveViewPageTest, TheShootingSettingsSectionShowsTheCamerasSettings
     settleUntil([&] { return page->steppers().at("av")->value()->title() == "f8.0"; });
     EXPECT_EQ(writesTo("shooting/settings/av", "f8.0"), 1u);
     const CameraShootingSettingsData read =
-        loop.run(model->service()->shootingSettings(), std::chrono::seconds(20));
+        loop.run(model->service()->session().shootingSettings(), std::chrono::seconds(20));
     EXPECT_EQ(read.settings.at("av").value, CameraValue::string("f8.0"));
     EXPECT_TRUE(errors.notices().empty());
 }

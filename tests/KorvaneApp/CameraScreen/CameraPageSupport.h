@@ -78,7 +78,7 @@ protected:
     // Connects the model's session to the emulator; a failed connect fails the test.
     void connect(bool remember = false) {
         const CameraState state = loop.run(
-            model->service()->connect(
+            model->service()->session().connect(
                 {.host = emulator.address(), .port = emulator.port(), .useTLS = false, .remember = remember}),
             std::chrono::seconds(20));
         ASSERT_EQ(state.phase, CameraPhase::connected) << state.message.value_or("");

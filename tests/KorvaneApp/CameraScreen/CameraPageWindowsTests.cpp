@@ -89,8 +89,9 @@ TEST_F(CameraPageWindowsTest, EveryCameraPageOpensInsideTheWindowAlone) {
     makeScreen();
     EXPECT_EQ(strayWindows(), std::vector<std::string>{}) << "the connect page";
     connect();
-    const CameraAlbumPage listed = loop.run(
-        model->service()->listContents("sd", "100EMU", 1, CameraAlbumFilter::all), std::chrono::seconds(20));
+    const CameraAlbumPage listed =
+        loop.run(model->service()->cards().listContents("sd", "100EMU", 1, CameraAlbumFilter::all),
+                 std::chrono::seconds(20));
     ASSERT_FALSE(listed.items.empty());
 
     const std::vector<std::pair<const char*, CameraRoute>> routes{

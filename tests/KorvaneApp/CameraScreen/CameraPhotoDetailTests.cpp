@@ -53,7 +53,7 @@ protected:
         });
         connect();
         const CameraAlbumPage listed =
-            loop.run(model->service()->listContents("sd", "100EMU", 1, CameraAlbumFilter::all),
+            loop.run(model->service()->cards().listContents("sd", "100EMU", 1, CameraAlbumFilter::all),
                      std::chrono::seconds(20));
         ASSERT_EQ(listed.items.size(), 3u);
         movie = listed.items[0].contentId;
@@ -129,7 +129,7 @@ protected:
 };
 
 TEST_F(CameraPhotoPageTest, TheStarOfTheRatingClearsItAndAnotherSetsIt) {
-    run(model->service()->setRating(photo, "3"));
+    run(model->service()->cards().setRating(photo, "3"));
     open(photo);
     loaded();
     ASSERT_TRUE(button("Rate 3 stars"));
@@ -147,7 +147,7 @@ TEST_F(CameraPhotoPageTest, TheStarOfTheRatingClearsItAndAnotherSetsIt) {
     EXPECT_TRUE(errors.notices().empty());
 
     // The Refresh command reads the file's facts again, not its picture.
-    run(model->service()->setRating(photo, "2"));
+    run(model->service()->cards().setRating(photo, "2"));
     const qint64 shown = page->picture()->image().cacheKey();
     ASSERT_TRUE(page->respondsTo(QStringLiteral("refresh:")));
     page->perform({.name = QStringLiteral("refresh:")});
@@ -157,7 +157,7 @@ TEST_F(CameraPhotoPageTest, TheStarOfTheRatingClearsItAndAnotherSetsIt) {
 }
 
 TEST_F(CameraPhotoPageTest, RotateTurnsOnFromTheCamerasRotationAndLoadsThePictureAgain) {
-    run(model->service()->rotateContent(photo, 270));
+    run(model->service()->cards().rotateContent(photo, 270));
     open(photo);
     loaded();
     EXPECT_EQ(page->detail()->rotation, 270);
@@ -422,8 +422,8 @@ TEST_F(CameraPhotoPageTest, AFileThatIsNotOnTheCameraShowsItsStateWithTryAgain) 
 }
 
 TEST_F(CameraPhotoPageTest, PicturesOfThePhotoPage) {
-    run(model->service()->setRating(photo, "3"));
-    run(model->service()->setProtected(photo, true));
+    run(model->service()->cards().setRating(photo, "3"));
+    run(model->service()->cards().setProtected(photo, true));
     open(photo);
     loaded();
     picture("camera-photo-light.png", AppearanceName::light);

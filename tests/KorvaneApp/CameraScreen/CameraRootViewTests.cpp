@@ -113,7 +113,7 @@ struct CameraRootTest : GuiThreadFixture {
     }
     void connect(int port, std::optional<std::string> password = std::nullopt) {
         try {
-            loop.run(model->service()->connect(
+            loop.run(model->service()->session().connect(
                          {.host = emulator.address(),
                           .port = port,
                           .useTLS = false,

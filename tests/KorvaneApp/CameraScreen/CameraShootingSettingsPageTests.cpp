@@ -228,7 +228,7 @@ TEST_F(CameraShootingSettingsPageTest, APageClosedWithItsReadsHeldAtTheCameraHea
     for (const auto& [suffix, body] : answers()) {
         answer(suffix, body);
     }
-    const auto read = loop.run(model->service()->shootingSettings(), std::chrono::seconds(20));
+    const auto read = loop.run(model->service()->session().shootingSettings(), std::chrono::seconds(20));
     EXPECT_FALSE(read.settings.empty());
     settle();
     EXPECT_TRUE(errors.notices().empty());

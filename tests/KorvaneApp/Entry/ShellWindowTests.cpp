@@ -809,7 +809,8 @@ TEST_F(ShellTest, TheCameraRowShowsADotWhileACameraIsConnected) {
     EXPECT_EQ(sidebar()->cameraBadge(), UploadPresenter::SidebarBadge{});
     const auto model = runCameraModel(*app->readyRuntime());
     EXPECT_EQ(model, runCameraModel(*app->readyRuntime())) << "one camera model for the run";
-    loop.run(model->service()->connect({.host = camera.address(), .port = camera.port(), .useTLS = false}),
+    loop.run(model->service()->session().connect(
+                 {.host = camera.address(), .port = camera.port(), .useTLS = false}),
              std::chrono::seconds(20));
     EXPECT_TRUE(loop.runUntil([&] { return sidebar()->cameraBadge() != UploadPresenter::SidebarBadge{}; }));
     settle();
@@ -826,7 +827,7 @@ TEST_F(ShellTest, TheCameraRowShowsADotWhileACameraIsConnected) {
     EXPECT_TRUE(korvane::testing::viewOf<CameraRootView>(window->window()))
         << "the camera screen, not a stand-in";
 
-    loop.run(model->service()->disconnect());
+    loop.run(model->service()->session().disconnect());
     EXPECT_TRUE(loop.runUntil([&] { return sidebar()->cameraBadge() == UploadPresenter::SidebarBadge{}; }));
     settle();
     EXPECT_TRUE(cell->badge()->isHidden());
