@@ -270,7 +270,7 @@ AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inp
     engine.makePanels = environment.makePanels;
     auto model = TransfersModel::make(std::move(engine));
     relay->setHandler(TransfersModel::failureHandler(model));
-    model->onNotify = postUploadNotification;
+    model->onNotify.subscribe(model->lifetime(), postUploadNotification);
     return {model, photos, videos, hub, labels, unconfirmed, videoStore};
 }
 
