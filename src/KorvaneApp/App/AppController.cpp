@@ -112,7 +112,7 @@ Async<void> AppController::runStartup() {
             errors_.report(error, describeError(error, fallback), ErrorCenterScope::uploads);
         });
     std::weak_ptr<AppController> weak = weak_from_this();
-    runtime->setOnAccountChange([weak](const std::optional<SignedInUser>&) {
+    runtime->accountChanged.subscribe(runtime->lifetime(), [weak](const std::optional<SignedInUser>&) {
         if (auto self = weak.lock()) {
             self->accountChanged();
         }

@@ -287,11 +287,12 @@ void SessionRuntime::followAccount(const std::shared_ptr<SessionRuntime>& runtim
     });
     runtime->transfers_->setAccount(runtime->auth_->user());
     std::weak_ptr<SessionRuntime> weakRuntime = runtime;
-    runtime->auth_->setOnAccountChange([weakRuntime](const std::optional<SignedInUser>& user) {
-        if (auto runtime = weakRuntime.lock()) {
-            runtime->handleAccountChange(user);
-        }
-    });
+    runtime->auth_->accountChanged.subscribe(runtime->lifetime_,
+                                             [weakRuntime](const std::optional<SignedInUser>& user) {
+                                                 if (auto runtime = weakRuntime.lock()) {
+                                                     runtime->handleAccountChange(user);
+                                                 }
+                                             });
     runtime->batches_ = std::make_unique<UploadLandingWatch>(runtime->transfers_->revisions(), nullptr,
                                                              nullptr, [weakRuntime] {
                                                                  if (auto runtime = weakRuntime.lock()) {
@@ -319,9 +320,7 @@ void SessionRuntime::handleAccountChange(const std::optional<SignedInUser>& user
     if (hooks_->isDisposing()) {
         return;
     }
-    if (onAccountChange_) {
-        onAccountChange_(user);
-    }
+    accountChanged(user);
     // The assistant's switch is the account's own: the one signed in next loads it anew, rather
     // than acting on the previous account's.
     AIPreferences::shared().reset();

@@ -2,6 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
+#include "Concurrency/Event.h"
 #include "Concurrency/Lifetime.h"
 #include "Concurrency/SerialChain.h"
 #include "Concurrency/Task.h"
@@ -43,8 +44,6 @@ using RuntimeHooks = BasicRuntimeHooks<SignedInUser>;
 // never used again after that. GUI thread only.
 class SessionRuntime : public std::enable_shared_from_this<SessionRuntime> {
 public:
-    using AccountChange = std::function<void(const std::optional<SignedInUser>&)>;
-
     // What the upload stack is built from.
     struct TransfersInputs {
         const RuntimeConfiguration& configuration;
@@ -92,10 +91,11 @@ public:
     const std::shared_ptr<RuntimeHooks>& hooks() const { return hooks_; }
     const std::shared_ptr<const AuthAPIService>& api() const { return api_; }
 
-    // Set by the application controller; told of every account change before the observers.
-    void setOnAccountChange(AccountChange onAccountChange) { onAccountChange_ = std::move(onAccountChange); }
+    // Told of every account change before the observers (the application controller follows it);
+    // not once the take-down has begun.
+    Event<const std::optional<SignedInUser>&> accountChanged;
 
-    // The sign-in service's account-change callback: nothing once the take-down has begun.
+    // What the sign-in service's account change does: nothing once the take-down has begun.
     void handleAccountChange(const std::optional<SignedInUser>& user);
     // A batch of uploads has finished: the account is read again, as account work, so that what
     // it stores now shows in the account menu and the uploads' storage line.
@@ -189,7 +189,6 @@ private:
     std::shared_ptr<NetworkService> network_;
     std::shared_ptr<SignInService> auth_;
     std::shared_ptr<RuntimeTransfers> transfers_;
-    AccountChange onAccountChange_;
     Task<void> accountWork_;
     std::unique_ptr<UploadLandingWatch> batches_;
     std::shared_ptr<RuntimeHooks> hooks_;

@@ -135,46 +135,60 @@ private:
     std::shared_ptr<TransfersModel> model_;
 };
 
-} // namespace
-
-AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inputs,
-                                      TransfersEnvironment environment) {
-    GuiThread::assertIsolated("makeTransfersModel");
-    Clock& clock = environment.clock ? *environment.clock : ContinuousClock::shared();
-    Executor& executor = environment.executor ? *environment.executor : ThreadPool::shared();
-    const RuntimeConfiguration& configuration = inputs.configuration;
-    const std::shared_ptr<KorvaneLogger>& logger = inputs.logger;
-    const std::string& environmentName = configuration.environmentName;
-
-    const DesktopDataPaths data(DesktopDataPaths::defaultDirectory());
+// What the upload stack is built on: the run's inputs, the environment's clock and executor (or
+// the application's), and this computer's folders.
+struct TransfersGround {
+    const SessionRuntime::TransfersInputs& inputs;
+    const TransfersEnvironment& environment;
+    Clock& clock;
+    Executor& executor;
+    const DesktopDataPaths data;
     const KorvaneHomePaths home;
 
-    auto preferencesFile = std::make_shared<UploadPreferencesFile>(data.uploadsFile(), executor);
-    auto preferences = std::make_shared<UploadPreferencesFileSource>(
-        preferencesFile, logger, UploadPreferences(UploadPreferencesFile::load(data.uploadsFile())));
+    const RuntimeConfiguration& configuration() const { return inputs.configuration; }
+    const std::string& environmentName() const { return inputs.configuration.environmentName; }
+};
 
-    auto labels =
-        std::make_shared<UploadLabelsStore>(data.uploadLabelsFile(environmentName), storeDebounce,
-                                            storeFailureLog(logger, "upload-labels"), clock, executor);
-    labels->load();
-    auto unconfirmed = std::make_shared<UnconfirmedPhotosStore>(
-        data.uploadUnconfirmedFile(environmentName), storeDebounce,
-        storeFailureLog(logger, "upload-unconfirmed"), clock, executor);
-    unconfirmed->load();
+// uploads.json, shared by every environment, as the first state shows it.
+std::shared_ptr<UploadPreferencesFileSource> openUploadPreferences(const TransfersGround& ground) {
+    auto preferencesFile =
+        std::make_shared<UploadPreferencesFile>(ground.data.uploadsFile(), ground.executor);
+    return std::make_shared<UploadPreferencesFileSource>(
+        preferencesFile, ground.inputs.logger,
+        UploadPreferences(UploadPreferencesFile::load(ground.data.uploadsFile())));
+}
 
+// The labels and the unconfirmed photos of the run's environment, read.
+void openUploadHistory(const TransfersGround& ground, AssembledTransfers& stack) {
+    const std::shared_ptr<KorvaneLogger>& logger = ground.inputs.logger;
+    stack.labels = std::make_shared<UploadLabelsStore>(
+        ground.data.uploadLabelsFile(ground.environmentName()), storeDebounce,
+        storeFailureLog(logger, "upload-labels"), ground.clock, ground.executor);
+    stack.labels->load();
+    stack.unconfirmed = std::make_shared<UnconfirmedPhotosStore>(
+        ground.data.uploadUnconfirmedFile(ground.environmentName()), storeDebounce,
+        storeFailureLog(logger, "upload-unconfirmed"), ground.clock, ground.executor);
+    stack.unconfirmed->load();
+}
+
+// What the photo half asks of the world: the account and its upload credential, the service's
+// checks before and after a transfer, the transport, and the ledger of what was uploaded.
+PhotoUploadDependencies photoDependencies(const TransfersGround& ground,
+                                          std::shared_ptr<UnconfirmedPhotosStore> unconfirmed) {
+    const RuntimeConfiguration& configuration = ground.configuration();
     SFTPCredentialProvisioner provisioner{
-        .configStore = inputs.configStore,
-        .environmentName = environmentName,
+        .configStore = ground.inputs.configStore,
+        .environmentName = configuration.environmentName,
         .endpoint = configuration.sftpEndpoint,
-        .network = inputs.network,
-        .legacy = LegacySFTPCredentialFile{.path = data.sftpCredentialFile(), .decrypt = {}},
+        .network = ground.inputs.network,
+        .legacy = LegacySFTPCredentialFile{.path = ground.data.sftpCredentialFile(), .decrypt = {}},
         .deviceName = deviceName,
     };
 
-    auto ledger = std::make_shared<UploadLedger>(home.uploadLedgerPath(), *logger);
-    auto account = photoAccount(inputs.auth);
-    std::shared_ptr<NetworkService> network = inputs.network;
-    PhotoUploadDependencies photoDependencies(
+    auto ledger = std::make_shared<UploadLedger>(ground.home.uploadLedgerPath(), *ground.inputs.logger);
+    auto account = photoAccount(ground.inputs.auth);
+    std::shared_ptr<NetworkService> network = ground.inputs.network;
+    PhotoUploadDependencies dependencies(
         account,
         signedInCredential(
             account,
@@ -187,36 +201,49 @@ AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inp
             return UploadServiceQueries::preflightPhotoUploads(std::move(candidates), std::move(progress),
                                                                network);
         },
-        std::make_shared<ExifCaptureTimeExtractor>(), sftpTransportFactory(), clockSleep(clock),
+        std::make_shared<ExifCaptureTimeExtractor>(), sftpTransportFactory(), clockSleep(ground.clock),
         [network](UploadAccount, std::vector<UploadConfirmCandidate> candidates) {
             return UploadServiceQueries::lookupExistingUploads(std::move(candidates), network);
         },
-        UploadLedgerBinding{ledger, [apiHost = configuration.apiHost] { return apiHost; }}, unconfirmed,
-        uploadWording());
-    photoDependencies.renewCredential = signedInRenewal(
+        UploadLedgerBinding{ledger, [apiHost = configuration.apiHost] { return apiHost; }},
+        std::move(unconfirmed), uploadWording());
+    dependencies.renewCredential = signedInRenewal(
         account,
         [provisioner](UploadAccount signedIn, UploadCredential refused) {
             return renewedCredential(provisioner, std::move(signedIn), std::move(refused));
         },
         uploadWording());
+    return dependencies;
+}
 
+std::shared_ptr<PhotoUploadManager> makePhotoHalf(const TransfersGround& ground,
+                                                  const UploadPreferencesFileSource& preferences,
+                                                  std::shared_ptr<UnconfirmedPhotosStore> unconfirmed) {
+    PhotoUploadDependencies dependencies = photoDependencies(ground, std::move(unconfirmed));
     // uploads.json only ever yields 1 to 16, but a source holding less must not stall the photo
     // half: it then uploads one file at a time.
-    const int concurrency = std::max(preferences->get().concurrency, 1);
+    const int concurrency = std::max(preferences.get().concurrency, 1);
     std::optional<int> identityConcurrency;
-    if (configuration.metadata.concurrency) {
-        identityConcurrency = static_cast<int>(*configuration.metadata.concurrency);
+    if (ground.configuration().metadata.concurrency) {
+        identityConcurrency = static_cast<int>(*ground.configuration().metadata.concurrency);
     }
-    auto photos = PhotoUploadManager::make(
-        UploadStateStore(home.uploadStatePath()), std::move(photoDependencies),
-        PhotoUploadManager::Options::make(concurrency, 4, identityConcurrency, 16), logger,
+    return PhotoUploadManager::make(
+        UploadStateStore(ground.home.uploadStatePath()), std::move(dependencies),
+        PhotoUploadManager::Options::make(concurrency, 4, identityConcurrency, 16), ground.inputs.logger,
         PhotoUploadManager::Environment{
-            .clock = &clock, .wallClock = environment.now, .executor = &executor});
+            .clock = &ground.clock, .wallClock = ground.environment.now, .executor = &ground.executor});
+}
 
+// What the video half asks of the world: the account with its generation, the file's probe, the
+// transfer, and the service's checks of what is already there and of the room left.
+VideoQueueDependencies videoDependencies(const TransfersGround& ground) {
+    const std::shared_ptr<SignInService>& auth = ground.inputs.auth;
+    const std::shared_ptr<KorvaneLogger>& logger = ground.inputs.logger;
+    std::shared_ptr<NetworkService> network = ground.inputs.network;
     const DesktopVideoTransfer videoTransfer = DesktopVideoTransfer::make(
-        VideoTransferAdapter::tools(), VideoTransferAdapter::api(inputs.auth), uploadWording());
-    VideoQueueDependencies videoDependencies(
-        videoAccount(inputs.auth), VideoTransferAdapter::probeFile,
+        VideoTransferAdapter::tools(), VideoTransferAdapter::api(auth), uploadWording());
+    return VideoQueueDependencies(
+        videoAccount(auth), VideoTransferAdapter::probeFile,
         [videoTransfer](std::string path, VideoTransferHooks hooks) {
             return runDesktopVideoTransfer(videoTransfer, std::move(path), std::move(hooks));
         },
@@ -236,42 +263,77 @@ AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inp
                 });
         },
         uploadWording());
-    auto videoStore = VideoQueueStore::make(data, environmentName, clock, executor);
-    VideoQueueOptions videoOptions;
-    videoOptions.base = &executor;
-    if (environment.now) {
-        videoOptions.now = environment.now;
-    }
-    auto videos = VideoQueue::make(videoStore, std::move(videoDependencies), *logger, videoOptions);
+}
 
-    auto hubAccount = std::make_shared<HubAccountBox>();
-    auto online = std::make_shared<OnlineStatus>();
-    auto relay = std::make_shared<FailureRelay>();
-    TransferHubOptions hubOptions;
-    TransfersModel::fillHubOptions(hubOptions, hubAccount, relay, [online] { return online->isOnline(); });
-    hubOptions.preferences = preferences;
-    hubOptions.labels = labels;
-    hubOptions.platform = UploadPlatform::linux;
-    hubOptions.clock = &clock;
-    if (environment.now) {
-        hubOptions.now = environment.now;
+// The video queue over its store in the run's environment.
+void makeVideoHalf(const TransfersGround& ground, AssembledTransfers& stack) {
+    VideoQueueDependencies dependencies = videoDependencies(ground);
+    stack.videoStore =
+        VideoQueueStore::make(ground.data, ground.environmentName(), ground.clock, ground.executor);
+    VideoQueueOptions options;
+    options.base = &ground.executor;
+    if (ground.environment.now) {
+        options.now = ground.environment.now;
     }
-    auto hub = UploadHub::make(photos, videos, hubOptions, executor);
+    stack.videos =
+        VideoQueue::make(stack.videoStore, std::move(dependencies), *ground.inputs.logger, options);
+}
+
+// The hub over both halves, reading the model's account box and telling its failures to `relay`.
+std::shared_ptr<UploadHub> makeHub(const TransfersGround& ground, const AssembledTransfers& stack,
+                                   std::shared_ptr<UploadPreferencesFileSource> preferences,
+                                   std::shared_ptr<HubAccountBox> account,
+                                   std::shared_ptr<FailureRelay> relay) {
+    auto online = std::make_shared<OnlineStatus>();
+    TransferHubOptions options;
+    TransfersModel::fillHubOptions(options, std::move(account), std::move(relay),
+                                   [online] { return online->isOnline(); });
+    options.preferences = std::move(preferences);
+    options.labels = stack.labels;
+    options.platform = UploadPlatform::linux;
+    options.clock = &ground.clock;
+    if (ground.environment.now) {
+        options.now = ground.environment.now;
+    }
+    return UploadHub::make(stack.photos, stack.videos, options, ground.executor);
+}
+
+} // namespace
+
+AssembledTransfers makeTransfersModel(const SessionRuntime::TransfersInputs& inputs,
+                                      TransfersEnvironment environment) {
+    GuiThread::assertIsolated("makeTransfersModel");
+    const TransfersGround ground{
+        .inputs = inputs,
+        .environment = environment,
+        .clock = environment.clock ? *environment.clock : ContinuousClock::shared(),
+        .executor = environment.executor ? *environment.executor : ThreadPool::shared(),
+        .data = DesktopDataPaths(DesktopDataPaths::defaultDirectory()),
+        .home = KorvaneHomePaths(),
+    };
+    AssembledTransfers stack;
+    auto preferences = openUploadPreferences(ground);
+    openUploadHistory(ground, stack);
+    stack.photos = makePhotoHalf(ground, *preferences, stack.unconfirmed);
+    makeVideoHalf(ground, stack);
+    auto hubAccount = std::make_shared<HubAccountBox>();
+    auto relay = std::make_shared<FailureRelay>();
+    stack.hub = makeHub(ground, stack, preferences, hubAccount, relay);
 
     TransfersModel::Engine engine;
-    engine.hub = hub;
-    engine.closeVideos = [videos]() { return videos->shutdown(); };
-    engine.closePhotos = [photos]() { return photos->close("quit"); };
-    engine.labels = labels;
-    engine.unconfirmed = unconfirmed;
+    engine.hub = stack.hub;
+    engine.closeVideos = [videos = stack.videos]() { return videos->shutdown(); };
+    engine.closePhotos = [photos = stack.photos]() { return photos->close("quit"); };
+    engine.labels = stack.labels;
+    engine.unconfirmed = stack.unconfirmed;
     engine.preferences = preferences;
     engine.account = hubAccount;
-    engine.logger = logger;
+    engine.logger = inputs.logger;
     engine.makePanels = environment.makePanels;
-    auto model = TransfersModel::make(std::move(engine));
-    relay->setHandler(TransfersModel::failureHandler(model));
-    model->onNotify = postUploadNotification;
-    return {model, photos, videos, hub, labels, unconfirmed, videoStore};
+    stack.model = TransfersModel::make(std::move(engine));
+    relay->setHandler(TransfersModel::failureHandler(stack.model));
+    stack.model->onNotify.subscribe(stack.model->lifetime(), postUploadNotification);
+    return stack;
 }
 
 std::shared_ptr<RuntimeTransfers> runtimeTransfers(std::shared_ptr<TransfersModel> model) {

@@ -92,9 +92,7 @@ void SignInService::setUser(std::optional<SignedInUser> user) {
     session_->setUserId(std::move(id));
     if (!sameAccount) {
         generation_.set(generation_.get() + 1);
-        if (AccountChange onAccountChange = onAccountChange_.get()) {
-            onAccountChange(user);
-        }
+        accountChanged(user);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Concurrency/Async.h"
 #include "Concurrency/Clock.h"
+#include "Concurrency/Event.h"
 #include "Concurrency/Executor.h"
 #include "Concurrency/Task.h"
 #include "KorvaneApp/SignIn/SignedInUser.h"
@@ -59,7 +60,6 @@ public:
         error
     };
 
-    using AccountChange = std::function<void(const std::optional<SignedInUser>&)>;
     using UserLoader = std::function<Async<SignedInUser>()>;
     // Shows a page in the user's browser; calls `failed` on the GUI thread when the desktop
     // could not show it (no browser, no handler for web pages), never when it could.
@@ -116,10 +116,9 @@ public:
     std::int64_t browserAttempt() const { return browserAttempt_.get(); }
     const std::vector<Clock::Duration>& recheckDelays() const noexcept { return recheckDelays_; }
 
-    // Told on the GUI thread, synchronously, each time the signed-in account changes.
-    void setOnAccountChange(AccountChange onAccountChange) {
-        onAccountChange_.set(std::move(onAccountChange));
-    }
+    // Told on the GUI thread, synchronously, each time the signed-in account changes: after
+    // `user` and `generation` took the new account.
+    Event<const std::optional<SignedInUser>&> accountChanged;
     // Used by validations in place of the current-user query; the application never sets it.
     void setLoadUser(UserLoader loadUser) { loadUser_ = std::move(loadUser); }
 
@@ -229,7 +228,6 @@ private:
     // The check of the stored credentials after they changed elsewhere.
     Task<void> storeValidation_;
     Observable<int> rechecksStarted_{0};
-    Observable<AccountChange> onAccountChange_;
     Observable<bool> browserStarting_{false};
     Observable<bool> browserOpenFailed_{false};
     Observable<std::int64_t> browserAttempt_{0};

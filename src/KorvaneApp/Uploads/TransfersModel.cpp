@@ -94,9 +94,7 @@ Async<void> TransfersModel::start() {
             if (!model || model->shutDown_) {
                 co_return;
             }
-            if (model->onNotify) {
-                model->onNotify(notice->event, notice->state);
-            }
+            model->onNotify(notice->event, notice->state);
         }
     });
 }

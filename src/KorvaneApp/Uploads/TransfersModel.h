@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Event.h"
+#include "Concurrency/Lifetime.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskScope.h"
 #include "KorvaneApp/Runtime/ErrorDescriber.h"
@@ -86,9 +87,12 @@ public:
     std::uint64_t photoRevision() const override { return photoRevision_.get(); }
     std::uint64_t videoRevision() const override { return videoRevision_.get(); }
     std::uint64_t batchRevision() const override { return batchRevision_.get(); }
+    // What the model's assembly hands over for as long as the model lives (its subscriptions to
+    // the model's own events); it ends first, while the model is still whole.
+    Lifetime& lifetime() { return lifetime_; }
 
-    // Called for every notification of the hub, with its state.
-    std::function<void(UploadNotificationEvent, const UploadQueueState&)> onNotify;
+    // Told of every notification of the hub, with its state.
+    Event<UploadNotificationEvent, const UploadQueueState&> onNotify;
     // Every background failure, after it was logged.
     Event<std::exception_ptr, const std::string&> onError;
     // The folder of the memory card the user most likely uploads from.
@@ -173,6 +177,7 @@ private:
     bool shutDown_ = false;
     // What the model started on the GUI thread; its shutdown ends with it.
     TaskScope work_;
+    Lifetime lifetime_;
 };
 
 } // namespace korvane

@@ -17,15 +17,11 @@ void MapAnnotation::setCoordinate(const GeoPoint& coordinate) {
         return;
     }
     coordinate_ = coordinate;
-    if (changed_) {
-        changed_(*this);
-    }
+    onChange(*this);
 }
 
 void MapAnnotation::changed() {
-    if (changed_) {
-        changed_(*this);
-    }
+    onChange(*this);
 }
 
 MapClusterAnnotation::MapClusterAnnotation(std::string clusteringIdentifier,

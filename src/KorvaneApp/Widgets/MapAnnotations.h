@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Event.h"
 #include "KorvaneCore/geo/Geo.h"
 
 #include <QWidget>
@@ -26,9 +27,8 @@ public:
     // annotations drawn inside a cluster collide, and asks a new view once told.
     void changed();
 
-    // The map that shows the annotation listens here, told of every move and change; one listener
-    // at a time.
-    void setChanged(std::function<void(MapAnnotation&)> changed) { changed_ = std::move(changed); }
+    // Told of every move and change: the map that shows the annotation follows it here.
+    Event<MapAnnotation&> onChange;
 
 protected:
     explicit MapAnnotation(GeoPoint coordinate)
@@ -36,7 +36,6 @@ protected:
 
 private:
     GeoPoint coordinate_;
-    std::function<void(MapAnnotation&)> changed_;
 };
 
 // Annotations that collide on screen and share a clustering identifier, shown as one; the map makes

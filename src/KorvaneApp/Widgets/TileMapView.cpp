@@ -1,5 +1,6 @@
 #include "KorvaneApp/Widgets/TileMapView.h"
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/Widgets/Brand.h"
 #include "KorvaneApp/Widgets/MapClustering.h"
 #include "KorvaneApp/Widgets/MapTileLayer.h"
@@ -111,6 +112,8 @@ struct TileMapView::Entry {
     // Where the annotation lies in the zoom-0 world, worked out again after it moves.
     bool projected = false;
     QPointF world;
+    // The map following the annotation's changes: last, so that it ends first.
+    Lifetime following;
 };
 
 struct TileMapView::Cluster {
@@ -158,7 +161,7 @@ TileMapView::TileMapView(Options options, QWidget* parent)
 TileMapView::~TileMapView() {
     // The annotations may outlive the map: they stop telling it of their moves.
     for (const auto& entry : entries_) {
-        entry->annotation->setChanged(nullptr);
+        entry->following.end();
     }
 }
 
@@ -388,7 +391,7 @@ void TileMapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation
         }
         auto entry = std::make_unique<Entry>();
         entry->annotation = annotation;
-        annotation->setChanged([this, at = entry.get()](MapAnnotation&) {
+        annotation->onChange.subscribe(entry->following, [this, at = entry.get()](MapAnnotation&) {
             at->projected = false;
             // Without a view, how it collides is asked of a new one.
             if (!at->view) {
@@ -421,7 +424,7 @@ void TileMapView::removeAnnotations(const std::vector<MapAnnotation*>& annotatio
             pressedView_ = nullptr;
         }
         release(entry.view);
-        entry.annotation->setChanged(nullptr);
+        entry.following.end();
         byAnnotation_.erase(entry.annotation.get());
         keepAlive.push_back(entry.annotation);
         it = entries_.erase(it);

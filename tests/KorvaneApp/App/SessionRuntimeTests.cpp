@@ -172,8 +172,9 @@ TEST_F(SessionRuntimeTest, AccountWorkRunsInOrderAndNoneRunsOnceTheTakeDownBegan
     runtime = make();
     made.back()->changeTakes = 1s;
     std::vector<std::string> told;
-    runtime->setOnAccountChange(
-        [&](const std::optional<SignedInUser>& u) { told.push_back("controller " + (u ? u->id : "-")); });
+    runtime->accountChanged.subscribe(runtime->lifetime(), [&](const std::optional<SignedInUser>& u) {
+        told.push_back("controller " + (u ? u->id : "-"));
+    });
     runtime->observeAccount(
         [&](const std::optional<SignedInUser>& u) { told.push_back("observer " + (u ? u->id : "-")); });
     calls.clear();

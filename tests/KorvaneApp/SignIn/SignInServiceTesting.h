@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Concurrency/Lifetime.h"
 #include "KorvaneApp/SignIn/SharedCredentialsRecovery.h"
 #include "KorvaneApp/SignIn/SharedCredentialsSession.h"
 #include "KorvaneApp/SignIn/SignInService.h"
@@ -67,6 +68,8 @@ struct SignInServiceTest : ::testing::Test, SharedHome, MainLoop {
 
     std::mutex usersLock;
     std::map<std::string, std::string> users; // access token -> current-user answer
+    // Where the fixture follows the service's account changes; ends before the members it fills.
+    Lifetime following;
 
     void accept(const std::string& accessToken, int id, const std::string& name) {
         std::lock_guard lock(usersLock);
@@ -145,8 +148,8 @@ struct SignInServiceTest : ::testing::Test, SharedHome, MainLoop {
                 service->handleSessionEnded();
             }
         });
-        auth->setOnAccountChange(
-            [this](const std::optional<SignedInUser>& user) { accountChanges.push_back(user); });
+        auth->accountChanged.subscribe(
+            following, [this](const std::optional<SignedInUser>& user) { accountChanges.push_back(user); });
     }
     void build() { build(server.baseURL()); }
     std::string webBase() const { return "http://127.0.0.1:9"; }
