@@ -3,7 +3,9 @@
 // never sent again, the ledger holds exactly those, and what fails is the upload server's fault.
 #include "Concurrency/IoThread.h"
 #include "KorvaneHome/json/OrderedJSON.h"
+#include "KorvaneSFTP/SFTPTransportError.h"
 #include "KorvaneSFTP/connection/SFTPConnection.h"
+#include "KorvaneSFTP/ssh/SSHError.h"
 #include "KorvaneTransfer/connection/ConnectionWatch.h"
 #include "KorvaneTransfer/connection/IntervalTimer.h"
 #include "KorvaneTransfer/errors/UploadFailureText.h"
@@ -429,5 +431,94 @@ TEST_P(PhotoUploadBrokenChannel, PhotosWhoseAnswersWereOnTheirWayLandOnceWhateve
 INSTANTIATE_TEST_SUITE_P(HostileSFTP, PhotoUploadBrokenChannel,
                          ::testing::ValuesIn(korvane::testing::hostileSFTPBreaks()),
                          [](const auto& info) { return info.param.name; });
+
+// A host whose channels fail in a set order, so that a photo's last try fails only because its
+// connection was let go of for another photo's server fault: "first.jpg" fails its first two tries
+// on connections dropped under it, then hands its channel over and waits; "second.jpg" takes the
+// channel, and the server ends it; the connection let go of for that closes "first.jpg"'s.
+// "second.jpg" goes again only once "first.jpg" has failed, so that its next fault is not taken
+// for the one that closed the channel.
+struct ScriptedHost {
+    std::atomic<int> made{0};
+    std::atomic<bool> firstEnded{false};
+};
+
+class ScriptedHostTransport final : public UploadTransport {
+public:
+    explicit ScriptedHostTransport(std::shared_ptr<ScriptedHost> host)
+        : host_(std::move(host))
+        , index_(++host_->made) {}
+
+    Async<std::optional<std::string>> connect() override { co_return std::nullopt; }
+    using UploadTransport::upload;
+    Async<void> upload(std::string, std::string remotePath, Progress, HandedOver handedOver) override {
+        if (remotePath.ends_with("/second.jpg")) {
+            while (index_ > 3 && !host_->firstEnded) {
+                co_await ContinuousClock::shared().sleep(2ms);
+            }
+            const std::string words = "the server ended the SFTP channel";
+            throw SFTPTransportError::connectionLost(
+                words, std::make_exception_ptr(SSHError(SSHError::Kind::serverFault, 0, words)));
+        }
+        if (index_ < 3) {
+            throw SFTPTransportError::connectionLost("the connection was interrupted");
+        }
+        if (handedOver) {
+            handedOver();
+        }
+        while (!closed_) {
+            co_await ContinuousClock::shared().sleep(2ms);
+        }
+        host_->firstEnded = true;
+        const std::string words = "the SFTP channel was closed";
+        throw SFTPTransportError::connectionLost(
+            words, std::make_exception_ptr(SSHError(SSHError::Kind::transport, 0, words)));
+    }
+    Async<void> close() override {
+        closed_ = true;
+        co_return;
+    }
+    Async<void> setChannelCount(int) override { co_return; }
+
+private:
+    std::shared_ptr<ScriptedHost> host_;
+    int index_;
+    std::atomic<bool> closed_{false};
+};
+
+class PhotoUploadScriptedHost : public ::testing::Test, public PhotoUploadFixture {
+protected:
+    void SetUp() override {
+        credential = {"sftp://127.0.0.1:22", "photos", "secret", std::nullopt};
+        connections = [host = std::make_shared<ScriptedHost>()](SFTPConnectionOptions) {
+            return std::make_shared<ScriptedHostTransport>(host);
+        };
+    }
+    void TearDown() override { closeManager(); }
+};
+
+// A photo that fails with its connection, let go of for the server's fault on another channel, is
+// the server's fault, and its text says so: the stored queue keeps only the text, and a restart or
+// the command-line tool reads the cause back from it.
+TEST_F(PhotoUploadScriptedHost, APhotoWhoseConnectionWentForAnotherChannelsServerFaultReadsAsTheServers) {
+    photo("first.jpg", 1000, 1);
+    photo("second.jpg", 1000, 2);
+    makeManager(1);
+    run(manager->prepare({photos.path()}));
+    auto starting = spawn(loop, [this]() -> Async<void> { (void)co_await manager->start(); });
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return !published.empty() && published.back().counts.count(UploadItemStatus::failed) == 2; },
+        30s));
+    loop.run(starting, 10s);
+    const UploadQueueState state = run(manager->state());
+    for (const std::string name : {"first.jpg", "second.jpg"}) {
+        const UploadItem* failed = item(state, name);
+        ASSERT_NE(failed, nullptr) << name;
+        EXPECT_EQ(failed->status, UploadItemStatus::failed) << name;
+        EXPECT_EQ(failed->cause, UploadFailureCause::server) << name << ": " << failed->error.value_or("");
+        EXPECT_EQ(UploadFailureText::causeOf(failed->error), UploadFailureCause::server)
+            << name << ": " << failed->error.value_or("");
+    }
+}
 
 } // namespace

@@ -165,6 +165,10 @@ PhotoSending::Fault PhotoSending::faultOf(const std::string& id, const Sent& sen
                     PhotoConnection::isRetryable(sent.failure);
     if (server && sent.fromUpload) {
         faulted_ = sent.used;
+        faultedWords_ = failureText(sent.failure);
+    }
+    if (fault.sibling) {
+        fault.serverWords = faultedWords_;
     }
     fault.server = server || fault.sibling;
     return fault;
@@ -201,11 +205,11 @@ void PhotoSending::markEnded(const std::string& id, const std::exception_ptr& fa
             }
         } else {
             found->setStatus(failed);
-            std::string text =
-                uploadErrorMessage(failure, parts_.words(UploadNote{.kind = UploadNoteKind::uploadFailed}));
-            found->setError(fault.sibling
-                                ? parts_.failureCauses.record(id, std::move(text), UploadFailureCause::server)
-                                : parts_.failureCauses.record(id, std::move(text), failure));
+            // A sibling's own words tell only that its channel was closed, which read back alone
+            // would not be the server's fault.
+            found->setError(
+                fault.sibling ? parts_.failureCauses.record(id, fault.serverWords, UploadFailureCause::server)
+                              : parts_.failureCauses.record(id, failureText(failure), failure));
         }
         found->setProgress(0);
         found->setTransferredBytes(0);
@@ -214,6 +218,10 @@ void PhotoSending::markEnded(const std::string& id, const std::exception_ptr& fa
     parts_.transfers.forgetAttempts(id);
     owner_.publishSnapshot();
     owner_.scheduleSave();
+}
+
+std::string PhotoSending::failureText(const std::exception_ptr& failure) const {
+    return uploadErrorMessage(failure, parts_.words(UploadNote{.kind = UploadNoteKind::uploadFailed}));
 }
 
 void PhotoSending::handedOver(const std::string& id, int attempt) {

@@ -108,6 +108,9 @@ private:
         bool stopped = false;
         bool server = false;
         bool sibling = false;
+        // A sibling's words: those of the server's fault that let its connection go, so that its
+        // text tells the cause it is recorded with wherever the text alone is read back.
+        std::string serverWords;
     };
     // A try: the connection, then the upload.
     Async<Sent> sendOnce(const std::string& id);
@@ -118,6 +121,8 @@ private:
     Async<void> awaitReconnect(const std::string& id, const Sent& sent, bool server, int reconnects);
     // The photo marked stopped, cut off or failed, once no try is left.
     void markEnded(const std::string& id, const std::exception_ptr& failure, const Fault& fault);
+    // A failed try's words for its row.
+    std::string failureText(const std::exception_ptr& failure) const;
     // Starts queued tasks of the batch while slots are free, by the view as it is; `carrier`, the
     // task of a transfer that just ended, carries the first of them rather than a new task.
     // Answers the one it carries.
@@ -132,6 +137,8 @@ private:
     // The connection a server fault was last met on: it is let go of for that, and the files on
     // its other channels fail as it closes, for the same fault.
     std::weak_ptr<UploadTransport> faulted_;
+    // The words of that fault, for the files that fail with it.
+    std::string faultedWords_;
 };
 
 } // namespace korvane
