@@ -78,6 +78,33 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
     setObjectName(QStringLiteral("fileChooser"));
     resize(720, 460);
 
+    setUpListing();
+
+    QHBoxLayout* top = makeTopRow();
+    QHBoxLayout* middle = makePlacesAndListing();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(middle, 1);
+
+    addFilterRow(layout);
+    if (!options_.confirmTitle.isEmpty()) {
+        buttons_->button(QDialogButtonBox::Open)->setText(options_.confirmTitle);
+    }
+    layout->addWidget(buttons_);
+    connectButtons();
+    updateOpen();
+
+    connectListing();
+    applyFilter();
+    const QString start = !options_.directory.isEmpty() && QFileInfo(options_.directory).isDir()
+                              ? options_.directory
+                              : defaultChooserFolder();
+    setDirectory(start);
+    applyAppearance();
+}
+
+void FileChooser::setUpListing() {
     model_->setReadOnly(true);
     // Names that match no choice are hidden rather than greyed, so the list shows what counts.
     model_->setNameFilterDisables(false);
@@ -99,7 +126,10 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);
     view_->setExpandsOnDoubleClick(false);
+}
 
+// Up a folder, the path typed, and a new folder where folders may be made.
+QHBoxLayout* FileChooser::makeTopRow() {
     auto* up = new QToolButton(this);
     up->setObjectName(QStringLiteral("parentFolder"));
     up->setText(tr("Parent Folder"));
@@ -125,7 +155,10 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
         connect(create, &QToolButton::clicked, this, [this] { createFolder(); });
         top->addWidget(create);
     }
+    return top;
+}
 
+QHBoxLayout* FileChooser::makePlacesAndListing() {
     places_->setObjectName(QStringLiteral("places"));
     places_->setFixedWidth(170);
     places_->setIconSize(QSize(16, 16));
@@ -135,30 +168,30 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
     auto* middle = new QHBoxLayout;
     middle->addWidget(places_);
     middle->addWidget(view_, 1);
+    return middle;
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(middle, 1);
+// Which of the kinds of file on offer the list shows, where there is a choice.
+void FileChooser::addFilterRow(QVBoxLayout* layout) {
+    if (options_.filters.empty()) {
+        return;
+    }
+    show_ = new QComboBox(this);
+    for (const auto& filter : options_.filters) {
+        show_->addItem(filter.title);
+    }
+    auto* accessory = new QHBoxLayout;
+    accessory->setContentsMargins(12, 8, 12, 8);
+    accessory->setSpacing(8);
+    accessory->addStretch();
+    accessory->addWidget(new QLabel(tr("Show:"), this));
+    accessory->addWidget(show_);
+    accessory->addStretch();
+    layout->addLayout(accessory);
+    connect(show_, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
+}
 
-    if (!options_.filters.empty()) {
-        show_ = new QComboBox(this);
-        for (const auto& filter : options_.filters) {
-            show_->addItem(filter.title);
-        }
-        auto* accessory = new QHBoxLayout;
-        accessory->setContentsMargins(12, 8, 12, 8);
-        accessory->setSpacing(8);
-        accessory->addStretch();
-        accessory->addWidget(new QLabel(tr("Show:"), this));
-        accessory->addWidget(show_);
-        accessory->addStretch();
-        layout->addLayout(accessory);
-        connect(show_, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
-    }
-    if (!options_.confirmTitle.isEmpty()) {
-        buttons_->button(QDialogButtonBox::Open)->setText(options_.confirmTitle);
-    }
-    layout->addWidget(buttons_);
+void FileChooser::connectButtons() {
     connect(buttons_, &QDialogButtonBox::accepted, this, [this] {
         // Folders only and nothing picked in the list: the folder entered is the choice.
         if (chosen_.isEmpty() && !options_.canChooseFiles) {
@@ -169,8 +202,9 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
         }
     });
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    updateOpen();
+}
 
+void FileChooser::connectListing() {
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { selectionChanged(); });
     connect(view_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -181,13 +215,6 @@ FileChooser::FileChooser(FileChooserOptions options, QWidget* parent)
             accept();
         }
     });
-
-    applyFilter();
-    const QString start = !options_.directory.isEmpty() && QFileInfo(options_.directory).isDir()
-                              ? options_.directory
-                              : defaultChooserFolder();
-    setDirectory(start);
-    applyAppearance();
 }
 
 FileChooser::~FileChooser() = default;

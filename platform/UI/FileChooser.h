@@ -9,10 +9,12 @@
 class QComboBox;
 class QDialogButtonBox;
 class QFileSystemModel;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QTreeView;
+class QVBoxLayout;
 
 namespace korvane {
 
@@ -79,6 +81,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void setUpListing();
+    QHBoxLayout* makeTopRow();
+    QHBoxLayout* makePlacesAndListing();
+    void addFilterRow(QVBoxLayout* layout);
+    void connectButtons();
+    void connectListing();
     void applyFilter();
     void applyAppearance();
     void selectionChanged();

@@ -477,6 +477,8 @@ void RecyclingGrid::place(int item, QWidget* cell) {
     cell->show();
 }
 
+// Whole on purpose: it runs on every scroll step, one pass from the rows in view to the cells,
+// headers and footer placed, with no lists handed between steps.
 void RecyclingGrid::layoutCells(const std::set<QString>&) {
     if (!source_) {
         return;

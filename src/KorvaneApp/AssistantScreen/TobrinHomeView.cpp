@@ -185,7 +185,30 @@ TobrinHomeView::TobrinHomeView(TobrinHostRef host, TobrinStore& store, QWidget* 
     , uploadedRow_(new QHBoxLayout(uploaded_)) {
     GuiThread::assertIsolated();
 
-    // The photo heading: the caption on the left, the hint on the right.
+    addUploadedHeading();
+    setUpScroll();
+    QWidget* header = makeGreeting();
+
+    auto* disclaimer = makeSingleLineLabel(TobrinTexts::text("chat.composer.disclaimer"),
+                                           TobrinFont::caption(), TobrinPalette::inkTertiary());
+    disclaimer->setAlignment(Label::Alignment::center);
+
+    uploadedRow_->setContentsMargins(0, 0, 0, 0);
+    uploadedRow_->setSpacing(int(tileSpacing));
+    uploaded_->hide();
+    uploadedHeader_->hide();
+    for (QWidget* slot : {composerSlot_, noticeSlot_}) {
+        slot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    }
+
+    layOutColumn(header, disclaimer);
+    layOutPage();
+    place();
+    observing_.emplace([this] { refresh(); });
+}
+
+// The photo heading: the caption on the left, the hint on the right.
+void TobrinHomeView::addUploadedHeading() {
     auto* headerRow = new QHBoxLayout(uploadedHeader_);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(8);
@@ -197,8 +220,10 @@ TobrinHomeView::TobrinHomeView(TobrinHostRef host, TobrinStore& store, QWidget* 
                                      TobrinPalette::inkTertiary());
     hint->setHorizontalCompressionResistance(250);
     headerRow->addWidget(hint, 0, Qt::AlignVCenter);
+}
 
-    // The scroll view over a document as tall as its content, never shorter than the view.
+// The scroll view over a document as tall as its content, never shorter than the view.
+void TobrinHomeView::setUpScroll() {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -211,8 +236,10 @@ TobrinHomeView::TobrinHomeView(TobrinHostRef host, TobrinStore& store, QWidget* 
     document_->setAutoFillBackground(false);
     pinSubview(this, scroll_);
     scroll_->viewport()->installEventFilter(this);
+}
 
-    // The greeting.
+// The greeting: the glyph, the title and the description, centred.
+QWidget* TobrinHomeView::makeGreeting() {
     auto* header = new QWidget;
     auto* greeting = new QVBoxLayout(header);
     greeting->setContentsMargins(0, 0, 0, 0);
@@ -235,20 +262,11 @@ TobrinHomeView::TobrinHomeView(TobrinHostRef host, TobrinStore& store, QWidget* 
     descriptionRow->addWidget(description, 100);
     descriptionRow->addStretch(1);
     greeting->addLayout(descriptionRow);
+    return header;
+}
 
-    auto* disclaimer = makeSingleLineLabel(TobrinTexts::text("chat.composer.disclaimer"),
-                                           TobrinFont::caption(), TobrinPalette::inkTertiary());
-    disclaimer->setAlignment(Label::Alignment::center);
-
-    uploadedRow_->setContentsMargins(0, 0, 0, 0);
-    uploadedRow_->setSpacing(int(tileSpacing));
-    uploaded_->hide();
-    uploadedHeader_->hide();
-    for (QWidget* slot : {composerSlot_, noticeSlot_}) {
-        slot->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    }
-
-    // The column, each member followed by the room it keeps before the next visible one.
+// The column, each member followed by the room it keeps before the next visible one.
+void TobrinHomeView::layOutColumn(QWidget* header, QWidget* disclaimer) {
     columnLayout_->setContentsMargins(0, 0, 0, 0);
     columnLayout_->setSpacing(0);
     const std::vector<std::pair<QWidget*, int>> order = {
@@ -262,17 +280,16 @@ TobrinHomeView::TobrinHomeView(TobrinHostRef host, TobrinStore& store, QWidget* 
         roomAfter_.push_back(after);
         view->installEventFilter(this);
     }
+}
 
-    // Centred in the document, at least 32 below its top and 24 above its bottom.
+// Centred in the document, at least 32 below its top and 24 above its bottom.
+void TobrinHomeView::layOutPage() {
     auto* page = new QVBoxLayout(document_);
     page->setContentsMargins(0, 32, 0, 24);
     page->setSpacing(0);
     page->addStretch(1);
     page->addWidget(column_, 0, Qt::AlignHCenter);
     page->addStretch(1);
-
-    place();
-    observing_.emplace([this] { refresh(); });
 }
 
 TobrinHomeView::~TobrinHomeView() {

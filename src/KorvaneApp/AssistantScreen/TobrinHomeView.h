@@ -104,6 +104,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void addUploadedHeading();
+    void setUpScroll();
+    QWidget* makeGreeting();
+    void layOutColumn(QWidget* header, QWidget* disclaimer);
+    void layOutPage();
     void refresh();
     void buildSuggestions();
     void buildPhotos();

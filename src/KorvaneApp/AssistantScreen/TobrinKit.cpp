@@ -524,7 +524,27 @@ TobrinChipView::TobrinChipView(Content content, std::function<void()> onRemove, 
     , onClick_(std::move(onClick))
     , surface_(new SurfaceView)
     , label_(makeSingleLineLabel(content_.title, TobrinFont::small(), TobrinPalette::ink())) {
-    const bool accent = content_.tone == Tone::accent;
+    applyTone();
+    pinSubview(this, surface_);
+
+    auto* row = new QWidget(this);
+    auto* stack = new QHBoxLayout(row);
+    stack->setContentsMargins(6, 0, 6, 0);
+    stack->setSpacing(6);
+    addLeading(stack);
+    label_->setToolTip(QString::fromStdString(content_.title));
+    label_->setHorizontalCompressionResistance(250);
+    stack->addWidget(label_, 1, Qt::AlignVCenter);
+    addRemoveButton(row, stack);
+    pinSubview(this, row);
+
+    setFixedHeight(int(chipHeight));
+    setMaximumWidth(int(chipMaximumWidth));
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setUpAccessibility();
+}
+
+void TobrinChipView::applyTone() {
     surface_->setCornerRadius(8);
     switch (content_.tone) {
     case Tone::neutral:
@@ -542,12 +562,10 @@ TobrinChipView::TobrinChipView(Content content, std::function<void()> onRemove, 
         label_->setTextColor(Brand::danger());
         break;
     }
-    pinSubview(this, surface_);
+}
 
-    auto* row = new QWidget(this);
-    auto* stack = new QHBoxLayout(row);
-    stack->setContentsMargins(6, 0, 6, 0);
-    stack->setSpacing(6);
+void TobrinChipView::addLeading(QHBoxLayout* stack) {
+    const bool accent = content_.tone == Tone::accent;
     switch (leading_) {
     case Leading::spinner:
         spinner_ = new SpinnerView(12, 2.5, 5, 1.4, 8);
@@ -594,26 +612,26 @@ TobrinChipView::TobrinChipView(Content content, std::function<void()> onRemove, 
     case Leading::none:
         break;
     }
-    label_->setToolTip(QString::fromStdString(content_.title));
-    label_->setHorizontalCompressionResistance(250);
-    stack->addWidget(label_, 1, Qt::AlignVCenter);
-    if (onRemove_ && content_.removeLabel) {
-        auto mark = SymbolImage::named("xmark", 9, FontWeight::semibold());
-        if (mark) {
-            mark->setAccessibilityDescription(*content_.removeLabel);
-        }
-        remove_ = new ChipRemoveButton(
-            mark, accent ? TobrinPalette::accentInk() : TobrinPalette::inkTertiary(), row);
-        remove_->setAccessibleName(QString::fromStdString(*content_.removeLabel));
-        remove_->setToolTip(QString::fromStdString(*content_.removeLabel));
-        QObject::connect(remove_, &QAbstractButton::clicked, this, [this] { removeTapped(); });
-        stack->addWidget(remove_, 0, Qt::AlignVCenter);
-    }
-    pinSubview(this, row);
+}
 
-    setFixedHeight(int(chipHeight));
-    setMaximumWidth(int(chipMaximumWidth));
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+void TobrinChipView::addRemoveButton(QWidget* row, QHBoxLayout* stack) {
+    if (!onRemove_ || !content_.removeLabel) {
+        return;
+    }
+    const bool accent = content_.tone == Tone::accent;
+    auto mark = SymbolImage::named("xmark", 9, FontWeight::semibold());
+    if (mark) {
+        mark->setAccessibilityDescription(*content_.removeLabel);
+    }
+    remove_ =
+        new ChipRemoveButton(mark, accent ? TobrinPalette::accentInk() : TobrinPalette::inkTertiary(), row);
+    remove_->setAccessibleName(QString::fromStdString(*content_.removeLabel));
+    remove_->setToolTip(QString::fromStdString(*content_.removeLabel));
+    QObject::connect(remove_, &QAbstractButton::clicked, this, [this] { removeTapped(); });
+    stack->addWidget(remove_, 0, Qt::AlignVCenter);
+}
+
+void TobrinChipView::setUpAccessibility() {
     const std::string title = content_.title;
     AccessibilityTraits traits;
     traits.role = onClick_ ? QAccessible::Button : QAccessible::StaticText;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace korvane {
@@ -243,6 +244,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void applyTone();
+    void addLeading(QHBoxLayout* stack);
+    void addRemoveButton(QWidget* row, QHBoxLayout* stack);
+    void setUpAccessibility();
+
     Content content_;
     Leading leading_;
     std::function<void()> onRemove_;

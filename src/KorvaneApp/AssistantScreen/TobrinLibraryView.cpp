@@ -159,16 +159,7 @@ TobrinLibraryView::TobrinLibraryView(TobrinHost* host, std::shared_ptr<NetworkSe
     header->addWidget(title);
     header->addWidget(subtitle);
 
-    std::vector<std::string> labels;
-    for (const auto kind : allChatLibraryKinds) {
-        labels.push_back(TobrinLibraryRules::segmentLabel(kind));
-    }
-    kinds_ = new SegmentedPicker(
-        labels, SegmentedPicker::TrackingMode::selectOne, [this](SegmentedPicker&) { kindChanged(); }, this);
-    kinds_->setSegmentDistribution(SegmentedPicker::Distribution::fillEqually);
-    kinds_->setControlSize(ControlSize::small);
-    kinds_->setSelectedSegment(0);
-    kinds_->setAccessibleName(QString::fromStdString(TobrinTexts::text("tobrinStudio.library.kinds")));
+    makeKindPicker();
 
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(
@@ -176,23 +167,9 @@ TobrinLibraryView::TobrinLibraryView(TobrinHost* host, std::shared_ptr<NetworkSe
     search_->setClearButtonEnabled(true);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { searchChanged(text); });
 
-    grid_ = new RecyclingGrid(this);
-    grid_->setFrameShape(QFrame::NoFrame);
-    grid_->viewport()->setAutoFillBackground(false);
-    grid_->setAccessibleName(QString::fromStdString(library));
-    grid_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    grid_->setModel(this);
-    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { loadMoreIfNeeded(); });
+    makeGrid(library);
 
-    count_ = makeSingleLineLabel("", TobrinFont::smallMedium(), TobrinPalette::inkSecondary(), this);
-    attach_ = new PillButton(TobrinTexts::text("tobrinStudio.library.attach"), std::nullopt,
-                             PillButton::Tone::primary, PillButton::Size::regular, this);
-    connect(attach_, &QAbstractButton::clicked, this, [this] { attachPicks(); });
-    auto* footer = new QHBoxLayout;
-    footer->setSpacing(8);
-    footer->addWidget(count_, 0, Qt::AlignVCenter);
-    footer->addStretch(1);
-    footer->addWidget(attach_, 0, Qt::AlignVCenter);
+    QHBoxLayout* footer = makeFooter();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 12);
@@ -204,6 +181,50 @@ TobrinLibraryView::TobrinLibraryView(TobrinHost* host, std::shared_ptr<NetworkSe
     column->addWidget(new SettingsSeparator(this));
     column->addLayout(footer);
 
+    makeStateColumn();
+
+    startLoops();
+}
+
+void TobrinLibraryView::makeKindPicker() {
+    std::vector<std::string> labels;
+    for (const auto kind : allChatLibraryKinds) {
+        labels.push_back(TobrinLibraryRules::segmentLabel(kind));
+    }
+    kinds_ = new SegmentedPicker(
+        labels, SegmentedPicker::TrackingMode::selectOne, [this](SegmentedPicker&) { kindChanged(); }, this);
+    kinds_->setSegmentDistribution(SegmentedPicker::Distribution::fillEqually);
+    kinds_->setControlSize(ControlSize::small);
+    kinds_->setSelectedSegment(0);
+    kinds_->setAccessibleName(QString::fromStdString(TobrinTexts::text("tobrinStudio.library.kinds")));
+}
+
+void TobrinLibraryView::makeGrid(const std::string& library) {
+    grid_ = new RecyclingGrid(this);
+    grid_->setFrameShape(QFrame::NoFrame);
+    grid_->viewport()->setAutoFillBackground(false);
+    grid_->setAccessibleName(QString::fromStdString(library));
+    grid_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    grid_->setModel(this);
+    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { loadMoreIfNeeded(); });
+}
+
+// The count of picks on the left, the button that attaches them on the right.
+QHBoxLayout* TobrinLibraryView::makeFooter() {
+    count_ = makeSingleLineLabel("", TobrinFont::smallMedium(), TobrinPalette::inkSecondary(), this);
+    attach_ = new PillButton(TobrinTexts::text("tobrinStudio.library.attach"), std::nullopt,
+                             PillButton::Tone::primary, PillButton::Size::regular, this);
+    connect(attach_, &QAbstractButton::clicked, this, [this] { attachPicks(); });
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    footer->addWidget(count_, 0, Qt::AlignVCenter);
+    footer->addStretch(1);
+    footer->addWidget(attach_, 0, Qt::AlignVCenter);
+    return footer;
+}
+
+// What shows while the list loads, is empty or failed: a spinner, a sentence and a retry.
+void TobrinLibraryView::makeStateColumn() {
     stateColumn_ = new QWidget(this);
     stateColumn_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     spinner_ = new SpinnerView(16, 3.5, 7, 1.6, 12, stateColumn_);
@@ -225,8 +246,6 @@ TobrinLibraryView::TobrinLibraryView(TobrinHost* host, std::shared_ptr<NetworkSe
     spinner_->hide();
     status_->hide();
     retry_->hide();
-
-    startLoops();
 }
 
 TobrinLibraryView::~TobrinLibraryView() {

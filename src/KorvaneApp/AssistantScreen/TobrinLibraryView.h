@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class QHBoxLayout;
 class QLineEdit;
 
 namespace korvane {
@@ -104,6 +105,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void makeKindPicker();
+    void makeGrid(const std::string& library);
+    QHBoxLayout* makeFooter();
+    void makeStateColumn();
     int itemCount() const override { return int(items_.size()); }
     QString keyOfItem(int item) const override;
     RecyclingGrid::Layout layoutForWidth(int viewportWidth) const override;

@@ -335,21 +335,42 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
     QObject::connect(fullScreen_, &QAbstractButton::clicked, this, [this] { openFullScreen(); });
     stage_->setOnClick([this] { openFullScreen(); });
     stage_->setMenuItems([this] { return stageMenuItems(stage_); });
-    if (result_.original) {
-        compare_ = new TobrinCompareSwitch(
-            {TobrinTexts::text("chat.picture.original"), TobrinTexts::text("chat.picture.edited")}, 1,
-            "Compare", stage_);
-        int segment = 0;
-        for (const auto* each : compare_->segments()) {
-            segment = std::max(segment, each->sizeHint().width());
-        }
-        compare_->setFixedWidth(segment * int(compare_->segments().size()) + 4);
-        compare_->move(8, 8);
-        compare_->onSelect.subscribe(lifetime_, [this](int index) {
-            setShowing(index == 0 ? ChatPictureCard::Showing::original : ChatPictureCard::Showing::edited);
-        });
-    }
+    addCompareSwitch();
 
+    QVBoxLayout* titles = makeTitles();
+    makeActions();
+    notice_->hide();
+    auto* column = new QVBoxLayout(surface);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(10);
+    column->addWidget(stage_, 0, Qt::AlignLeft);
+    column->addLayout(titles);
+    column->addWidget(actions_);
+    column->addWidget(notice_);
+
+    apply();
+    observeAttachment();
+}
+
+void TobrinPictureResultView::addCompareSwitch() {
+    if (!result_.original) {
+        return;
+    }
+    compare_ = new TobrinCompareSwitch(
+        {TobrinTexts::text("chat.picture.original"), TobrinTexts::text("chat.picture.edited")}, 1, "Compare",
+        stage_);
+    int segment = 0;
+    for (const auto* each : compare_->segments()) {
+        segment = std::max(segment, each->sizeHint().width());
+    }
+    compare_->setFixedWidth(segment * int(compare_->segments().size()) + 4);
+    compare_->move(8, 8);
+    compare_->onSelect.subscribe(lifetime_, [this](int index) {
+        setShowing(index == 0 ? ChatPictureCard::Showing::original : ChatPictureCard::Showing::edited);
+    });
+}
+
+QVBoxLayout* TobrinPictureResultView::makeTitles() {
     auto* titles = new QVBoxLayout;
     titles->setContentsMargins(4, 0, 4, 0);
     titles->setSpacing(2);
@@ -363,7 +384,10 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
         titles->addSpacing(6);
         titles->addWidget(new TobrinModelChip(*result_.modelLabel), 0, Qt::AlignLeft);
     }
+    return titles;
+}
 
+void TobrinPictureResultView::makeActions() {
     if (result_.contextRef()) {
         keep_ = new TobrinActionPill(TobrinTexts::text("chat.picture.keepEditing"), "wand.and.stars",
                                      TobrinActionPill::Tone::primary);
@@ -385,32 +409,26 @@ TobrinPictureResultView::TobrinPictureResultView(const ChatPictureCard::Result& 
         }
     }
     actions_->setItems(pills);
+}
 
-    notice_->hide();
-    auto* column = new QVBoxLayout(surface);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(10);
-    column->addWidget(stage_, 0, Qt::AlignLeft);
-    column->addLayout(titles);
-    column->addWidget(actions_);
-    column->addWidget(notice_);
-
-    apply();
-    if (keep_) {
-        observing_ = std::make_unique<Observing>([this] {
-            TobrinHost* host = host_.get();
-            ChatSessionModel* session = host ? host->session() : nullptr;
-            if (!session) {
-                return;
-            }
-            if (session->isPictureAttached(result_)) {
-                keep_->setContent(TobrinTexts::text("chat.entity.attached"), "checkmark");
-            } else {
-                keep_->setContent(TobrinTexts::text("chat.picture.keepEditing"), "wand.and.stars");
-            }
-            fitActions();
-        });
+// The keep-editing pill tells whether the picture is already in the chat's context.
+void TobrinPictureResultView::observeAttachment() {
+    if (!keep_) {
+        return;
     }
+    observing_ = std::make_unique<Observing>([this] {
+        TobrinHost* host = host_.get();
+        ChatSessionModel* session = host ? host->session() : nullptr;
+        if (!session) {
+            return;
+        }
+        if (session->isPictureAttached(result_)) {
+            keep_->setContent(TobrinTexts::text("chat.entity.attached"), "checkmark");
+        } else {
+            keep_->setContent(TobrinTexts::text("chat.picture.keepEditing"), "wand.and.stars");
+        }
+        fitActions();
+    });
 }
 
 TobrinPictureResultView::~TobrinPictureResultView() = default;

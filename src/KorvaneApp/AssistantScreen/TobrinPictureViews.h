@@ -19,6 +19,7 @@
 
 class QFileDialog;
 class QVariantAnimation;
+class QVBoxLayout;
 
 namespace korvane {
 
@@ -150,6 +151,10 @@ public:
     std::vector<TobrinMenuItem*> stageMenuItems(QObject* parent);
 
 private:
+    void addCompareSwitch();
+    QVBoxLayout* makeTitles();
+    void makeActions();
+    void observeAttachment();
     void apply();
     void updateStageShape();
     void fitActions();

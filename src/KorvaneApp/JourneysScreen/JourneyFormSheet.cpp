@@ -215,6 +215,14 @@ JourneyFormSheet::JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Sav
     buttons->addWidget(cancelButton_);
     buttons->addWidget(saveButton_);
 
+    layOutRows(secretHelp, datesRow, datesHelp, buttons);
+    setFixedWidth(460);
+    connectFields();
+    updateState();
+}
+
+void JourneyFormSheet::layOutRows(QWidget* secretHelp, QLayout* datesRow, QWidget* datesHelp,
+                                  QLayout* buttons) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(0);
@@ -238,8 +246,9 @@ JourneyFormSheet::JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Sav
     add(datesHelp, 20);
     add(problem_, 10);
     column->addLayout(buttons);
-    setFixedWidth(460);
+}
 
+void JourneyFormSheet::connectFields() {
     connect(name_, &QLineEdit::textChanged, this, [this] { updateState(); });
     connect(description_, &QPlainTextEdit::textChanged, this, [this] { updateState(); });
     connect(dates_, &QCheckBox::toggled, this, [this] { updateState(); });
@@ -248,7 +257,6 @@ JourneyFormSheet::JourneyFormSheet(JourneyFormMode mode, JourneyDraft draft, Sav
     connect(secret_, &QCheckBox::toggled, this, [this] { updateState(); });
     connect(cancelButton_, &QAbstractButton::clicked, this, [this] { reject(); });
     connect(saveButton_, &QAbstractButton::clicked, this, [this] { savePressed(); });
-    updateState();
 }
 
 void JourneyFormSheet::showEvent(QShowEvent* event) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QCheckBox;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -80,6 +81,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void layOutRows(QWidget* secretHelp, QLayout* datesRow, QWidget* datesHelp, QLayout* buttons);
+    void connectFields();
     void updateState();
     // As tall as its rows at its width.
     void fitHeight();

@@ -53,6 +53,20 @@ SidebarView::SidebarView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
     setBackgroundRole(QPalette::Window);
     now = [] { return std::chrono::system_clock::now(); };
 
+    setUpSearch();
+    setUpScroll();
+    account_->setFixedHeight(46);
+    account_->onClick.subscribe(lifetime_, [this] { showAccountMenu(); });
+    layOutColumn();
+    connectOutline();
+    hookSearchShortcut();
+
+    rebuildChatRows();
+    reloadOutline();
+    observeState();
+}
+
+void SidebarView::setUpSearch() {
     search_->setPlaceholderText(QStringLiteral("Search"));
     search_->setFont(Brand::font(13, FontWeight::regular()).qfont());
     search_->setAccessibleName(QStringLiteral("Search chats"));
@@ -63,7 +77,9 @@ SidebarView::SidebarView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
         filter_ = text.toStdString();
         reloadChats();
     });
+}
 
+void SidebarView::setUpScroll() {
     scroll_->setWidget(outline_);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -73,10 +89,9 @@ SidebarView::SidebarView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
     outline_->setAutoFillBackground(false);
+}
 
-    account_->setFixedHeight(46);
-    account_->onClick.subscribe(lifetime_, [this] { showAccountMenu(); });
-
+void SidebarView::layOutColumn() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 6, 0, 8);
     column->setSpacing(6);
@@ -89,7 +104,9 @@ SidebarView::SidebarView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
     accountRow->setContentsMargins(8, 0, 8, 0);
     accountRow->addWidget(account_);
     column->addLayout(accountRow);
+}
 
+void SidebarView::connectOutline() {
     outline_->shouldSelect = [this](const SidebarNode& node) {
         if (node.kind == SidebarNode::Kind::loadMore) {
             if (chats_->loadMore) {
@@ -114,7 +131,9 @@ SidebarView::SidebarView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(at);
     });
+}
 
+void SidebarView::hookSearchShortcut() {
     // The model outlives the sidebar (it belongs to the run): its hook ends with the sidebar.
     chats_->focusSearch = [this] {
         if (window()) {
@@ -123,9 +142,9 @@ SidebarView::SidebarView(std::shared_ptr<AppController> app, std::shared_ptr<Ses
         }
     };
     lifetime_.add([chats = chats_] { chats->focusSearch = nullptr; });
+}
 
-    rebuildChatRows();
-    reloadOutline();
+void SidebarView::observeState() {
     lifetime_.own(std::make_unique<Observing>([this] {
         syncSelection();
         account_->update(runtime_->auth()->user());

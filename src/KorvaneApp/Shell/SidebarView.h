@@ -72,6 +72,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setUpSearch();
+    void setUpScroll();
+    void layOutColumn();
+    void connectOutline();
+    void hookSearchShortcut();
+    void observeState();
     void rebuildChatRows();
     void reloadOutline();
     void selectionChanged();

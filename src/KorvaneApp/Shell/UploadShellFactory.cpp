@@ -17,13 +17,11 @@
 
 namespace korvane {
 
-UploadShell makeUploadShell(const std::shared_ptr<AppController>& app,
-                            const std::shared_ptr<SessionRuntime>& runtime,
-                            const std::shared_ptr<UploadsSource>& uploads) {
-    std::weak_ptr<AppController> weakApp = app;
-    std::weak_ptr<SessionRuntime> weakRuntime = runtime;
-    std::weak_ptr<UploadsSource> weakUploads = uploads;
-    UploadShell shell;
+namespace {
+
+// What the hub reports and opens: the error centre, links, the library and the clipboard.
+void addUploadShellReporting(UploadShell& shell, const std::weak_ptr<AppController>& weakApp,
+                             const std::weak_ptr<SessionRuntime>& weakRuntime) {
     shell.report = [weakApp](std::exception_ptr error, std::string message) {
         if (error) {
             const auto text = describeError(error, "");
@@ -66,6 +64,11 @@ UploadShell makeUploadShell(const std::shared_ptr<AppController>& app,
         clipboard->setText(wanted);
         return clipboard->text() == wanted;
     };
+}
+
+// The account's state and its confirmation mail, as far as uploads need them.
+void addUploadShellAccount(UploadShell& shell, const std::weak_ptr<AppController>& weakApp,
+                           const std::weak_ptr<SessionRuntime>& weakRuntime) {
     shell.setup = [weakApp, weakRuntime]() -> UploadPresenter::Setup {
         auto app = weakApp.lock();
         auto runtime = weakRuntime.lock();
@@ -107,6 +110,11 @@ UploadShell makeUploadShell(const std::shared_ptr<AppController>& app,
         auto setup = runtime->accountSetup();
         co_return setup ? co_await setup->checkConfirmation() : std::string();
     };
+}
+
+void addUploadShellCardBackup(UploadShell& shell, const std::weak_ptr<AppController>& weakApp,
+                              const std::weak_ptr<SessionRuntime>& weakRuntime,
+                              const std::weak_ptr<UploadsSource>& weakUploads) {
     shell.backUpCard = [weakApp, weakRuntime, weakUploads]() -> Async<void> {
         auto app = weakApp.lock();
         auto runtime = weakRuntime.lock();
@@ -120,6 +128,20 @@ UploadShell makeUploadShell(const std::shared_ptr<AppController>& app,
         }
         co_await uploads->add({cards.back().url});
     };
+}
+
+} // namespace
+
+UploadShell makeUploadShell(const std::shared_ptr<AppController>& app,
+                            const std::shared_ptr<SessionRuntime>& runtime,
+                            const std::shared_ptr<UploadsSource>& uploads) {
+    std::weak_ptr<AppController> weakApp = app;
+    std::weak_ptr<SessionRuntime> weakRuntime = runtime;
+    std::weak_ptr<UploadsSource> weakUploads = uploads;
+    UploadShell shell;
+    addUploadShellReporting(shell, weakApp, weakRuntime);
+    addUploadShellAccount(shell, weakApp, weakRuntime);
+    addUploadShellCardBackup(shell, weakApp, weakRuntime, weakUploads);
     return shell;
 }
 

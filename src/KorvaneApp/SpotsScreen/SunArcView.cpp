@@ -56,6 +56,8 @@ void SunArcView::changeEvent(QEvent* event) {
     }
 }
 
+// Whole on purpose: one painter pass in drawing order (curve, golden hours, horizon, the sun now,
+// the times), every step placed by the same samples and scale, and counting what it drew.
 void SunArcView::paintEvent(QPaintEvent*) {
     curveAbove_ = 0;
     golden_ = 0;

@@ -241,6 +241,8 @@ void RemoteImageView::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(0, 0), composed_);
 }
 
+// Whole on purpose: the three ways of composing (corner bands only, the opaque picture copied, all
+// painted) share the one crop and corner pass worked out at its head, and it runs per frame drawn.
 void RemoteImageView::compose(const QSize& pixels, double scale, bool banded) {
     const int rotation = source() ? source()->rotation : 0;
     composedMiddle_ = QRect();

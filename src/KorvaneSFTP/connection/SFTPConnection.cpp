@@ -338,6 +338,8 @@ bool SFTPConnection::isConnected() const {
            std::all_of(channels.begin(), channels.end(), [](const Channel& c) { return c->isActive(); });
 }
 
+// Whole on purpose: one coroutine frame for the handshake, whose steps share its state (the session,
+// the verifier, the time limit, the settling guard) and one way out on failure or cancellation.
 Async<std::optional<std::string>> SFTPConnection::connect() {
     return isolated([self = shared_from_this()]() -> Async<std::optional<std::string>> {
         if (self->isConnected()) {
