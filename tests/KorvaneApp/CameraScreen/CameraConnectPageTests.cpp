@@ -108,7 +108,10 @@ TEST_F(CameraConnectPageTest, ABlankHostTakesTheFocusAndATrimmedOneConnects) {
     page->hostField()->setText(QString::fromStdString("  " + emulator.address() + " "));
     page->portField()->setText(QString::number(emulator.port()));
     page->rememberSwitch()->toggle()->setOn(false);
-    returnIn(page->passwordField());
+    // Looked at before the loop runs: the emulator, on a thread of its own, may answer the whole
+    // connect while it does.
+    page->passwordField()->setFocus();
+    QTest::keyClick(page->passwordField(), Qt::Key_Return);
     EXPECT_TRUE(page->busy());
     EXPECT_EQ(page->connectButton()->title(), "Connecting…");
     EXPECT_FALSE(page->connectButton()->isEnabled());
