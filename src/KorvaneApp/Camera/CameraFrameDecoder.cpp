@@ -50,6 +50,10 @@ CameraFrameDecoder::CameraFrameDecoder(Executor& main, Executor& worker, std::sh
     , clock_(std::move(clock))
     , decode_(std::move(decode)) {}
 
+CameraFrameDecoder::~CameraFrameDecoder() {
+    wait_.cancel();
+}
+
 void CameraFrameDecoder::submit(std::string frame) {
     {
         std::lock_guard lock(mutex_);
@@ -111,14 +115,22 @@ void CameraFrameDecoder::drain() {
             }
         }
         if (due) {
-            // The wait holds the decoder: a frame taken in is decoded or dropped, never lost.
-            wait_ = spawn(workerExecutor_, [self = shared_from_this(), at = *due]() -> Async<void> {
-                if (co_await self->clock_->sleepUntilReporting(at) == SleepEnd::cancelled) {
+            // A frame taken in is decoded or dropped, never lost while the decoder is in use. The
+            // wait holds it only weakly (the decoder holds the wait): a decoder let go of while it
+            // waits has nobody to hand a frame to, and its end ends the wait.
+            auto refreshDue = [weak = weak_from_this(), clock = clock_, at = *due]() -> Async<void> {
+                const SleepEnd end = co_await clock->sleepUntilReporting(at);
+                const std::shared_ptr<CameraFrameDecoder> self = weak.lock();
+                if (!self) {
+                    co_return;
+                }
+                if (end == SleepEnd::cancelled) {
                     self->stop();
                     co_return;
                 }
                 self->drain();
-            });
+            };
+            wait_ = spawn(workerExecutor_, std::move(refreshDue));
             return;
         }
         std::optional<CameraLiveFrame> image;

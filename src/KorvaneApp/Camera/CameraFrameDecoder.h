@@ -55,6 +55,9 @@ public:
     CameraFrameDecoder(const CameraFrameDecoder&) = delete;
     CameraFrameDecoder& operator=(const CameraFrameDecoder&) = delete;
 
+    // Ends a wait for the next refresh.
+    ~CameraFrameDecoder();
+
     // Takes the bytes of one frame and returns at once; callable from any thread. A frame still
     // waiting from before is dropped.
     void submit(std::string frame);
