@@ -268,7 +268,17 @@ TEST_F(SilentHost, ThePageSaysItWaitsForTheServerAndTheBatchIsGivenUpWithinAMinu
     ASSERT_TRUE(loop.runUntil(everyOpenIsWithTheHost, 30s));
     const auto silentFrom = clock.now();
     while (!published.back().sendingStalled && clock.now() - silentFrom < 20s) {
+        // A second at a time, each second's looks (on the manager's own executor) taken and armed
+        // again before the next: a clock moved on before them would tell the stall late.
+        const std::size_t sleepers = clock.sleeperCount();
         clock.advance(1s);
+        loop.runUntil(
+            [&] {
+                const auto next = clock.nextDeadline();
+                return published.back().sendingStalled ||
+                       (clock.sleeperCount() >= sleepers && next && *next > clock.now());
+            },
+            30s);
     }
     EXPECT_LE(clock.now() - silentFrom, 6s) << "the stall was told late";
     const UploadQueueState stalled = published.back();
