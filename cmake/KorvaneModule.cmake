@@ -18,14 +18,23 @@
 # per file: a cold build takes about half the processor time. A file that cannot share its
 # translation unit with the files before it (a file-local helper of the same name as another's)
 # is compiled on its own: cmake/KorvaneUnitySeparate.cmake lists those.
+# With KORVANE_PRECOMPILED_HEADERS a unity build also parses the headers nearly every file
+# includes (the standard library's, and GoogleTest's in the tests) once per target
+# (cmake/KorvanePrecompiled.h) rather than once per group of files. Only grouped builds
+# precompile, so that a build file by file (and scripts/check-alone.py) still shows an include a
+# file lacks.
 option(KORVANE_UNITY "Compile each target's files in groups (a cold build's time)" OFF)
 set(KORVANE_UNITY_BATCH 8 CACHE STRING "Files compiled as one in a unity build")
+option(KORVANE_PRECOMPILED_HEADERS "In a unity build, precompile each target's common headers" OFF)
 include(KorvaneUnitySeparate)
 function(korvane_unity target)
   if(NOT KORVANE_UNITY)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH})
+  if(KORVANE_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/KorvanePrecompiled.h>")
+  endif()
   get_target_property(sources ${target} SOURCES)
   foreach(source IN LISTS sources)
     file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${source}")
@@ -109,6 +118,9 @@ function(korvane_tests module)
   set(exe ${module}Tests)
   add_executable(${exe} ${sources})
   korvane_unity(${exe})
+  if(KORVANE_UNITY AND KORVANE_PRECOMPILED_HEADERS)
+    target_precompile_headers(${exe} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h>>" "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h>>")
+  endif()
   set(gtest_main GTest::gtest_main)
   if(ARG_OWN_MAIN)
     set(gtest_main "")

@@ -83,13 +83,20 @@ def command_for(path, by_source):
 
 def alone(path, directory, arguments, source):
     kept = []
-    skip = False
-    for argument in arguments:
+    skip = 0
+    for index, argument in enumerate(arguments):
         if skip:
-            skip = False
+            skip -= 1
             continue
         if argument in ("-o", "-MF", "-MT", "-MQ"):
-            skip = True
+            skip = 1
+            continue
+        # A grouped build's precompiled headers, which would give the file what it lacks.
+        if argument == "-Xclang" and arguments[index + 1 : index + 2] in (["-include-pch"], ["-include"]):
+            skip = 3
+            continue
+        if argument == "-include" and "cmake_pch" in "".join(arguments[index + 1 : index + 2]):
+            skip = 1
             continue
         if argument in ("-c", "-MD", "-MMD", source) or argument.startswith("-Werror"):
             continue

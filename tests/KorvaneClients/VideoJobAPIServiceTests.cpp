@@ -23,7 +23,7 @@ namespace {
 constexpr const char* path = "/api/v1/video-jobs/5/events";
 
 const std::string job = "event: job\ndata: {\"id\":5,\"status\":\"generating\",\"progress\":40}\n\n";
-const std::string log = "event: log\ndata: {\"id\":9,\"message\":\"Rendering\"}\n\n";
+const std::string logEvent = "event: log\ndata: {\"id\":9,\"message\":\"Rendering\"}\n\n";
 const std::string done = "event: done\ndata: {\"id\":5,\"status\":\"succeeded\",\"videoId\":42}\n\n";
 const std::string reconnect = "event: reconnect\ndata: {\"after\":17}\n\n";
 
@@ -288,7 +288,7 @@ TEST_F(VideoJobServiceTest, EventsCutAnywhereDecodeAsTheWholeBody) {
         steps.push_back({body.substr(from), "", 2ms});
         return steps;
     };
-    const std::string lf = job + log + done;
+    const std::string lf = job + logEvent + done;
     const struct {
         const char* name;
         std::vector<StreamStep> steps;
@@ -328,7 +328,7 @@ TEST_F(VideoJobServiceTest, TheStreamEndsAtItsFirstTerminalEvent) {
         std::vector<std::string> events;
     } cases[] = {
         {"done, then a log in the same piece",
-         job + done + log,
+         job + done + logEvent,
          ScriptedResponse::Ending::holdOpen,
          {"job generating 40", "done succeeded 42"}},
         {"reconnect, then more",
@@ -336,15 +336,15 @@ TEST_F(VideoJobServiceTest, TheStreamEndsAtItsFirstTerminalEvent) {
          ScriptedResponse::Ending::holdOpen,
          {"reconnect 17"}},
         {"skipped events before the end",
-         unnamed + unknown + undecodable + log + done,
+         unnamed + unknown + undecodable + logEvent + done,
          ScriptedResponse::Ending::holdOpen,
          {"log Rendering", "done succeeded 42"}},
         {"the body ends without a terminal event",
-         job + log,
+         job + logEvent,
          ScriptedResponse::Ending::complete,
          {"job generating 40", "log Rendering"}},
         {"the last event lacks its blank line",
-         job + log.substr(0, log.size() - 1),
+         job + logEvent.substr(0, logEvent.size() - 1),
          ScriptedResponse::Ending::complete,
          {"job generating 40", "log Rendering"}},
         {"a done completed only by the end of the body",
@@ -435,7 +435,7 @@ TEST_F(VideoJobServiceTest, AnOpenedStreamIsTheBodyOfTheAcceptedAnswer) {
 }
 
 TEST_F(VideoJobServiceTest, TheConsumerLeavingClosesTheConnection) {
-    server.route(path, events({{job}, {log, "never"}}, ScriptedResponse::Ending::holdOpen));
+    server.route(path, events({{job}, {logEvent, "never"}}, ScriptedResponse::Ending::holdOpen));
     auto jobs = service();
     std::vector<std::string> seen;
     loop.run([&]() -> Async<void> {
@@ -454,7 +454,7 @@ TEST_F(VideoJobServiceTest, TheConsumerLeavingClosesTheConnection) {
 
 TEST_F(VideoJobServiceTest, StreamsRunSideBySideAndATakeDownEndsThem) {
     server.route("/api/v1/video-jobs/1/events", events({{job}, {done, "one"}}));
-    server.route("/api/v1/video-jobs/2/events", events({{log}}, ScriptedResponse::Ending::holdOpen));
+    server.route("/api/v1/video-jobs/2/events", events({{logEvent}}, ScriptedResponse::Ending::holdOpen));
     auto jobs = service();
     std::vector<std::string> first, second;
     bool secondEnded = false;

@@ -17,7 +17,7 @@ bool holdsLineBreakOrNul(std::string_view text) {
 }
 
 // A quoted-string of RFC 7230: the text between double quotes, '"' and '\' as quoted-pairs.
-std::string quoted(std::string_view text) {
+std::string quotedString(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\') {
@@ -105,17 +105,18 @@ std::optional<std::string> CCAPIDigestChallenge::authorization(
                                      ? md5Hex(ha1 + ":" + challenge.nonce + ":" + nc + ":" +
                                               std::string(clientNonce) + ":" + *challenge.qop + ":" + ha2)
                                      : md5Hex(ha1 + ":" + challenge.nonce + ":" + ha2);
-    std::string value = "Digest username=" + quoted(username) + ", realm=" + quoted(challenge.realm) +
-                        ", nonce=" + quoted(challenge.nonce) + ", uri=" + quoted(uri) +
-                        ", response=" + quoted(response);
+    std::string value = "Digest username=" + quotedString(username) +
+                        ", realm=" + quotedString(challenge.realm) +
+                        ", nonce=" + quotedString(challenge.nonce) + ", uri=" + quotedString(uri) +
+                        ", response=" + quotedString(response);
     if (challenge.algorithm) {
         value += ", algorithm=" + *challenge.algorithm;
     }
     if (challenge.qop) {
-        value += ", qop=" + *challenge.qop + ", nc=" + nc + ", cnonce=" + quoted(clientNonce);
+        value += ", qop=" + *challenge.qop + ", nc=" + nc + ", cnonce=" + quotedString(clientNonce);
     }
     if (challenge.opaque) {
-        value += ", opaque=" + quoted(*challenge.opaque);
+        value += ", opaque=" + quotedString(*challenge.opaque);
     }
     return value;
 }
