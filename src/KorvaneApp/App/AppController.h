@@ -86,7 +86,7 @@ public:
     const std::optional<TobrinHandoff>& tobrinHandoff() const { return tobrinHandoff_.get(); }
     void setTobrinHandoff(std::optional<TobrinHandoff> handoff) { tobrinHandoff_.set(std::move(handoff)); }
     // The ready run's assistant store, taking this controller's hand-offs; none before a run is
-    // ready.
+    // ready, nor once its take-down has begun.
     std::shared_ptr<TobrinStore> tobrinStore();
     const std::optional<ScreenRoute>& pendingRoute() const { return pendingRoute_.get(); }
     // Observed. True while a signed-in account's first screen is still being chosen (its photo

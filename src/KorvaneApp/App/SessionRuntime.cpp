@@ -422,6 +422,12 @@ std::shared_ptr<SidebarChatsModel> SessionRuntime::sidebarChats() {
 std::shared_ptr<TobrinStore>
 SessionRuntime::tobrinStore(std::function<std::optional<TobrinHandoff>()> handoff,
                             std::function<void()> clearHandoff) {
+    // A store made once the take-down has begun would not be kept, so nobody would close it: its
+    // start-up load would go on alone, holding the run's services, with requests the quit never
+    // ends (a window rebuilt meanwhile asks for one).
+    if (hooks_->isDisposing()) {
+        return nullptr;
+    }
     return component<TobrinStore>([&](SessionRuntime& runtime) {
         auto store = TobrinStore::make({
             .network = runtime.network(),

@@ -154,7 +154,8 @@ public:
     std::shared_ptr<MemoryCards> memoryCards();
     std::shared_ptr<SidebarChatsModel> sidebarChats();
     // The run's one assistant store, taking the hand-offs `handoff` reads (`clearHandoff` takes
-    // one away); it follows the account and is closed, its loads awaited, at the take-down.
+    // one away); it follows the account and is closed, its loads awaited, at the take-down. None
+    // once the take-down has begun.
     std::shared_ptr<TobrinStore> tobrinStore(std::function<std::optional<TobrinHandoff>()> handoff,
                                              std::function<void()> clearHandoff);
     // The screens' models, made on first use: each starts over when the account changes and stops

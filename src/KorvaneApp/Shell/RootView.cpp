@@ -78,6 +78,12 @@ void RootView::syncPhase() {
     std::shared_ptr<SessionRuntime> runtime;
     if (startup.kind == AppController::Startup::Kind::ready && startup.runtime) {
         runtime = startup.runtime;
+        // A run being taken down gets no new phase: what its screens would make of it (the
+        // assistant's load, the camera's listeners) comes after its take-down has ended its work,
+        // so nothing would ever end it. The next state of the start-up replaces what is shown.
+        if (runtime->hooks()->isDisposing()) {
+            return;
+        }
         status = runtime->auth()->status();
     }
     const RootPhase wanted = wantedPhase(startup, status, status && app_->landing());

@@ -6,6 +6,7 @@
 #include "KorvaneApp/Library/VideosModel.h"
 #include "KorvaneApp/Runtime/DesktopLogging.h"
 #include "KorvaneApp/Runtime/SidebarChatsModel.h"
+#include "KorvaneApp/Runtime/TobrinHandoff.h"
 #include "KorvaneApp/SignIn/AccountSetup.h"
 #include "KorvaneApp/SignIn/SharedCredentialsSession.h"
 #include "KorvaneClients/service/NetworkService.h"
@@ -400,6 +401,34 @@ TEST_F(SessionRuntimeTest, ADisposedRunIsFreedOnceDropped) {
     made.clear();
     // The HTTP and watcher threads may still let go of their last references.
     EXPECT_TRUE(loop.runUntil([&] { return auth.expired() && network.expired(); }, std::chrono::seconds(2)));
+}
+
+// The assistant's store is made with its start-up load under way and is closed by the take-down:
+// one asked for once the take-down has begun (by a screen made meanwhile) would not be kept to be
+// closed, and its load would go on alone. There is none then, and the server is asked nothing.
+TEST_F(SessionRuntimeTest, TheAssistantsStoreIsNoneOnceTheTakeDownHasBegun) {
+    accept("token-7", 7);
+    storePair("token-7");
+    runtime = make();
+    ASSERT_TRUE(runtime->auth()->user());
+    const auto noHandoff = []() -> std::optional<TobrinHandoff> { return std::nullopt; };
+    bool asked = false;
+    std::shared_ptr<TobrinStore> during;
+    runtime->hooks()->addDisposer([&]() -> Async<void> {
+        during = runtime->tobrinStore(noHandoff, [] {});
+        asked = true;
+        co_return;
+    });
+    std::weak_ptr<NetworkService> network = runtime->network();
+    loop.run(runtime->dispose());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(during, nullptr) << "while the take-down runs";
+    EXPECT_EQ(runtime->tobrinStore(noHandoff, [] {}), nullptr) << "after it";
+
+    runtime.reset();
+    made.clear();
+    EXPECT_TRUE(loop.runUntil([&] { return network.expired(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(graphQLRequests("query Assistant"), 0u);
 }
 
 // A screen's model whose load waits on the clock for its retry when the run is taken down stops

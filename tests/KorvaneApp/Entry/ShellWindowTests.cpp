@@ -220,6 +220,38 @@ TEST_F(ShellTest, PhasesGoFromStartingThroughTheLibraryToMainAndBackToSignInAtSi
     EXPECT_FALSE(window->chrome().toolbar()->isVisible());
 }
 
+// A window that comes up while the run is being taken down (at a quit, or a change of server)
+// builds nothing for that run: its screens' loads and listeners would start after the take-down
+// ended the run's work, so nothing would ever end them, and they would hold the run past its end.
+TEST_F(ShellTest, AWindowMadeWhileTheRunIsTakenDownBuildsNothingForIt) {
+    accept("token-7", 7, 3);
+    storePair("token-7");
+    // Asked for before the start, the library leaves no first screen to choose: a window would
+    // show the main screens at once.
+    app->setSelection(SidebarItem::library);
+    loop.run(app->start());
+    std::shared_ptr<SessionRuntime> run = app->readyRuntime();
+    ASSERT_EQ(run->auth()->status(), SignInService::Status::authenticated);
+    ASSERT_FALSE(app->landing());
+    run->hooks()->addDisposer([this]() -> Async<void> {
+        window = std::make_unique<MainWindowController>(app);
+        window->showWindow();
+        co_return;
+    });
+    loop.run(app->shutdown());
+    ASSERT_TRUE(window);
+    settle();
+    EXPECT_FALSE(split()) << "no main screens for the run being taken down";
+
+    const std::weak_ptr<SessionRuntime> taken = run;
+    run.reset();
+    window.reset();
+    app.reset();
+    // The HTTP threads may still let go of their last references.
+    EXPECT_TRUE(loop.runUntil([&] { return taken.expired(); })) << "work started for the run holds it";
+    EXPECT_EQ(graphQLRequests("query Assistant"), 0u) << "the assistant asked the server for nothing";
+}
+
 TEST_F(ShellTest, ANewAccountWithoutPhotosOpensOnTheUploadsWithNoOtherScreenFirst) {
     makeWindow();
     accept("token-7", 7, 0);
