@@ -41,11 +41,11 @@ endif()
 if(KORVANE_SANITIZE)
   add_compile_options(-fsanitize=${KORVANE_SANITIZE} -fno-omit-frame-pointer)
   if(KORVANE_SANITIZE MATCHES "address")
-    # Unoptimised under AddressSanitizer: the code it instruments compiles in less than half the
-    # time it takes at -O1 (which was a fifth less than -O2), and the tests run about two fifths
-    # longer, so a cold build and its tests end minutes sooner; reports are as exact. What depends
-    # on optimised timing runs in the optimised build.
-    add_compile_options(-O0)
+    # The optimisation AddressSanitizer is meant for: a fifth less compile time than -O2, and
+    # reports as exact. Not -O0: it compiles the code under test in less than half the time, but
+    # the picture and stream code then runs three times slower, past what the sanitizer tests of
+    # pictures wait for. What depends on optimised timing runs in the optimised build.
+    add_compile_options(-O1)
   endif()
   add_link_options(-fsanitize=${KORVANE_SANITIZE})
   if(KORVANE_SANITIZE MATCHES "thread")

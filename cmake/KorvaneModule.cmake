@@ -127,9 +127,9 @@ function(korvane_tests module)
   endif()
   target_link_libraries(${exe} PRIVATE korvane_warnings ${module} ${ARG_DEPS} GTest::gtest GTest::gmock ${gtest_main})
   # Under a sanitizer the test program's own code (its cases, fixtures and matchers) is built
-  # without optimisation (under ThreadSanitizer the code under test keeps its own): instrumenting
-  # optimised test code is most of a sanitizer build's time (a test file compiles four times
-  # faster at -O0), and nothing a test measures runs in it.
+  # without optimisation, the code under test keeping its own: instrumenting optimised test code
+  # is most of a sanitizer build's time (a test file compiles four times faster at -O0), and
+  # nothing a test measures runs in it.
   if(KORVANE_SANITIZE)
     target_compile_options(${exe} PRIVATE -O0)
   endif()
