@@ -69,6 +69,19 @@ struct ProgramDriving : ::testing::Test {
     bool waitForWindowCount(std::size_t count, std::chrono::milliseconds limit = 20s) {
         return session.waitForWindowCount(count, limit);
     }
+    // The program's one window (its id and title) once it shows no other: another of its windows
+    // may still be on its way out as a screen opens. Empty, with a failure, when more stay.
+    std::pair<std::string, std::string> onlyWindow() {
+        std::vector<std::pair<std::string, std::string>> shown;
+        const bool one = waitUntil(
+            [&] {
+                shown = shownWindows();
+                return shown.size() == 1;
+            },
+            20s);
+        EXPECT_TRUE(one) << ::testing::PrintToString(windowTitles());
+        return one ? shown.front() : std::pair<std::string, std::string>{};
+    }
     bool waitForTitle(const std::string& title, std::chrono::milliseconds limit = 20s) {
         return session.waitForTitle(title, limit);
     }

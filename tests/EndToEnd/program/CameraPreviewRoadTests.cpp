@@ -88,9 +88,9 @@ TEST_P(CameraPreview, PhotosOfManyMegapixelsPreviewWithoutHoldingTheWindow) {
     ASSERT_NO_FATAL_FAILURE(connectByAddress());
     ASSERT_TRUE(session.click("Camera", cardTab.first, cardTab.second));
     settledScreenshot("korvane-camera-preview-album-" + appearance);
-    const auto shown = shownWindows();
-    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(windowTitles());
-    ProgramVitals vitals(display, shown.front().first, session.launched(0).pid());
+    const auto [window, title] = onlyWindow();
+    ASSERT_FALSE(window.empty());
+    ProgramVitals vitals(display, window, session.launched(0).pid());
     ASSERT_EQ(vitals.failure(), "");
     ChildProcess& program = session.launched(0);
 

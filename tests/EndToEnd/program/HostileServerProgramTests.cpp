@@ -75,16 +75,16 @@ struct HostileServerProgram : CameraRoad {
         signInThroughSharedFile();
         launch();
         ASSERT_TRUE(waitForMainPhase()) << ::testing::PrintToString(windowTitles()) << log();
-        const auto shown = shownWindows();
-        ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(windowTitles());
-        focus(shown.front().second);
+        const auto [window, title] = onlyWindow();
+        ASSERT_FALSE(window.empty());
+        focus(title);
         settledScreenshot("hostile-start");
-        vitals = std::make_unique<ProgramVitals>(display, shown.front().first, program().pid());
+        vitals = std::make_unique<ProgramVitals>(display, window, program().pid());
         ASSERT_EQ(vitals->failure(), "");
         ASSERT_TRUE(waitUntil([&] { return vitals->answeredPings() >= 2; }, 10s))
             << "the window never answered a ping"
-            << runCommand({"xprop", "-display", display, "-id", shown.front().first}).output
-            << runCommand({"xwininfo", "-display", display, "-id", shown.front().first}).output;
+            << runCommand({"xprop", "-display", display, "-id", window}).output
+            << runCommand({"xwininfo", "-display", display, "-id", window}).output;
     }
 
     // The figures since `vitals->restart()`, printed for the record, and the bounds every case keeps.
@@ -318,10 +318,10 @@ TEST_F(HostileServerProgram, APictureBombAsTileThumbnailAvatarAndGeneratedPictur
 
     // As the avatar: the profile, from the account menu.
     vitals->restart();
-    const auto shown = shownWindows();
-    ASSERT_EQ(shown.size(), 1u);
-    const QImage whole = screenshot("hostile-picture-window", shown.front().first);
-    ASSERT_TRUE(session.click(shown.front().second, 120, whole.height() - 30));
+    const auto [window, title] = onlyWindow();
+    ASSERT_FALSE(window.empty());
+    const QImage whole = screenshot("hostile-picture-window", window);
+    ASSERT_TRUE(session.click(title, 120, whole.height() - 30));
     ASSERT_TRUE(waitUntil([&] { return session.shownPopups() > 0; }, 20s));
     press("Down");
     press("Return");
@@ -437,9 +437,9 @@ TEST_F(HostileServerProgram, ASlowLorisStartEndsAtTheChecksLimitWithTryAgain) {
     launch();
     // The window is up while the start waits (its log's start line comes once the start ends).
     ASSERT_TRUE(waitForTitle("Korvane")) << ::testing::PrintToString(windowTitles()) << log();
-    const auto shown = shownWindows();
-    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(windowTitles());
-    vitals = std::make_unique<ProgramVitals>(display, shown.front().first, session.launched(0).pid());
+    const auto [window, title] = onlyWindow();
+    ASSERT_FALSE(window.empty());
+    vitals = std::make_unique<ProgramVitals>(display, window, session.launched(0).pid());
     ASSERT_EQ(vitals->failure(), "");
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitForJournal([&] {
@@ -484,9 +484,10 @@ TEST_F(HostileServerProgram, APictureBombAsProfileSourceIsRefusedAndA24MPJPEGBec
     korvane::testing::writeText(bomb, korvane::testing::jpegBomb());
     const std::string photo = korvane::testing::makeHalvesJPEG(pictures, "photo.jpg", 6000, 4000);
     ASSERT_NO_FATAL_FAILURE(launchWatched());
-    const auto shown = shownWindows();
-    const QImage whole = screenshot("hostile-profile-window", shown.front().first);
-    ASSERT_TRUE(session.click(shown.front().second, 120, whole.height() - 30));
+    const auto [window, title] = onlyWindow();
+    ASSERT_FALSE(window.empty());
+    const QImage whole = screenshot("hostile-profile-window", window);
+    ASSERT_TRUE(session.click(title, 120, whole.height() - 30));
     ASSERT_TRUE(waitUntil([&] { return session.shownPopups() > 0; }, 20s));
     press("Down");
     press("Return");

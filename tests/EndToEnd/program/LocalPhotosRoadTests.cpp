@@ -232,9 +232,9 @@ TEST_F(LocalPhotosRoad, PicturesOfManyMegapixelsTileAndPreviewWithinTheBound) {
                   .exitCode,
               0);
     ASSERT_NO_FATAL_FAILURE(openAtScreen("ctrl+7", "Local Photos"));
-    const auto shown = shownWindows();
-    ASSERT_EQ(shown.size(), 1u) << ::testing::PrintToString(windowTitles());
-    korvane::testing::ProgramVitals vitals(display, shown.front().first, session.launched(0).pid());
+    const auto [window, title] = onlyWindow();
+    ASSERT_FALSE(window.empty());
+    korvane::testing::ProgramVitals vitals(display, window, session.launched(0).pid());
     ASSERT_EQ(vitals.failure(), "");
     const auto judge = [&](const std::string& name) {
         waitUntil([&] { return vitals.answeredPings() >= 2; }, 10s);
