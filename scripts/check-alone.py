@@ -68,10 +68,23 @@ def commands_by_source(database):
     return by_source
 
 
-def command_for(path, by_source):
-    """The command of the file itself, else of a .cpp in its folder or the nearest one above."""
+def command_for(path, by_source, root):
+    """The command of the file itself; for a header, that of a file that includes it (a header of
+    test support may name what its test's target defines); else of a .cpp in its folder or the
+    nearest one above."""
     if path in by_source:
         return by_source[path]
+    if path.endswith(".h"):
+        included = f'#include "{os.path.relpath(path, root)}"'
+        for source in sorted(by_source):
+            if not source.startswith(root + os.sep) or not source.endswith(".cpp"):
+                continue
+            try:
+                with open(source) as f:
+                    if included in f.read():
+                        return by_source[source]
+            except OSError:
+                continue
     folder = os.path.dirname(path)
     while folder != "/":
         for source in sorted(by_source):
@@ -121,7 +134,7 @@ def main():
     jobs = []
     for name in files:
         path = os.path.join(root, name)
-        found = command_for(path, by_source)
+        found = command_for(path, by_source, root)
         if found is None:
             print(f"check: {name}: no target of {build} compiles its folder; not checked")
             continue
