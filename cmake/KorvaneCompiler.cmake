@@ -48,6 +48,13 @@ if(KORVANE_SANITIZE)
     add_compile_options(-O1)
   endif()
   add_link_options(-fsanitize=${KORVANE_SANITIZE})
+  if(KORVANE_SANITIZE MATCHES "undefined" AND KORVANE_SANITIZE MATCHES "address")
+    # Beside AddressSanitizer, UndefinedBehaviorSanitizer's object-size check adds little: it
+    # reports an access past the bytes the optimiser can see an object has, and AddressSanitizer
+    # reports the same access where it lands, in the red zone around the object. Alone it costs
+    # the sanitized build a sixth of its processor time (most of UndefinedBehaviorSanitizer's part).
+    add_compile_options(-fno-sanitize=object-size)
+  endif()
   if(KORVANE_SANITIZE MATCHES "thread")
     # ThreadSanitizer does not understand standalone fences; Asio's handler fences are redundant
     # with the locks of its scheduler, so leave them out rather than silence the warning.
