@@ -173,7 +173,7 @@ void LocalPhotoDetail::refreshFolderPresence(const std::string& folderId) {
     auto refresh = d_.service->carryOut([service = d_.service.get(), folderId]() -> Async<void> {
         co_await service->refreshPresence(folderId, true);
     });
-    lifetime_.spawn([this, refresh]() -> Async<void> {
+    presenceTask_ = lifetime_.spawn([this, refresh]() -> Async<void> {
         // A failed duplicate check is not shown here; the catalog logs it.
         auto outcome = co_await attempt(refresh);
         if (outcome.error()) {

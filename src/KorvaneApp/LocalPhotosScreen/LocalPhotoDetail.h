@@ -87,6 +87,11 @@ public:
     const std::optional<std::string>& queueingFor() const { return queueingFor_; }
     const std::optional<std::string>& previewPendingFor() const { return previewPendingFor_; }
     bool previewFailed() const { return previewFailed_; }
+    // The record is being read again, or the folder's duplicate check (which reads it again when
+    // it ends) is on its way.
+    bool isRefreshing() const {
+        return (loadTask_ && !loadTask_->isFinished()) || (presenceTask_ && !presenceTask_->isFinished());
+    }
     const QImage& canvasImage() const { return canvasImage_; }
     const LocalDetailZoom& zoom() const { return zoom_; }
 
@@ -155,6 +160,7 @@ private:
     bool previewFailed_ = false;
     std::optional<std::string> refreshedFolder_;
     std::optional<Task<void>> loadTask_;
+    std::optional<Task<void>> presenceTask_;
     std::optional<Task<void>> previewTask_;
     std::optional<Task<void>> clickTask_;
     QImage canvasImage_;

@@ -234,6 +234,9 @@ TEST_F(LocalPhotoDetailTest, AddToUploadQueuesThePhotoAndShowsTheUploads) {
 
     // A photo whose file went away: the catalog's refusal is reported in the photo's words.
     open(image("IMG_1001.jpg").id);
+    // The new detail's check of the folder ends in a reload; were it to land after the file went,
+    // the detail would rightly say the file is unavailable instead of offering the add.
+    ASSERT_TRUE(loop.runUntil([&] { return !detail->isRefreshing(); }, 5s));
     std::filesystem::remove(photos + "/IMG_1001.jpg");
     detail->queueForUpload();
     loop.runUntil([&] { return !detail->queueingFor(); }, 5s);
