@@ -11,7 +11,9 @@ namespace korvane::testing {
 // Picture bombs: files of a few bytes to a few megabytes that claim or hold far more pixels than any
 // place shows, as a hostile server, proxy or camera sends them. Each is made once per process (the
 // vips program makes the flat ones in a folder of its own, removed at once) and its bytes kept, so a
-// table may use it in many rows; make them before watching the temporary folder.
+// table may use it in many rows; make them before watching the temporary folder. Where
+// KORVANE_TEST_PICTURES names a folder, the processes of a run share it: each picture is made once
+// there, by the first process that needs it.
 
 // A PNG of a few dozen bytes whose header claims a picture of width × height and whose data holds
 // no row of it.

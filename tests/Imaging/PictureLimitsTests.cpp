@@ -362,8 +362,10 @@ TEST(PictureLimits, APNGWhoseChunkClaimsMoreThanItHoldsIsRefusedUnread) {
 TEST(PictureLimits, WhatAWebPDecoderHoldsWholeIsCountedAgainstThePlacesBound) {
     fixtures::TemporaryDirectory folder;
     const auto webp = [&](const char* name, int side, int bands, const char* options) {
+        // In the vips program's own format, which it writes without compressing (noise does not
+        // compress), for the WebP encoder to read.
         const std::string noise =
-            fixtures::makeNoisePicture(folder.path(), std::string(name) + ".png", side, side, bands);
+            fixtures::makeNoisePicture(folder.path(), std::string(name) + ".v", side, side, bands);
         const std::string path = folder / (std::string(name) + ".webp");
         EXPECT_EQ(fixtures::runCommand({"vips", "copy", noise, path + options}).exitCode, 0);
         return fixtures::readText(path);
