@@ -160,6 +160,22 @@ TEST_F(CameraFrameDecoding, FrameGoesToTheCallbackCurrentWhenItWasTaken) {
     EXPECT_EQ(later, (std::vector<int>{16}));
 }
 
+// A stream ends while one of its frames is decoded and the next waits: neither is delivered, and
+// the first frame submitted after the discard is.
+TEST_F(CameraFrameDecoding, FramesSubmittedBeforeADiscardAreNeverDelivered) {
+    make(true);
+    decoder->setDeliver(recorder(delivered));
+    decoder->submit(jpegOfWidth(8));
+    decode.waitUntilStarted();
+    decoder->submit(jpegOfWidth(16));
+    decoder->discard();
+    decoder->submit(jpegOfWidth(24));
+    decode.open();
+    waitUntilIdle();
+    EXPECT_EQ(delivered, (std::vector<int>{24}));
+    EXPECT_EQ(decode.calls, 2) << "a dropped frame was decoded";
+}
+
 // A camera sending faster than the screen shows: of the frames that come within one refresh of
 // the last decode, none is decoded before the refresh is due, and then only the newest.
 TEST_F(CameraFrameDecoding, FramesFasterThanTheScreenAreDroppedBeforeTheyAreDecoded) {
