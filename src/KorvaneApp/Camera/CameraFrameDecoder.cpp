@@ -20,6 +20,12 @@ constexpr PictureLimits frameLimits{.shownSize = 3840, .maxPixels = 4096 * 2048,
 } // namespace
 
 std::optional<CameraLiveFrame> CameraFrameDecoder::decodeWithImaging(std::string_view bytes, int shownSize) {
+    // A camera sends each frame as one JPEG picture. Bytes that are none are no frame, and are not
+    // handed on to be told what they are: that would load the imaging library's other decoders
+    // (HEIF and ImageMagick, over a hundred libraries) on a worker, for a camera's broken frame.
+    if (ImageSource::typeIdentifierOfBytes(bytes) != "public.jpeg") {
+        return std::nullopt;
+    }
     PictureLimits limits = frameLimits;
     if (shownSize > 0) {
         limits.shownSize = std::min(shownSize, frameLimits.shownSize);

@@ -50,7 +50,8 @@ public:
                                                     std::shared_ptr<Clock> clock, Decode decode);
 
     // The imaging library's decode, within a live-view frame's limits: a frame far larger than a
-    // camera's screen is refused unread, like one that does not decode. Blocks.
+    // camera's screen, or bytes that are no JPEG picture, are refused unread, like a frame that
+    // does not decode. Blocks.
     static std::optional<CameraLiveFrame> decodeWithImaging(std::string_view bytes, int shownSize);
 
     CameraFrameDecoder(const CameraFrameDecoder&) = delete;

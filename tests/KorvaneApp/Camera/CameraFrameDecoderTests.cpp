@@ -258,5 +258,19 @@ TEST(CameraFrameDecoder, DecodesOnTheWorkerPoolAtTheSizeShown) {
     }
 }
 
+// A camera sends JPEG pictures: bytes of any other kind, a picture among them, are no frame.
+TEST(CameraFrameDecoder, OnlyAJPEGPictureIsAFrame) {
+    const Bitmap grey{16, 8, Bitmap::Layout::rgb, std::vector<std::uint8_t>(std::size_t{16} * 8 * 3, 128)};
+    const std::optional<std::string> png = ImageSource::pngData(grey);
+    ASSERT_TRUE(png);
+    for (const std::string& bytes : {*png, std::string("not a picture"), std::string()}) {
+        EXPECT_FALSE(CameraFrameDecoder::decodeWithImaging(bytes, 0)) << bytes.size();
+    }
+    const std::optional<CameraLiveFrame> frame = CameraFrameDecoder::decodeWithImaging(jpegOfWidth(16), 0);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 16);
+    EXPECT_EQ(frame->height, 8);
+}
+
 } // namespace
 } // namespace korvane
