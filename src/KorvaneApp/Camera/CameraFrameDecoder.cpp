@@ -20,6 +20,12 @@ constexpr PictureLimits frameLimits{.shownSize = 3840, .maxPixels = 4096 * 2048,
 } // namespace
 
 std::optional<CameraLiveFrame> CameraFrameDecoder::decodeWithImaging(std::string_view bytes, int shownSize) {
+    // A camera sends each frame as one JPEG picture. Bytes that are none are no frame, and are not
+    // handed on to be told what they are: that would load the imaging library's other decoders
+    // (HEIF and ImageMagick, over a hundred libraries) on a worker, for a camera's broken frame.
+    if (ImageSource::typeIdentifierOfBytes(bytes) != "public.jpeg") {
+        return std::nullopt;
+    }
     PictureLimits limits = frameLimits;
     if (shownSize > 0) {
         limits.shownSize = std::min(shownSize, frameLimits.shownSize);
@@ -79,6 +85,17 @@ void CameraFrameDecoder::setShown(int shownSize, Clock::Duration refresh) {
     slot_.refresh = refresh;
 }
 
+void CameraFrameDecoder::discard() {
+    std::lock_guard lock(mutex_);
+    slot_.pending.reset();
+    ++slot_.generation;
+}
+
+bool CameraFrameDecoder::isCurrent(std::uint64_t generation) const {
+    std::lock_guard lock(mutex_);
+    return slot_.generation == generation;
+}
+
 bool CameraFrameDecoder::isDecoding() const {
     std::lock_guard lock(mutex_);
     return slot_.decoding;
@@ -95,6 +112,7 @@ void CameraFrameDecoder::drain() {
         std::string frame;
         Deliver deliver;
         int shownSize = 0;
+        std::uint64_t generation = 0;
         std::optional<Clock::Instant> due;
         {
             std::lock_guard lock(mutex_);
@@ -112,6 +130,7 @@ void CameraFrameDecoder::drain() {
                 slot_.pending.reset();
                 deliver = slot_.deliver;
                 shownSize = slot_.shownSize;
+                generation = slot_.generation;
             }
         }
         if (due) {
@@ -151,13 +170,16 @@ void CameraFrameDecoder::drain() {
             continue;
         }
         // The next frame waits until this one has been handed over.
-        const bool posted = main_->post(
-            [self = shared_from_this(), deliver = std::move(deliver), picture = std::move(*image)]() mutable {
+        // Whether it is still wanted is known only there, where discards are made.
+        const bool posted = main_->post([self = shared_from_this(), deliver = std::move(deliver),
+                                         picture = std::move(*image), generation]() mutable {
+            if (self->isCurrent(generation)) {
                 deliver(std::move(picture));
-                if (!self->worker_->post([self] { self->drain(); })) {
-                    self->stop();
-                }
-            });
+            }
+            if (!self->worker_->post([self] { self->drain(); })) {
+                self->stop();
+            }
+        });
         if (!posted) {
             stop();
         }

@@ -6,6 +6,7 @@
 #include "Imaging/Bitmap.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,7 +50,8 @@ public:
                                                     std::shared_ptr<Clock> clock, Decode decode);
 
     // The imaging library's decode, within a live-view frame's limits: a frame far larger than a
-    // camera's screen is refused unread, like one that does not decode. Blocks.
+    // camera's screen, or bytes that are no JPEG picture, are refused unread, like a frame that
+    // does not decode. Blocks.
     static std::optional<CameraLiveFrame> decodeWithImaging(std::string_view bytes, int shownSize);
 
     CameraFrameDecoder(const CameraFrameDecoder&) = delete;
@@ -67,6 +69,11 @@ public:
     // How frames are shown from now on: the longer side of the picture on the screen, in pixels
     // (0: not known), and the screen's refresh period.
     void setShown(int shownSize, Clock::Duration refresh);
+    // Frames submitted until now are never delivered: the one waiting is dropped, and one being
+    // decoded or on its way to the main executor goes nowhere. For the frames of a stream that has
+    // ended, which must not show once those of the next stream come. Called on the main executor,
+    // where frames are delivered, so that none is delivered after it returns.
+    void discard();
 
     // True while a decoding loop runs (a frame waiting, being decoded or being delivered).
     bool isDecoding() const;
@@ -89,7 +96,12 @@ private:
         // When the last decode began, and how long after it the next may begin.
         std::optional<Clock::Instant> began;
         Clock::Duration pause = defaultRefresh;
+        // Counts the discards: a frame taken before the last one is not delivered.
+        std::uint64_t generation = 0;
     };
+
+    // Whether a frame taken in `generation` may still be delivered.
+    bool isCurrent(std::uint64_t generation) const;
 
     mutable std::mutex mutex_;
     Slot slot_;

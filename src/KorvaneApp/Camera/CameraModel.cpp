@@ -146,8 +146,11 @@ void CameraModel::setLiveView(bool on, CameraLiveViewSize size, bool detail, Err
             if (wasRequested) {
                 co_await service->session().stopLiveView();
             }
-            // The last stream has stopped: what comes from now on is this one's.
+            // The last stream has stopped: what comes from now on is this one's. What the
+            // decoder still holds (a frame waiting, one being decoded) came before, from the
+            // stopped stream, and may be done only now: it goes.
             if (auto model = weak.lock()) {
+                model->frames_->discard();
                 model->framesOpen_ = true;
             }
             std::exception_ptr failure;

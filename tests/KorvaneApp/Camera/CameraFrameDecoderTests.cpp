@@ -160,6 +160,22 @@ TEST_F(CameraFrameDecoding, FrameGoesToTheCallbackCurrentWhenItWasTaken) {
     EXPECT_EQ(later, (std::vector<int>{16}));
 }
 
+// A stream ends while one of its frames is decoded and the next waits: neither is delivered, and
+// the first frame submitted after the discard is.
+TEST_F(CameraFrameDecoding, FramesSubmittedBeforeADiscardAreNeverDelivered) {
+    make(true);
+    decoder->setDeliver(recorder(delivered));
+    decoder->submit(jpegOfWidth(8));
+    decode.waitUntilStarted();
+    decoder->submit(jpegOfWidth(16));
+    decoder->discard();
+    decoder->submit(jpegOfWidth(24));
+    decode.open();
+    waitUntilIdle();
+    EXPECT_EQ(delivered, (std::vector<int>{24}));
+    EXPECT_EQ(decode.calls, 2) << "a dropped frame was decoded";
+}
+
 // A camera sending faster than the screen shows: of the frames that come within one refresh of
 // the last decode, none is decoded before the refresh is due, and then only the newest.
 TEST_F(CameraFrameDecoding, FramesFasterThanTheScreenAreDroppedBeforeTheyAreDecoded) {
@@ -240,6 +256,20 @@ TEST(CameraFrameDecoder, DecodesOnTheWorkerPoolAtTheSizeShown) {
         EXPECT_EQ(delivered[0].width, 1920);
         EXPECT_EQ(delivered[0].height, 1280);
     }
+}
+
+// A camera sends JPEG pictures: bytes of any other kind, a picture among them, are no frame.
+TEST(CameraFrameDecoder, OnlyAJPEGPictureIsAFrame) {
+    const Bitmap grey{16, 8, Bitmap::Layout::rgb, std::vector<std::uint8_t>(std::size_t{16} * 8 * 3, 128)};
+    const std::optional<std::string> png = ImageSource::pngData(grey);
+    ASSERT_TRUE(png);
+    for (const std::string& bytes : {*png, std::string("not a picture"), std::string()}) {
+        EXPECT_FALSE(CameraFrameDecoder::decodeWithImaging(bytes, 0)) << bytes.size();
+    }
+    const std::optional<CameraLiveFrame> frame = CameraFrameDecoder::decodeWithImaging(jpegOfWidth(16), 0);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 16);
+    EXPECT_EQ(frame->height, 8);
 }
 
 } // namespace

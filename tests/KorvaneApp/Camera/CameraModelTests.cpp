@@ -107,6 +107,14 @@ protected:
         loop.run(model->service()->session().connect({.host = "camera.local", .port = 443, .useTLS = true}));
         loop.runUntilIdle();
     }
+    // Live view starts and its stream sends a frame of `bytes` bytes, which has been decoded.
+    void startLiveViewWithAFrame(std::size_t bytes) {
+        model->setLiveView(true, CameraLiveViewSize::small, false, nullptr);
+        loop.runUntilIdle();
+        ASSERT_TRUE(camera->frames.has_value());
+        camera->frames->send(Body(bytes, 0xff));
+        loop.runUntilIdle();
+    }
     int callsNamed(std::string_view name) const {
         int count = 0;
         for (const auto& call : camera->calls()) {
@@ -225,11 +233,7 @@ TEST_F(CameraModelTest, FramesReachTheScreenDecodedAndNothingArrivesAfterTheShut
             widths.push_back(frame->width);
         }
     });
-    model->setLiveView(true, CameraLiveViewSize::small, false, nullptr);
-    loop.runUntilIdle();
-    ASSERT_TRUE(camera->frames.has_value());
-    camera->frames->send(Body(7, 0xff));
-    loop.runUntilIdle();
+    startLiveViewWithAFrame(7);
     EXPECT_EQ(widths, std::vector<int>{7});
 
     int called = 0;
@@ -253,11 +257,7 @@ TEST_F(CameraModelTest, LiveViewOffEmptiesThePictureAndDropsAFrameStillOnItsWay)
     int told = 0;
     Lifetime painting;
     model->newestFrame()->onChange.subscribe(painting, [&] { ++told; });
-    model->setLiveView(true, CameraLiveViewSize::small, false, nullptr);
-    loop.runUntilIdle();
-    ASSERT_TRUE(camera->frames.has_value());
-    camera->frames->send(Body(7, 0xff));
-    loop.runUntilIdle();
+    startLiveViewWithAFrame(7);
     ASSERT_TRUE(model->newestFrame()->frame());
     EXPECT_EQ(model->newestFrame()->frame()->width, 7);
     EXPECT_EQ(told, 1);
@@ -270,6 +270,33 @@ TEST_F(CameraModelTest, LiveViewOffEmptiesThePictureAndDropsAFrameStillOnItsWay)
     loop.runUntilIdle();
     EXPECT_FALSE(model->newestFrame()->frame());
     EXPECT_EQ(told, 2);
+}
+
+// Live view off and on again at once (a page that leaves and comes back): a frame of the first
+// stream that waited in the decoder for the screen's next refresh is not shown once the second
+// stream runs; the second stream's frames are.
+TEST_F(CameraModelTest, AFrameOfTheStoppedStreamIsNotShownOnceTheNextStreamRuns) {
+    model = makeModel();
+    connect();
+    startLiveViewWithAFrame(7);
+    ASSERT_TRUE(model->newestFrame()->frame());
+    camera->frames->send(Body(9, 0xff));
+    loop.runUntilIdle();
+    ASSERT_TRUE(decoder->isDecoding()); // the frame waits for the next refresh
+
+    model->setLiveView(false, CameraLiveViewSize::small, false, nullptr);
+    model->setLiveView(true, CameraLiveViewSize::small, false, nullptr);
+    loop.runUntilIdle();
+    EXPECT_TRUE(model->state().liveViewActive);
+    clock->advance(std::chrono::seconds(1));
+    loop.runUntilIdle();
+    EXPECT_FALSE(model->newestFrame()->frame());
+    EXPECT_FALSE(decoder->isDecoding());
+
+    camera->frames->send(Body(11, 0xff));
+    loop.runUntilIdle();
+    ASSERT_TRUE(model->newestFrame()->frame());
+    EXPECT_EQ(model->newestFrame()->frame()->width, 11);
 }
 
 TEST_F(CameraModelTest, EventsReachEveryHandlerUntilItsTokenIsLetGo) {

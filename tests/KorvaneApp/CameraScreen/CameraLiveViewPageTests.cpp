@@ -277,8 +277,11 @@ TEST_F(CameraLiveViewPageTest, AStreamStartedAgainShowsNoneOfTheLastOnesFrames) 
     EXPECT_FALSE(hasFrame());
     page->show();
     settleWindow();
-    settleUntil([&] { return streamsOpened() == 2 && model->liveViewRequest()->isFinished(); });
-    settle();
+    // A frame of the first stream still being decoded is done with once the decoder is idle.
+    settleUntil([&] {
+        return streamsOpened() == 2 && model->liveViewRequest()->isFinished() &&
+               !decoders.back()->isDecoding();
+    });
     EXPECT_TRUE(page->running());
     EXPECT_FALSE(hasFrame());
 }

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -52,6 +53,10 @@ protected:
         if (model) {
             loop.run(model->shutdown(), std::chrono::seconds(20));
         }
+        // The worker pool outlives the test: a decode left running there would go on while the
+        // process exits, in libraries that are being torn down.
+        settleUntil(
+            [&] { return std::ranges::none_of(decoders, [](const auto& d) { return d->isDecoding(); }); });
     }
 
     // The model, its session's dependencies adjusted by `adjust`.
@@ -63,16 +68,16 @@ protected:
         }
         // The application's decoder on the worker pool and the continuous clock, counting its
         // decodes.
-        auto decoder =
+        decoders.push_back(
             CameraFrameDecoder::make(loop, WorkerPool::shared().executor(),
                                      std::shared_ptr<Clock>(&ContinuousClock::shared(), [](Clock*) {}),
                                      [decodes = decodes](std::string_view bytes, int shownSize) {
                                          ++*decodes;
                                          return CameraFrameDecoder::decodeWithImaging(bytes, shownSize);
-                                     });
+                                     }));
         model =
             CameraModel::make(CameraConnectionsStore(home / "cameras.json"), logger, std::move(dependencies),
-                              {.serviceBase = &loop, .decoder = std::move(decoder)});
+                              {.serviceBase = &loop, .decoder = decoders.back()});
         settle();
     }
     // Connects the model's session to the emulator; a failed connect fails the test.
@@ -154,6 +159,8 @@ protected:
     std::shared_ptr<MemoryLogDestination> log = std::make_shared<MemoryLogDestination>();
     KorvaneLogger logger{LogLevel::debug, {}, {}, log};
     ErrorCenter errors;
+    // Every model's decoder, the last made the current model's.
+    std::vector<std::shared_ptr<CameraFrameDecoder>> decoders;
     std::shared_ptr<CameraModel> model;
     CameraGround ground;
 };
