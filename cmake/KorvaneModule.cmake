@@ -13,9 +13,10 @@
 # in tests/KorvaneHome/CMakeLists.txt builds every .cpp there into KorvaneHomeTests,
 # registered with ctest one test case at a time so that ctest -j runs them in parallel.
 
-# Unity builds (KORVANE_UNITY): the files of a target compiled a few at a time as one, which
+# Unity builds (KORVANE_UNITY): the files of a target compiled sixteen at a time as one, which
 # parses each shared header and instantiates each shared template once per group instead of once
-# per file: a cold build takes about half the processor time. A file that cannot share its
+# per file: a cold build takes about half the processor time (groups of sixteen a tenth less than
+# groups of eight, within the memory scripts/test allows a compile). A file that cannot share its
 # translation unit with the files before it (a file-local helper of the same name as another's)
 # is compiled on its own: cmake/KorvaneUnitySeparate.cmake lists those.
 # With KORVANE_PRECOMPILED_HEADERS a unity build also parses the headers nearly every file
@@ -24,7 +25,7 @@
 # precompile, so that a build file by file (and scripts/check-alone.py) still shows an include a
 # file lacks.
 option(KORVANE_UNITY "Compile each target's files in groups (a cold build's time)" OFF)
-set(KORVANE_UNITY_BATCH 8 CACHE STRING "Files compiled as one in a unity build")
+set(KORVANE_UNITY_BATCH 16 CACHE STRING "Files compiled as one in a unity build")
 option(KORVANE_PRECOMPILED_HEADERS "In a unity build, precompile each target's common headers" OFF)
 include(KorvaneUnitySeparate)
 function(korvane_unity target)

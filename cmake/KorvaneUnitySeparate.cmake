@@ -1,6 +1,6 @@
 # The files a unity build compiles on their own: each has a file-local name (a helper, a constant,
-# a namespace) that one of the files grouped before it in its target also has, so the two cannot
-# share a translation unit. A new file that cannot either goes here; one whose clash is gone
+# a namespace) that one of the files grouped before it in its target also has, or a using-directive
+# that would reach the files grouped after it, so the two cannot share a translation unit. A new file that cannot either goes here; one whose clash is gone
 # leaves, and joins its group again.
 set(KORVANE_UNITY_SEPARATE
   platform/Desktop/DesktopNotification.cpp
@@ -16,14 +16,24 @@ set(KORVANE_UNITY_SEPARATE
   src/KorvaneApp/Profile/ProfileService.cpp
   src/KorvaneApp/Uploads/UploadCommands.cpp
   src/KorvaneApp/UploadsScreen/UploadTitleRow.cpp
+  src/KorvaneApp/Surfaces/UploadIslandView.cpp
+  src/KorvaneApp/Library/VideosModel.cpp
+  src/KorvaneApp/Shell/StartupScreens.cpp
   src/KorvaneCCAPI/transport/CCAPIDigest.cpp
   src/KorvaneCore/assistant/AlbumUpdateToolOutputs.cpp
+  src/KorvaneCore/auth/LoginApprovalRequest.cpp
+  src/KorvaneCore/assistant/AssistantStreamChunk.cpp
+  src/KorvaneCore/assistant/AssistantToolPart.cpp
   src/KorvaneHome/config/ConfigStore.cpp
   src/KorvaneHome/config/KorvaneConfig.cpp
   src/KorvaneHome/logging/LogRedactor.cpp
+  src/KorvaneHome/credentials/CredentialsStore.cpp
   src/KorvaneTransfer/photos/PhotoLedgerLookup.cpp
   src/KorvaneTransfer/photos/PhotoPreflight.cpp
   src/KorvaneTransfer/photos/PhotoQueueView.cpp
+  src/KorvaneTransfer/video/VideoTaskCommands.cpp
+  src/KorvaneTransfer/hub/UploadHub.cpp
+  src/KorvaneTransfer/errors/UploadFailureClassifier.cpp
   testing/CameraEmulator/SSDPResponder.cpp
   testing/LocalService/LocalServiceLibraryPicker.cpp
   testing/LocalService/LocalServiceProfile.cpp
@@ -35,6 +45,7 @@ set(KORVANE_UNITY_SEPARATE
   tests/EndToEnd/program/CameraShootingRoadTests.cpp
   tests/KorvaneApp/Assistant/TobrinHandoffTrayTests.cpp
   tests/KorvaneApp/AssistantScreen/TobrinComposerTests.cpp
+  tests/KorvaneApp/AssistantScreen/TobrinKitGalleryTests.cpp
   tests/KorvaneApp/Camera/CameraJSONReadersTests.cpp
   tests/KorvaneApp/Camera/CameraSettingsTests.cpp
   tests/KorvaneApp/Camera/CameraShootingTests.cpp
@@ -60,9 +71,15 @@ set(KORVANE_UNITY_SEPARATE
   tests/KorvaneApp/SignIn/SharedCredentialsRecoveryTests.cpp
   tests/KorvaneApp/VideosScreen/VideoInspectorViewTests.cpp
   tests/KorvaneApp/VideosScreen/VideosGridRulesTests.cpp
+  tests/KorvaneApp/Uploads/UploadServiceQueriesTests.cpp
+  tests/KorvaneApp/Entry/UpdateControllerTests.cpp
   tests/KorvaneAppCore/ChatEntityPresentationTests.cpp
   tests/KorvaneAppCore/ChatPictureCardTests.cpp
   tests/KorvaneAppCore/ChatToolPresentationTests.cpp
+  tests/KorvaneAppCore/ChatPhotoCardStoreTests.cpp
+  tests/KorvaneAppCore/ChatSessionCommandTests.cpp
+  tests/KorvaneAppCore/JourneyDetailDataTests.cpp
+  tests/KorvaneAppCore/TobrinTranscriptTests.cpp
   tests/KorvaneCCAPI/CCAPIChunkParserTests.cpp
   tests/KorvaneCCAPI/CCAPIContentsEndpointTests.cpp
   tests/KorvaneCCAPI/CCAPIDeviceStatusEndpointTests.cpp
@@ -81,6 +98,7 @@ set(KORVANE_UNITY_SEPARATE
   tests/KorvaneHome/ISO8601TimestampTests.cpp
   tests/KorvaneClients/AuthAPIServiceTests.cpp
   tests/KorvaneClients/VideoJobAPIServiceTests.cpp
+  tests/KorvaneClients/DeviceLoginAPIServiceTests.cpp
   tests/KorvaneTransfer/HubIntakeReviewTests.cpp
   tests/KorvaneTransfer/HubStartGuardTests.cpp
   tests/KorvaneTransfer/HubStartSequenceTests.cpp
@@ -106,4 +124,8 @@ set(KORVANE_UNITY_SEPARATE
   tests/Networking/HTTPClientTests.cpp
   tests/Networking/OnlineStatusTests.cpp
   tests/Text/LocaleTimeZoneUTF16Tests.cpp
+  tests/KorvaneCCAPI/CCAPIEventEndpointTests.cpp
+  tests/KorvaneCCAPI/CCAPIJPEGFrameParserTests.cpp
+  tests/KorvaneCore/AssistantTurnRequestTests.cpp
+  src/KorvaneAppCore/assistant/ChatLibraryPickerModel.cpp
 )
