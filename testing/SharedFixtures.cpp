@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <sched.h>
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
@@ -71,6 +72,56 @@ private:
 
 } // namespace
 
+FixtureKey::FixtureKey(std::string_view maker)
+    : key_(maker) {}
+
+FixtureKey& FixtureKey::add(std::string_view name, std::string_view value) {
+    key_ += ' ';
+    key_ += name;
+    key_ += '=';
+    key_ += value;
+    return *this;
+}
+
+FixtureKey& FixtureKey::text(std::string_view name, std::string_view value) {
+    return add(name, std::to_string(value.size()) + ":" + std::string(value));
+}
+
+FixtureKey& FixtureKey::whole(std::string_view name, long long value) {
+    return add(name, std::to_string(value));
+}
+
+FixtureKey& FixtureKey::real(std::string_view name, double value) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.17g", value);
+    return add(name, digits);
+}
+
+FixtureKey& FixtureKey::flag(std::string_view name, bool value) {
+    return add(name, value ? "yes" : "no");
+}
+
+FixtureKey& FixtureKey::extensionOf(const std::string& name) {
+    return text("extension", std::filesystem::path(name).extension().string());
+}
+
+FixtureKey& FixtureKey::processors() {
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (::sched_getaffinity(0, sizeof usable, &usable) != 0) {
+        throw std::runtime_error("cannot tell the processors this process may use");
+    }
+    return whole("processors", CPU_COUNT(&usable));
+}
+
+FixtureKey& FixtureKey::textOrNone(std::string_view name, const std::optional<std::string>& value) {
+    return value ? text(name, *value) : add(name, "none");
+}
+
+FixtureKey& FixtureKey::wholeOrNone(std::string_view name, const std::optional<int>& value) {
+    return value ? whole(name, *value) : add(name, "none");
+}
+
 std::string madeOrShared(const std::string& key, const std::function<std::string(const std::string&)>& make) {
     const auto shared = sharedFolder();
     if (!shared) {
@@ -92,6 +143,30 @@ std::string madeOrShared(const std::string& key, const std::function<std::string
         std::filesystem::rename(written, path);
     }
     return bytes;
+}
+
+std::string fileMadeOrShared(const std::string& key, const std::string& folder, const std::string& name,
+                             const std::function<std::string(const std::string&, const std::string&)>& make) {
+    const auto shared = sharedFolder();
+    if (!shared) {
+        return make(folder, name);
+    }
+    std::filesystem::create_directories(*shared);
+    const std::filesystem::path path = *shared / sharedName(key);
+    const std::string copy = folder + "/" + name;
+    const KeyLock lock(path);
+    if (!std::filesystem::exists(path)) {
+        // Made in a folder of the shared one (not the caller's, nor the temporary folder a test
+        // may be watching), left by no killed process, then renamed into place whole.
+        const std::filesystem::path making = path.string() + ".making";
+        std::filesystem::remove_all(making);
+        std::filesystem::create_directories((making / name).parent_path());
+        const std::string made = make(making.string(), name);
+        std::filesystem::rename(made, path);
+        std::filesystem::remove_all(making);
+    }
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+    return copy;
 }
 
 } // namespace korvane::testing
