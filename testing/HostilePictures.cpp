@@ -3,22 +3,13 @@
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
 #include "testing/MediaFixtures.h"
-#include "testing/TemporaryDirectory.h"
+#include "testing/SharedFixtures.h"
 
-#include <cctype>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <iterator>
 #include <map>
 #include <mutex>
-#include <optional>
-#include <stdexcept>
 #include <string_view>
-#include <sys/file.h>
-#include <unistd.h>
 #include <utility>
 
 namespace korvane::testing {
@@ -28,66 +19,6 @@ namespace {
 std::string bigEndianWord(std::uint32_t value) {
     return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
             static_cast<char>(value)};
-}
-
-// The folder a run of many test processes shares its pictures in (KORVANE_TEST_PICTURES, which
-// CI sets to a folder of its own), or none: each process makes its own.
-std::optional<std::filesystem::path> sharedPictureFolder() {
-    const char* folder = std::getenv("KORVANE_TEST_PICTURES");
-    if (folder == nullptr || *folder == '\0') {
-        return std::nullopt;
-    }
-    return std::filesystem::path(folder);
-}
-
-// The key's letters and digits, for a reader of the folder, and its FNV-1a hash, for the rest.
-std::string sharedPictureName(const std::string& key) {
-    std::uint64_t hash = 14695981039346656037ull;
-    std::string readable;
-    for (const char c : key) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        if (readable.size() < 64) {
-            readable.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '-');
-        }
-    }
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return readable + "." + hex;
-}
-
-// `make` in a folder of its own, or, with a shared folder, what another process made under the
-// same key: one process makes it while the others wait on the key's lock, then read it.
-std::string madeOrShared(const std::string& key, const std::function<std::string(const std::string&)>& make) {
-    const auto shared = sharedPictureFolder();
-    if (!shared) {
-        const TemporaryDirectory folder;
-        return make(folder.path());
-    }
-    std::filesystem::create_directories(*shared);
-    const std::filesystem::path path = *shared / sharedPictureName(key);
-    const int lock = ::open((path.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0) {
-        throw std::runtime_error("cannot open the lock of " + path.string());
-    }
-    struct Closed {
-        int fd;
-        ~Closed() { ::close(fd); }
-    } closed{lock};
-    if (!waitUntil([lock] { return ::flock(lock, LOCK_EX | LOCK_NB) == 0; }, std::chrono::seconds(240))) {
-        throw std::runtime_error("another test process kept " + path.string() + " for four minutes");
-    }
-    if (std::filesystem::exists(path)) {
-        return readText(path.string());
-    }
-    const TemporaryDirectory folder;
-    std::string bytes = make(folder.path());
-    // Only a whole picture is shared: written beside, then renamed into place.
-    if (!bytes.empty()) {
-        const std::string written = path.string() + ".written";
-        writeText(written, bytes);
-        std::filesystem::rename(written, path);
-    }
-    return bytes;
 }
 
 // Bytes made once per process under `key` (once per run where the run shares its pictures).

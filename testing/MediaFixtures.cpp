@@ -2,6 +2,7 @@
 
 #include "testing/ChildProcess.h"
 #include "testing/FileContents.h"
+#include "testing/SharedFixtures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,9 +51,43 @@ std::vector<std::string> ffmpeg(std::vector<std::string> arguments) {
     return arguments;
 }
 
-} // namespace
+// The key of a clip: its extension (which picks the container), every option and the processors
+// x264 splits its work by. The binding names every field, so that a field added to the options
+// fails to build here until it is in the key.
+std::string clipKey(const std::string& name, const ClipOptions& options) {
+    const auto& [seconds, width, height, framesPerSecond, sound, silentSound, language, rotateDegrees,
+                 container, creationTime, noisyMegabitsPerSecond, pixelFormat, pattern,
+                 videoKilobitsPerSecond] = options;
+    return FixtureKey("clip")
+        .extensionOf(name)
+        .real("seconds", seconds)
+        .whole("width", width)
+        .whole("height", height)
+        .whole("framesPerSecond", framesPerSecond)
+        .flag("sound", sound)
+        .flag("silentSound", silentSound)
+        .textOrNone("language", language)
+        .wholeOrNone("rotateDegrees", rotateDegrees)
+        .text("container", container)
+        .textOrNone("creationTime", creationTime)
+        .wholeOrNone("noisyMegabitsPerSecond", noisyMegabitsPerSecond)
+        .text("pixelFormat", pixelFormat)
+        .text("pattern", pattern)
+        .wholeOrNone("videoKilobitsPerSecond", videoKilobitsPerSecond)
+        .processors()
+        .key();
+}
 
-std::string makeClip(const std::string& folder, const std::string& name, const ClipOptions& options) {
+// A picture of red and blue halves made by `at`, shared under the maker's name and its size.
+std::string halvesMadeOrShared(const char* maker, const std::string& folder, const std::string& name,
+                               int width, int height,
+                               std::string (*at)(const std::string&, const std::string&, int, int)) {
+    return fileMadeOrShared(
+        FixtureKey(maker).extensionOf(name).whole("width", width).whole("height", height).key(), folder, name,
+        [&](const std::string& in, const std::string& named) { return at(in, named, width, height); });
+}
+
+std::string clipAt(const std::string& folder, const std::string& name, const ClipOptions& options) {
     const std::string path = folder + "/" + name;
     const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
     const std::string seconds = number(options.seconds);
@@ -96,8 +131,17 @@ std::string makeClip(const std::string& folder, const std::string& name, const C
         // ffmpeg writes the display matrix only when it copies the streams.
         run(ffmpeg({"-i", made, "-c", "copy", "-metadata:s:v:0",
                     "rotate=" + std::to_string(*options.rotateDegrees), path}));
+        std::filesystem::remove(made);
     }
     return path;
+}
+
+} // namespace
+
+std::string makeClip(const std::string& folder, const std::string& name, const ClipOptions& options) {
+    return fileMadeOrShared(
+        clipKey(name, options), folder, name,
+        [&](const std::string& at, const std::string& named) { return clipAt(at, named, options); });
 }
 
 std::string makeShapedClip(const std::string& folder, const ClipShape& shape, double seconds) {
@@ -112,7 +156,9 @@ std::string makeShapedClip(const std::string& folder, const ClipShape& shape, do
                      .pixelFormat = shape.pixelFormat});
 }
 
-std::string makeRedThenBlueClip(const std::string& folder, const std::string& name) {
+namespace {
+
+std::string redThenBlueClipAt(const std::string& folder, const std::string& name) {
     const std::string path = folder + "/" + name;
     run(ffmpeg({"-f",
                 "lavfi",
@@ -138,11 +184,29 @@ std::string makeRedThenBlueClip(const std::string& folder, const std::string& na
     return path;
 }
 
-std::string makeAudioOnly(const std::string& folder, const std::string& name, double seconds) {
+} // namespace
+
+std::string makeRedThenBlueClip(const std::string& folder, const std::string& name) {
+    return fileMadeOrShared(
+        FixtureKey("red then blue clip").extensionOf(name).key(), folder, name,
+        [&](const std::string& at, const std::string& named) { return redThenBlueClipAt(at, named); });
+}
+
+namespace {
+
+std::string audioOnlyAt(const std::string& folder, const std::string& name, double seconds) {
     const std::string path = folder + "/" + name;
     run(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=" + number(seconds),
                 "-c:a", "aac", "-b:a", "16k", path}));
     return path;
+}
+
+} // namespace
+
+std::string makeAudioOnly(const std::string& folder, const std::string& name, double seconds) {
+    return fileMadeOrShared(
+        FixtureKey("audio only").extensionOf(name).real("seconds", seconds).key(), folder, name,
+        [&](const std::string& at, const std::string& named) { return audioOnlyAt(at, named, seconds); });
 }
 
 std::string makeUndecodableClip(const std::string& folder, const std::string& name) {
@@ -157,7 +221,9 @@ std::string makeUndecodableClip(const std::string& folder, const std::string& na
     return path;
 }
 
-std::string makeHalvesJPEG(const std::string& folder, const std::string& name, int width, int height) {
+namespace {
+
+std::string halvesJPEGAt(const std::string& folder, const std::string& name, int width, int height) {
     const std::string path = folder + "/" + name;
     const std::string half = std::to_string(width / 2) + "x" + std::to_string(height);
     run(ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=" + half, "-f", "lavfi", "-i", "color=c=blue:s=" + half,
@@ -165,8 +231,16 @@ std::string makeHalvesJPEG(const std::string& folder, const std::string& name, i
     return path;
 }
 
-std::string makeHalvesProgressiveJPEG(const std::string& folder, const std::string& name, int width,
-                                      int height) {
+} // namespace
+
+std::string makeHalvesJPEG(const std::string& folder, const std::string& name, int width, int height) {
+    return halvesMadeOrShared("halves JPEG", folder, name, width, height, halvesJPEGAt);
+}
+
+namespace {
+
+std::string halvesProgressiveJPEGAt(const std::string& folder, const std::string& name, int width,
+                                    int height) {
     const std::string baseline = makeHalvesJPEG(folder, name + ".baseline.jpg", width, height);
     const std::string path = folder + "/" + name;
     run({"vips", "copy", baseline, path + "[interlace,Q=90]"});
@@ -174,7 +248,17 @@ std::string makeHalvesProgressiveJPEG(const std::string& folder, const std::stri
     return path;
 }
 
-std::string makeHalvesTIFF(const std::string& folder, const std::string& name, int width, int height) {
+} // namespace
+
+std::string makeHalvesProgressiveJPEG(const std::string& folder, const std::string& name, int width,
+                                      int height) {
+    return halvesMadeOrShared("halves progressive JPEG", folder, name, width, height,
+                              halvesProgressiveJPEGAt);
+}
+
+namespace {
+
+std::string halvesTIFFAt(const std::string& folder, const std::string& name, int width, int height) {
     // Four pixels by two, red and blue halves, each pixel repeated over its share.
     const std::string seed = folder + "/" + name + ".seed.png";
     run(ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=2x2", "-f", "lavfi", "-i", "color=c=blue:s=2x2",
@@ -184,6 +268,12 @@ std::string makeHalvesTIFF(const std::string& folder, const std::string& name, i
          std::to_string(height / 2)});
     std::filesystem::remove(seed);
     return path;
+}
+
+} // namespace
+
+std::string makeHalvesTIFF(const std::string& folder, const std::string& name, int width, int height) {
+    return halvesMadeOrShared("halves TIFF", folder, name, width, height, halvesTIFFAt);
 }
 
 std::string makeNoiseJPEG(const std::string& folder, const std::string& name, int side,
@@ -243,12 +333,30 @@ std::string pngChunk(std::string_view type, std::string_view data) {
     return bigEndian(static_cast<std::uint32_t>(data.size())) + body + bigEndian(crc32Of(body));
 }
 
-std::string makeFlatPicture(const std::string& folder, const std::string& name, int width, int height,
-                            int bands, bool interlaced) {
+namespace {
+
+std::string flatPictureAt(const std::string& folder, const std::string& name, int width, int height,
+                          int bands, bool interlaced) {
     const std::string path = folder + "/" + name;
     run({"vips", "black", path + (interlaced ? "[interlace]" : ""), std::to_string(width),
          std::to_string(height), "--bands", std::to_string(bands)});
     return path;
+}
+
+} // namespace
+
+std::string makeFlatPicture(const std::string& folder, const std::string& name, int width, int height,
+                            int bands, bool interlaced) {
+    return fileMadeOrShared(FixtureKey("flat picture")
+                                .extensionOf(name)
+                                .whole("width", width)
+                                .whole("height", height)
+                                .whole("bands", bands)
+                                .flag("interlaced", interlaced)
+                                .key(),
+                            folder, name, [&](const std::string& at, const std::string& named) {
+                                return flatPictureAt(at, named, width, height, bands, interlaced);
+                            });
 }
 
 std::string makeNoisePicture(const std::string& folder, const std::string& name, int width, int height,
@@ -272,11 +380,21 @@ std::string makeNoisePicture(const std::string& folder, const std::string& name,
     return path;
 }
 
-std::string makeWhitePNG(const std::string& folder, const std::string& name, double opacity) {
+namespace {
+
+std::string whitePNGAt(const std::string& folder, const std::string& name, double opacity) {
     const std::string path = folder + "/" + name;
     run(ffmpeg({"-f", "lavfi", "-i", "color=c=white@" + number(opacity) + ":s=8x8,format=rgba", "-frames:v",
                 "1", path}));
     return path;
+}
+
+} // namespace
+
+std::string makeWhitePNG(const std::string& folder, const std::string& name, double opacity) {
+    return fileMadeOrShared(
+        FixtureKey("white PNG").extensionOf(name).real("opacity", opacity).key(), folder, name,
+        [&](const std::string& at, const std::string& named) { return whitePNGAt(at, named, opacity); });
 }
 
 namespace {
