@@ -18,6 +18,7 @@
 #include "testing/HostileSFTP.h"
 #include "testing/SSHServer.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
@@ -264,9 +265,22 @@ TEST_F(SilentHost, ThePageSaysItWaitsForTheServerAndTheBatchIsGivenUpWithinAMinu
         return !connectionsMade.empty() &&
                journalLines("unanswered ") == std::size_t(count) * connectionsMade.size();
     };
-    // Within seconds the page says the queue waits for the server, and tells no time left.
+    // Within seconds of the last byte moved the page says the queue waits for the server, and
+    // tells no time left.
     ASSERT_TRUE(loop.runUntil(everyOpenIsWithTheHost, 30s));
-    const auto silentFrom = clock.now();
+    // The host may hold an OPEN a moment before its channel has counted the bytes it wrote (the
+    // count follows the write on the connection's own thread): the silence begins at the last
+    // count the test saw change, which a look of the manager sees at the same second or the next.
+    const auto bytesMoved = [&] {
+        std::lock_guard lock(madeMutex);
+        std::uint64_t moved = 0;
+        for (const auto& connection : connectionsMade) {
+            moved += connection->activity();
+        }
+        return moved;
+    };
+    auto silentFrom = clock.now();
+    std::uint64_t movedBefore = bytesMoved();
     while (!published.back().sendingStalled && clock.now() - silentFrom < 20s) {
         // A second at a time, each second's looks (on the manager's own executor) taken and armed
         // again before the next: a clock moved on before them would tell the stall late.
@@ -279,6 +293,10 @@ TEST_F(SilentHost, ThePageSaysItWaitsForTheServerAndTheBatchIsGivenUpWithinAMinu
                        (clock.sleeperCount() >= sleepers && next && *next > clock.now());
             },
             30s);
+        if (const std::uint64_t moved = bytesMoved(); moved != movedBefore) {
+            movedBefore = moved;
+            silentFrom = clock.now();
+        }
     }
     EXPECT_LE(clock.now() - silentFrom, 6s) << "the stall was told late";
     const UploadQueueState stalled = published.back();
