@@ -112,7 +112,7 @@ endfunction()
 # korvane_tests(MODULE [OWN_MAIN] [DEPS targets...] [ENVIRONMENT VAR=value...])
 #
 # OWN_MAIN: the folder brings its own main() (for example one that makes a QApplication
-# before the tests run) instead of GoogleTest's.
+# before the tests run) instead of testing/main's (GoogleTest's, with the program's allocator).
 function(korvane_tests module)
   cmake_parse_arguments(ARG "OWN_MAIN" "" "DEPS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -122,7 +122,7 @@ function(korvane_tests module)
   if(KORVANE_UNITY AND KORVANE_PRECOMPILED_HEADERS)
     target_precompile_headers(${exe} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h>>" "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h>>")
   endif()
-  set(gtest_main GTest::gtest_main)
+  set(gtest_main testingMain)
   if(ARG_OWN_MAIN)
     set(gtest_main "")
   endif()

@@ -27,6 +27,8 @@ MODULES = {
     "testing": (3, "testing", ["Text"]),
     "KorvaneCore": (4, "src/KorvaneCore", ["Base", "Concurrency", "Crypto", "Defaults", "KorvaneHome", "Networking", "Text"]),
     "KorvaneDesktop": (4, "src/KorvaneDesktop", ["Concurrency", "KorvaneHome"]),
+    # The other suites' main() does the same.
+    "testingMain": (2, "testing/main", ["Concurrency"]),
     "testingCameraEmulator": (4, "testing/CameraEmulator", ["Text", "testing"]),
     "testingCli": (4, "testing/cli", ["Concurrency", "KorvaneHome"]),
     "testingPhotos": (4, "testing/photos", ["Imaging"]),
